@@ -1,0 +1,24 @@
+# lumora_add_tests(LIBS <targets...>)
+# Every tst_*.cpp beside the calling CMakeLists.txt becomes one QtTest executable
+# linked to the given targets and registered with CTest. Each run gets a fresh,
+# temporary HOME and working folder (the program creates folders under the home
+# folder at start-up; a test must never touch the real one) and the offscreen
+# platform plugin.
+function(lumora_add_tests)
+    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
+    file(GLOB helpers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/helper_*.cpp)
+    foreach(src IN LISTS tests)
+        get_filename_component(name ${src} NAME_WE)
+        add_executable(${name} ${src} ${helpers})
+        target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt5::Test)
+        target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}
+                                                   ${CMAKE_SOURCE_DIR}/tests)
+        target_compile_definitions(${name} PRIVATE
+            LUMORA_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
+        add_test(NAME ${name}
+                 COMMAND ${CMAKE_SOURCE_DIR}/tools/run-in-temp-home.sh
+                         $<TARGET_FILE:${name}>)
+        set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+    endforeach()
+endfunction()
