@@ -1,0 +1,132 @@
+#include "devicedata.h"
+
+#include "paramvalue.h"
+
+#include <QReadLocker>
+#include <QWriteLocker>
+
+namespace {
+
+const char NamePattern[] = "A%1";
+const char ParamClassTypeName[] = "DeviceData::ParamClass";
+const char SharedDeviceTypeName[] = "QSharedPointer<DeviceData>";
+
+} // namespace
+
+DeviceData::DeviceData(int deviceClass, int address, QObject *parent)
+    : QObject(parent)
+    , m_name(QString::fromLatin1(NamePattern).arg(address))
+    , m_deviceClass(deviceClass)
+    , m_address(address)
+{ }
+
+DeviceData::~DeviceData() = default;
+
+void DeviceData::registerMetaTypes()
+{
+    qRegisterMetaType<DeviceData::ParamClass>(ParamClassTypeName);
+    qRegisterMetaType<QSharedPointer<DeviceData>>(SharedDeviceTypeName);
+}
+
+QString DeviceData::name() const
+{
+    QReadLocker locker(&m_lock);
+    return m_name;
+}
+
+void DeviceData::setName(const QString &name)
+{
+    QWriteLocker locker(&m_lock);
+    m_name = name;
+}
+
+int DeviceData::deviceClass() const
+{
+    return m_deviceClass;
+}
+
+int DeviceData::address() const
+{
+    QReadLocker locker(&m_lock);
+    return m_address;
+}
+
+void DeviceData::setAddress(int address)
+{
+    QWriteLocker locker(&m_lock);
+    m_address = address;
+}
+
+int DeviceData::pageIndex() const
+{
+    QReadLocker locker(&m_lock);
+    return m_pageIndex;
+}
+
+void DeviceData::setPageIndex(int index)
+{
+    QWriteLocker locker(&m_lock);
+    m_pageIndex = index;
+}
+
+QVariantHash DeviceData::params() const
+{
+    QReadLocker locker(&m_lock);
+    return m_params;
+}
+
+void DeviceData::setParams(const QVariantHash &values)
+{
+    QWriteLocker locker(&m_lock);
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        m_params.insert(it.key(), it.value());
+}
+
+bool DeviceData::contains(const QString &key) const
+{
+    QReadLocker locker(&m_lock);
+    return m_params.contains(key);
+}
+
+QVariant DeviceData::value(const QString &key, const QVariant &defaultValue) const
+{
+    QReadLocker locker(&m_lock);
+    return m_params.value(key, defaultValue);
+}
+
+bool DeviceData::setValue(const QString &key, const QVariant &value)
+{
+    QWriteLocker locker(&m_lock);
+    m_params.insert(key, value);
+    return true;
+}
+
+QList<int> DeviceData::intList(const QString &key, bool *ok) const
+{
+    if (ok)
+        *ok = false;
+    const QVariant stored = value(key);
+    if (stored.userType() != QMetaType::QVariantList)
+        return {};
+    const QVariantList elements = stored.toList();
+    QList<int> result;
+    result.reserve(elements.size());
+    for (const QVariant &element : elements) {
+        int v = 0;
+        if (!ParamValue::toInt(element, &v))
+            return {};
+        result.append(v);
+    }
+    if (ok)
+        *ok = true;
+    return result;
+}
+
+int DeviceData::intListAt(const QString &key, int index, int defaultValue) const
+{
+    bool ok = false;
+    const QList<int> list = intList(key, &ok);
+    if (!ok || index < 0 || index >= list.size())
+        return defaultValue;
+    return list.at(index);
+}

@@ -1,0 +1,75 @@
+#ifndef DEVICEDATA_H
+#define DEVICEDATA_H
+
+// Everything the program knows about one device: name, class, bus address and the
+// parameter table under the keys of paramkeys.h. Safe to share between threads.
+
+#include <QList>
+#include <QMetaType>
+#include <QObject>
+#include <QReadWriteLock>
+#include <QSharedPointer>
+#include <QString>
+#include <QVariant>
+#include <QVariantHash>
+
+class DeviceData : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum ParamClass {
+        Class102 = 1,          // IEC 62386-102 control gear on the bus
+        Class103 = 2,          // IEC 62386-103 control device
+        ClassVirtual102 = 257, // parameter set of a group or folder node
+    };
+
+    DeviceData(int deviceClass, int address, QObject *parent = nullptr);
+    ~DeviceData() override;
+
+    // Registers ParamClass and QSharedPointer<DeviceData> for queued signals. Call once at
+    // start-up; later calls do nothing.
+    static void registerMetaTypes();
+
+    QString name() const;
+    void setName(const QString &name);
+    int deviceClass() const;
+    int address() const;
+    void setAddress(int address);
+    int pageIndex() const;
+    void setPageIndex(int index);
+
+    // The bus master's worker writes the table while the GUI reads it, so the table is only
+    // ever handed out by copy; nobody keeps a reference into it across a bus transfer.
+    QVariantHash params() const;
+    // Inserts or replaces all given keys in one step, so readers never see half of a group
+    // of related values.
+    void setParams(const QVariantHash &values);
+
+    bool contains(const QString &key) const;
+    QVariant value(const QString &key, const QVariant &defaultValue = QVariant()) const;
+    bool setValue(const QString &key, const QVariant &value);
+
+    // List values may come from a file, so their readers never trust the stored shape.
+    // The stored list with every element as an int; ok is false (and the list empty) when
+    // the key is absent, the value is not a list or an element is not a number.
+    QList<int> intList(const QString &key, bool *ok = nullptr) const;
+    // Element index of the stored int list, or defaultValue when the list is unusable or
+    // too short.
+    int intListAt(const QString &key, int index, int defaultValue = 0) const;
+
+signals:
+    void valueChanged(const QString &key, const QVariant &value);
+
+private:
+    mutable QReadWriteLock m_lock;
+    QString m_name;
+    const int m_deviceClass;
+    int m_address;
+    QVariantHash m_params;
+    int m_pageIndex = 0;
+};
+
+Q_DECLARE_METATYPE(DeviceData::ParamClass)
+
+#endif // DEVICEDATA_H

@@ -1,0 +1,7 @@
+#include "devicefileloader.h"
+
+DeviceFileLoader::DeviceFileLoader()
+    : FileLoader(DeviceFile)
+{ }
+
+DeviceFileLoader::~DeviceFileLoader() = default;

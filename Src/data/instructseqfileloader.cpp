@@ -1,0 +1,7 @@
+#include "instructseqfileloader.h"
+
+InstructSEQFileLoader::InstructSEQFileLoader()
+    : FileLoader(SequenceFile)
+{ }
+
+InstructSEQFileLoader::~InstructSEQFileLoader() = default;

@@ -1,0 +1,7 @@
+#include "projectfileloader.h"
+
+ProjectFileLoader::ProjectFileLoader()
+    : FileLoader(ProjectFile)
+{ }
+
+ProjectFileLoader::~ProjectFileLoader() = default;
