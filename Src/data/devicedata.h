@@ -28,7 +28,7 @@ public:
     ~DeviceData() override;
 
     // Registers ParamClass and QSharedPointer<DeviceData> for queued signals. Call once at
-    // start-up; later calls do nothing.
+    // start-up; repeating it is harmless.
     static void registerMetaTypes();
 
     QString name() const;

@@ -10,6 +10,8 @@
 
 class FileLoader
 {
+    Q_DISABLE_COPY(FileLoader)
+
 public:
     enum FileType {
         DeviceFile = 0,   // ".dev"
