@@ -1,0 +1,241 @@
+// The simulated DALI bus: delivery of forward frames to all units, merging of their
+// answers, bus error, bus time and the frame log.
+
+#include "simbus.h"
+
+#include <thread>
+
+namespace sim {
+
+namespace {
+
+constexpr quint32 SeedStride = 7919; // a prime, so units get unrelated sequences
+
+} // namespace
+
+SimBus::SimBus() = default;
+
+SimBus::~SimBus() = default;
+
+ControlGear *SimBus::addGear(const ControlGear::Settings &settings,
+                             const ControlGear::Variables &variables)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_gear.push_back(std::make_unique<ControlGear>(settings, variables));
+    m_gear.back()->seedRandom(m_seed + SeedStride * quint32(m_gear.size()));
+    return m_gear.back().get();
+}
+
+ControlDevice *SimBus::addDevice(quint8 shortAddress, quint32 deviceGroups)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_devices.push_back(std::make_unique<ControlDevice>(shortAddress, deviceGroups));
+    return m_devices.back().get();
+}
+
+int SimBus::gearCount() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return int(m_gear.size());
+}
+
+ControlGear *SimBus::gear(int index) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return index >= 0 && index < int(m_gear.size()) ? m_gear[std::size_t(index)].get() : nullptr;
+}
+
+ControlGear *SimBus::gearAtShortAddress(quint8 shortAddress) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const auto &g : m_gear) {
+        if (g->shortAddress() == shortAddress)
+            return g.get();
+    }
+    return nullptr;
+}
+
+int SimBus::deviceCount() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return int(m_devices.size());
+}
+
+ControlDevice *SimBus::device(int index) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return index >= 0 && index < int(m_devices.size()) ? m_devices[std::size_t(index)].get()
+                                                       : nullptr;
+}
+
+qint64 SimBus::transactionUs(int bits, bool answered)
+{
+    const qint64 forward = bits == 16 ? ForwardFrame16Us
+            : bits == 24              ? ForwardFrame24Us
+                                      : (qint64(bits) + 1) * ForwardFrame16Us / 17;
+    return forward + (answered ? AnswerDelayUs + BackwardFrameUs : 0) + SettlingUs;
+}
+
+BusAnswer SimBus::merge(const QVector<BusAnswer> &answers) const
+{
+    if (answers.isEmpty())
+        return BusAnswer::none();
+    if (answers.size() == 1)
+        return answers.first();
+    for (const BusAnswer &a : answers) {
+        if (a.kind != BusAnswer::Answer || a.value != answers.first().value)
+            return BusAnswer::framingError();
+    }
+    return m_equalAnswers == EqualAnswers::CleanAnswer ? answers.first()
+                                                       : BusAnswer::framingError();
+}
+
+BusAnswer SimBus::forward(quint32 frame, int bits)
+{
+    BusAnswer result;
+    std::chrono::steady_clock::time_point returnAt;
+    bool sleep = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        LogEntry entry;
+        entry.frame = frame;
+        entry.bits = bits;
+        entry.atUs = m_busTimeUs;
+        entry.lost = m_busError;
+
+        if (!m_busError) {
+            // Every unit sees every frame: a frame of the other kind only breaks a
+            // pending send-twice pair or device-type enable.
+            QVector<BusAnswer> answers;
+            for (const auto &g : m_gear) {
+                const BusAnswer a = g->receive(frame, bits);
+                if (bits == 16 && a.kind != BusAnswer::NoAnswer)
+                    answers.append(a);
+            }
+            for (const auto &d : m_devices) {
+                const BusAnswer a = d->receive(frame, bits);
+                if (bits == 24 && a.kind != BusAnswer::NoAnswer)
+                    answers.append(a);
+            }
+            m_busWide.receive(frame, bits);
+            result = merge(answers);
+        }
+        entry.answer = result;
+
+        const bool answered = result.kind != BusAnswer::NoAnswer;
+        const qint64 total = transactionUs(bits, answered);
+        m_busTimeUs += total;
+        m_log.push_back(entry);
+        while (int(m_log.size()) > m_logLimit)
+            m_log.pop_front();
+
+        if (m_timing == Timing::Dali) {
+            // The caller learns the answer when the backward frame has ended, or when
+            // the answer window has closed without one; the bus is free again after the
+            // settling time.
+            const auto now = std::chrono::steady_clock::now();
+            const auto start = std::max(now, m_busFreeAt);
+            const qint64 untilResult = answered ? total - SettlingUs : total;
+            returnAt = start + std::chrono::microseconds(untilResult);
+            m_busFreeAt = start + std::chrono::microseconds(total);
+            sleep = true;
+        }
+    }
+    if (sleep)
+        std::this_thread::sleep_until(returnAt);
+    return result;
+}
+
+bool SimBus::busError() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_busError;
+}
+
+void SimBus::setBusError(bool error)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_busError == error)
+            return;
+        m_busError = error;
+        if (error) {
+            for (const auto &g : m_gear)
+                g->busPowerLost();
+        }
+    }
+    notifyBusError(error);
+}
+
+void SimBus::setTiming(Timing timing)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_timing = timing;
+}
+
+SimBus::Timing SimBus::timing() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_timing;
+}
+
+void SimBus::setEqualAnswers(EqualAnswers mode)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_equalAnswers = mode;
+}
+
+SimBus::EqualAnswers SimBus::equalAnswers() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_equalAnswers;
+}
+
+qint64 SimBus::busTimeUs() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_busTimeUs;
+}
+
+void SimBus::resetBusTime()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_busTimeUs = 0;
+}
+
+QVector<SimBus::LogEntry> SimBus::log() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return QVector<LogEntry>(m_log.begin(), m_log.end());
+}
+
+void SimBus::clearLog()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_log.clear();
+}
+
+void SimBus::setLogLimit(int entries)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_logLimit = std::max(0, entries);
+    while (int(m_log.size()) > m_logLimit)
+        m_log.pop_front();
+}
+
+bool SimBus::quiescent() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_busWide.quiescent();
+}
+
+void SimBus::setRandomSeed(quint32 seed)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_seed = seed;
+    quint32 index = 1;
+    for (const auto &g : m_gear)
+        g->seedRandom(m_seed + SeedStride * index++);
+}
+
+} // namespace sim

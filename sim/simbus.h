@@ -1,0 +1,117 @@
+#ifndef SIM_SIMBUS_H
+#define SIM_SIMBUS_H
+
+// The simulated DALI bus: every forward frame reaches every control gear (16-bit frames)
+// and every control device (24-bit frames); the answers of all units are merged the way
+// they would meet on the wire. It keeps a bus-time counter (and can take real DALI time),
+// can be put into bus error, and logs the frames it carried.
+
+#include "busendpoint.h"
+#include "controldevice.h"
+#include "controlgear.h"
+
+#include <QVector>
+
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace sim {
+
+class SimBus : public BusEndpoint
+{
+public:
+    // Instant: forward() returns at once (tests). Dali: forward() takes as long as the
+    // frames take on a real bus (benchmarks). The bus-time counter runs in both.
+    enum class Timing { Instant, Dali };
+
+    // Two or more units giving the same answer: a real bus shows either a clean backward
+    // frame (the units are in step) or a framing error.
+    enum class EqualAnswers { FramingError, CleanAnswer };
+
+    // DALI timing (IEC 62386-101), in microseconds. A forward frame of n bits takes
+    // n + 1 bit times (start bit and data) of 833.33 us: 14.17 ms for 16 bits, 20.83 ms
+    // for 24; a backward frame 7.5 ms; it starts 5.5 to 10.5 ms after the forward frame
+    // (the middle is taken); the next forward frame waits at least 13.5 ms.
+    static constexpr qint64 ForwardFrame16Us = 14167;
+    static constexpr qint64 ForwardFrame24Us = 20833;
+    static constexpr qint64 BackwardFrameUs = 7500;
+    static constexpr qint64 AnswerDelayUs = 8000;
+    static constexpr qint64 SettlingUs = 13500;
+
+    struct LogEntry
+    {
+        quint32 frame = 0;
+        int bits = 0;
+        BusAnswer answer;
+        bool lost = false; // sent while the bus was in error: no unit received it
+        qint64 atUs = 0;   // bus time when the frame started
+    };
+
+    SimBus();
+    ~SimBus() override;
+    SimBus(const SimBus &) = delete;
+    SimBus &operator=(const SimBus &) = delete;
+
+    // Units are owned by the bus; the pointers stay valid for the bus's lifetime.
+    ControlGear *addGear(const ControlGear::Settings &settings = ControlGear::Settings(),
+                         const ControlGear::Variables &variables = ControlGear::Variables());
+    ControlDevice *addDevice(quint8 shortAddress = DeviceCode::NoShortAddress,
+                             quint32 deviceGroups = 0);
+    int gearCount() const;
+    ControlGear *gear(int index) const;
+    ControlGear *gearAtShortAddress(quint8 shortAddress) const; // nullptr when none
+    int deviceCount() const;
+    ControlDevice *device(int index) const;
+
+    BusAnswer forward(quint32 frame, int bits) override;
+    bool busError() const override;
+    // Bus power lost (or short circuit) and back. The units go to their system failure
+    // level; while in error frames reach no unit and forward() gives no answer.
+    void setBusError(bool error);
+
+    void setTiming(Timing timing);
+    Timing timing() const;
+    void setEqualAnswers(EqualAnswers mode);
+    EqualAnswers equalAnswers() const;
+
+    // Bus time used by the frames carried so far.
+    qint64 busTimeUs() const;
+    void resetBusTime();
+    // The time one forward frame of `bits` bits takes on the bus, with its answer when
+    // there is one, up to the earliest start of the next forward frame.
+    static qint64 transactionUs(int bits, bool answered);
+
+    QVector<LogEntry> log() const;
+    void clearLog();
+    void setLogLimit(int entries); // older entries are dropped
+
+    // START/STOP QUIESCENT MODE as broadcast to all control devices (followed even when
+    // no control device is on the bus).
+    bool quiescent() const;
+
+    // Seeds RANDOMISE of every unit (each gets its own sequence from it).
+    void setRandomSeed(quint32 seed);
+
+private:
+    BusAnswer merge(const QVector<BusAnswer> &answers) const;
+
+    mutable std::mutex m_mutex;
+    std::vector<std::unique_ptr<ControlGear>> m_gear;
+    std::vector<std::unique_ptr<ControlDevice>> m_devices;
+    ControlDevice m_busWide; // follows the broadcast device commands
+    bool m_busError = false;
+    Timing m_timing = Timing::Instant;
+    EqualAnswers m_equalAnswers = EqualAnswers::FramingError;
+    qint64 m_busTimeUs = 0;
+    std::chrono::steady_clock::time_point m_busFreeAt;
+    std::deque<LogEntry> m_log;
+    int m_logLimit = 100000;
+    quint32 m_seed = 0x0DA11;
+};
+
+} // namespace sim
+
+#endif // SIM_SIMBUS_H
