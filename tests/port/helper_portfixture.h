@@ -1,0 +1,76 @@
+#ifndef HELPER_PORTFIXTURE_H
+#define HELPER_PORTFIXTURE_H
+
+// Shared fixture of the port tests: a scripted DALI bus behind a simulated USB-to-DALI
+// interface, a Port_USB over it, and recorders for its state signals and debug lines.
+
+#include "port/port_usb.h"
+#include "sim/scriptedendpoint.h"
+#include "sim/simusbbackend.h"
+#include "sim/simusbinterface.h"
+
+#include <QMutex>
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+
+// Records the port's stateNotify in the test thread (queued), so reads never race.
+class StateRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    void watch(Port *port);
+    QList<int> states;
+    QList<Frame> frames;
+    int count(int state) const { return states.count(state); }
+    void clear()
+    {
+        states.clear();
+        frames.clear();
+    }
+};
+
+// Collects every debug line of the process while it lives, then passes it on.
+class DebugCapture
+{
+public:
+    DebugCapture();
+    ~DebugCapture();
+    QStringList lines() const;
+    int count(const QString &line) const { return lines().count(line); }
+    void clear();
+
+private:
+    static void handler(QtMsgType type, const QMessageLogContext &context, const QString &msg);
+    static DebugCapture *s_current;
+    QtMessageHandler m_previous = nullptr;
+    mutable QMutex m_mutex;
+    QStringList m_lines;
+};
+
+struct SimPortFixture
+{
+    SimPortFixture();
+    ~SimPortFixture();
+
+    // Opens the port and waits for Connected.
+    bool connect(int timeoutMs = 5000);
+
+    sim::ScriptedEndpoint endpoint;
+    sim::SimUsbInterface interface {
+        &endpoint
+    };
+    std::shared_ptr<sim::SimUsbBackend> backend;
+    std::unique_ptr<Port_USB> port;
+    StateRecorder recorder;
+};
+
+// A request frame as the command encoder builds it.
+Frame makeRequest(int bits, int flags, quint32 data, int dtr0 = 0, int dtr1 = 0, int dtr2 = 0);
+
+// Answers every frame with its low byte, so each caller can recognise its own answer.
+sim::BusAnswer echoLowByte(quint32 frame, int bits);
+
+#endif // HELPER_PORTFIXTURE_H
