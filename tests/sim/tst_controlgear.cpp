@@ -26,6 +26,8 @@ private slots:
     void deviceTypesAreWalkedAfterQueryDeviceType();
     void bankReadsAdvanceDtr0_data();
     void bankReadsAdvanceDtr0();
+    void partBanksEndAtTheirLastLocation_data();
+    void partBanksEndAtTheirLastLocation();
     void bankWritesNeedEnableAndUnlock_data();
     void bankWritesNeedEnableAndUnlock();
     void enableDeviceTypeArmsOneCommand_data();
@@ -167,6 +169,37 @@ void TestControlGear::bankReadsAdvanceDtr0()
         got << code(send(*bus, command(0, ReadMemoryLocation)));
     QCOMPARE(got, answers);
     QCOMPARE(int(bus->gear(0)->dtr(0)), dtr0After);
+}
+
+void TestControlGear::partBanksEndAtTheirLastLocation_data()
+{
+    QTest::addColumn<int>("bank");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+
+    QTest::newRow("bank 0 identification") << 0 << 3 << 0x1A;
+    QTest::newRow("bank 1 luminaire data") << 1 << 3 << 0x77;
+    QTest::newRow("bus power supply") << 201 << 4 << 6;
+    QTest::newRow("active energy") << 202 << 4 << 15;
+    QTest::newRow("apparent energy") << 203 << 4 << 15;
+    QTest::newRow("load-side energy") << 204 << 4 << 15;
+    QTest::newRow("control gear diagnostics") << 205 << 4 << 28;
+    QTest::newRow("light source diagnostics") << 206 << 4 << 32;
+    QTest::newRow("luminaire maintenance") << 207 << 4 << 7;
+}
+
+void TestControlGear::partBanksEndAtTheirLastLocation()
+{
+    QFETCH(int, bank);
+    QFETCH(int, first);
+    QFETCH(int, last);
+    auto bus = BusPresets::oneMultiPartUnit();
+    run(*bus, {special(Dtr1, quint8(bank)), special(Dtr0, quint8(first))});
+    for (int location = first; location <= last; ++location)
+        QVERIFY2(code(send(*bus, command(0, ReadMemoryLocation))) >= 0,
+                 qPrintable(QString::number(location)));
+    QCOMPARE(code(send(*bus, command(0, ReadMemoryLocation))), -1);
+    QCOMPARE(int(bus->gear(0)->bank(bank).at(Bank::LastAccessibleLocation)), last);
 }
 
 void TestControlGear::bankWritesNeedEnableAndUnlock_data()
