@@ -2,6 +2,7 @@
 
 #include "helper_gearframes.h"
 
+#include "sim/controldevice.h"
 #include "sim/controlgearcodes.h"
 
 namespace testframes {
@@ -26,6 +27,18 @@ quint16 dapc(quint8 shortAddress, quint8 level)
 quint16 special(quint8 firstByte, quint8 data)
 {
     return quint16((firstByte << 8) | data);
+}
+
+quint32 deviceCommand(quint8 shortAddress, quint8 opcode)
+{
+    const quint32 address = quint32((shortAddress << 1) | sim::DeviceCode::SelectorBit);
+    return (address << 16) | (quint32(sim::DeviceCode::InstanceDevice) << 8) | opcode;
+}
+
+quint32 deviceBroadcast(quint8 opcode)
+{
+    return (quint32(sim::DeviceCode::Broadcast) << 16)
+            | (quint32(sim::DeviceCode::InstanceDevice) << 8) | opcode;
 }
 
 sim::BusAnswer send(sim::SimBus &bus, quint32 frame)

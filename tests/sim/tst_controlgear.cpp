@@ -56,7 +56,9 @@ void TestControlGear::configurationNeedsTwoCopiesInARow_data()
     QTest::newRow("frame to another unit between")
             << Script {dtr200, setMax, command(5, QueryStatus), setMax, queryMax} << 254;
     QTest::newRow("24-bit frame between")
-            << Script {dtr200, setMax, 0xFFFE1Du, setMax, queryMax} << 254;
+            << Script {dtr200, setMax, deviceBroadcast(DeviceCode::StartQuiescentMode), setMax,
+                       queryMax}
+            << 254;
 
     const quint16 addGroup3 = command(0, AddToGroup + 3);
     const quint16 reset = command(0, Reset);

@@ -98,9 +98,9 @@ void TestSimBus::busErrorIsReportedAndCarriesNoFrame()
 void TestSimBus::busTimeCountsEveryTransaction()
 {
     auto bus = BusPresets::oneAddressedUnit();
-    send(*bus, command(0, QueryControlGearPresent)); // answered
-    send(*bus, command(1, QueryControlGearPresent)); // not answered
-    send(*bus, 0xFFFE1Du);                           // a 24-bit frame
+    send(*bus, command(0, QueryControlGearPresent));             // answered
+    send(*bus, command(1, QueryControlGearPresent));             // not answered
+    send(*bus, deviceBroadcast(DeviceCode::StartQuiescentMode)); // a 24-bit frame
     const qint64 expected = SimBus::transactionUs(16, true) + SimBus::transactionUs(16, false)
             + SimBus::transactionUs(24, false);
     QCOMPARE(bus->busTimeUs(), expected);
@@ -132,9 +132,9 @@ void TestSimBus::quiescentModeFollowsBroadcastPairs_data()
     QTest::addColumn<bool>("busQuiescent");
     QTest::addColumn<bool>("deviceQuiescent");
 
-    const quint32 start = 0xFFFE1Du;
-    const quint32 stop = 0xFFFE1Eu;
-    const quint32 startDevice0 = 0x01FE1Du;
+    const quint32 start = deviceBroadcast(DeviceCode::StartQuiescentMode);
+    const quint32 stop = deviceBroadcast(DeviceCode::StopQuiescentMode);
+    const quint32 startDevice0 = deviceCommand(0, DeviceCode::StartQuiescentMode);
     QTest::newRow("start twice") << Script {start, start} << true << true;
     QTest::newRow("start once") << Script {start} << false << false;
     QTest::newRow("start twice, stop twice") << Script {start, start, stop, stop} << false << false;
