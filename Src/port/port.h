@@ -54,10 +54,10 @@ public:
 
     private:
         friend class Port;
-        explicit TransactionLock(std::unique_lock<std::recursive_timed_mutex> lock)
+        explicit TransactionLock(std::unique_lock<std::recursive_mutex> lock)
             : m_lock(std::move(lock))
         { }
-        std::unique_lock<std::recursive_timed_mutex> m_lock;
+        std::unique_lock<std::recursive_mutex> m_lock;
     };
 
     explicit Port(QObject *parent = nullptr);
@@ -80,12 +80,12 @@ signals:
     void currentPortChanged(Port *port);
 
 protected:
-    // Waits at most timeoutMs for the transaction lock; the result does not own it on
-    // timeout. Lets the port thread keep looking at its interruption while it waits.
-    TransactionLock tryLockTransactions(int timeoutMs);
+    // Takes the transaction lock only when it is free at once; the result tells. Lets the
+    // port thread keep looking at its interruption while it waits.
+    TransactionLock tryLockTransactions();
 
 private:
-    std::recursive_timed_mutex m_transactionMutex;
+    std::recursive_mutex m_transactionMutex;
 };
 
 #endif // PORT_H

@@ -452,11 +452,11 @@ bool Port_USB::readFirmwareVersion(QString &version)
 bool Port_USB::handshake()
 {
     // The handshake reads the IN endpoint itself: a transaction waits until it is over.
-    TransactionLock lock = tryLockTransactions(LockPollMs);
+    TransactionLock lock = tryLockTransactions();
     while (!lock.ownsLock()) {
-        if (isInterruptionRequested())
+        if (!pause(LockPollMs))
             return false;
-        lock = tryLockTransactions(LockPollMs);
+        lock = tryLockTransactions();
     }
 
     QString version;

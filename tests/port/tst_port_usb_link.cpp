@@ -27,6 +27,7 @@ private slots:
     void unplugDisconnectsAndPlugReconnects();
     void handshakeVariants_data();
     void handshakeVariants();
+    void handshakeWaitsForRunningTransactions();
     void fourFailedHandshakesReleaseAndReopen();
     void openOrClaimFailureKeepsSearching();
     void closeWhileConnectedReportsOnceAndSearchesAgain();
@@ -128,6 +129,22 @@ void TestPortUsbLink::handshakeVariants()
     QCOMPARE(fx.port->deviceInfo("firmwareVersion"), firmware);
     if (firmware.isValid())
         QVERIFY(m_debug().lines().contains(firmware.toString()));
+}
+
+void TestPortUsbLink::handshakeWaitsForRunningTransactions()
+{
+    // The handshake reads the IN endpoint itself: it must never run inside a transaction.
+    SimPortFixture fx;
+    fx.port->open();
+    QTRY_COMPARE(fx.interface.openCount(), 1);
+    Port::TransactionLock lock = fx.port->lockTransactions();
+    QTRY_COMPARE_WITH_TIMEOUT(m_debug().count("insert"), 1, 3000);
+    QTest::qWait(200);
+    QCOMPARE(fx.interface.modeCommandCount(), 0);
+    QVERIFY(fx.recorder.states.isEmpty());
+
+    lock.unlock();
+    QTRY_COMPARE(fx.recorder.states, QList<int> {Port::Connected});
 }
 
 void TestPortUsbLink::fourFailedHandshakesReleaseAndReopen()
