@@ -16,6 +16,9 @@ namespace {
 
 constexpr int ShortReportLength = 32;
 constexpr quint8 WrongKind = 0xB1;
+// Bits flipped in the low checksum byte to spoil a report.
+constexpr quint8 AckChecksumSpoiler = 0x01;
+constexpr quint8 ReplyChecksumSpoiler = 0x5A;
 constexpr int MaxVersionText = ReportLength - VersionTextByte;
 
 } // namespace
@@ -368,7 +371,7 @@ void SimUsbInterface::process(const SimReport &report, std::unique_lock<std::mut
                 ack[0] = Reply;
                 ack.seal(ReplyCovered);
             } else {
-                ack[1] = quint8(ack[1] ^ 0x01);
+                ack[1] = quint8(ack[1] ^ AckChecksumSpoiler);
             }
         }
         pushIn(ack.toByteArray());
@@ -460,7 +463,7 @@ void SimUsbInterface::processRequest(const SimReport &request, std::unique_lock<
         case ReplyFault::Drop:
             return true;
         case ReplyFault::Corrupt:
-            reply[1] = quint8(reply[1] ^ 0x5A);
+            reply[1] = quint8(reply[1] ^ ReplyChecksumSpoiler);
             break;
         case ReplyFault::WrongKind:
             reply[0] = WrongKind;

@@ -29,6 +29,8 @@
 #include <QMap>
 #include <QVector>
 
+#include <libusb.h>
+
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -90,9 +92,9 @@ public:
     bool isPlugged() const;
 
     // --- Fault knobs ---
-    void failOpen(int times, int error = -3 /* LIBUSB_ERROR_ACCESS */);
-    void failClaim(int times, int error = -6 /* LIBUSB_ERROR_BUSY */);
-    void failWrites(int times, int error = -1 /* LIBUSB_ERROR_IO */);
+    void failOpen(int times, int error = LIBUSB_ERROR_ACCESS);
+    void failClaim(int times, int error = LIBUSB_ERROR_BUSY);
+    void failWrites(int times, int error = LIBUSB_ERROR_IO);
     void setStepFault(int step, StepFault fault); // applies to the next request only
     void setHandshakeFault(HandshakeFault fault, int times);
     // The version text; lengthByte >= 0 puts that value in the length byte instead.
