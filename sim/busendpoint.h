@@ -20,8 +20,8 @@ struct BusAnswer
     quint8 value = 0;
 
     static BusAnswer none() { return {}; }
-    static BusAnswer answer(quint8 v) { return { Answer, v }; }
-    static BusAnswer framingError() { return { FramingError, 0 }; }
+    static BusAnswer answer(quint8 v) { return {Answer, v}; }
+    static BusAnswer framingError() { return {FramingError, 0}; }
     bool operator==(const BusAnswer &o) const
     {
         return kind == o.kind && (kind != Answer || value == o.value);

@@ -26,7 +26,7 @@ struct Frame
     uint8_t type = Request;
     uint16_t crc = 0; // checksum of a received report; 0 in a request
     uint8_t seq = 0;
-    uint8_t bits = 0; // 16 or 24 in a request; the adapter's status in a reply
+    uint8_t bits = 0;  // 16 or 24 in a request; the adapter's status in a reply
     uint8_t flags = 0; // request flags; in a reply 1 means a backward frame was received
     uint32_t data = 0; // the forward frame, or the answer byte in a reply
     uint8_t dtr0 = 0;
