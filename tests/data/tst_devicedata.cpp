@@ -3,6 +3,7 @@
 #include "data/devicedata.h"
 #include "data/paramkeys.h"
 #include "data/virtual102data.h"
+#include "helper_variant.h"
 
 #include <QAtomicInt>
 #include <QMetaType>
@@ -18,24 +19,6 @@ QVariantList ints(std::initializer_list<int> values)
     for (int v : values)
         list.append(v);
     return list;
-}
-
-// Stored lists must hold int variants, not merely values that compare equal.
-bool sameKindAndValue(const QVariant &actual, const QVariant &expected)
-{
-    if (actual.userType() != expected.userType())
-        return false;
-    if (expected.userType() != QMetaType::QVariantList)
-        return actual == expected;
-    const QVariantList a = actual.toList();
-    const QVariantList e = expected.toList();
-    if (a.size() != e.size())
-        return false;
-    for (int i = 0; i < a.size(); ++i) {
-        if (!sameKindAndValue(a.at(i), e.at(i)))
-            return false;
-    }
-    return true;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "data/paramjson.h"
 #include "data/paramkeys.h"
 #include "data/projectfileloader.h"
+#include "helper_variant.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -47,24 +48,6 @@ bool writeFile(const QString &path, const QByteArray &content)
 QByteArray toBytes(const QJsonObject &object)
 {
     return QJsonDocument(object).toJson();
-}
-
-// Same kind and value, element by element for lists.
-bool sameKindAndValue(const QVariant &actual, const QVariant &expected)
-{
-    if (actual.userType() != expected.userType())
-        return false;
-    if (expected.userType() != QMetaType::QVariantList)
-        return actual == expected;
-    const QVariantList a = actual.toList();
-    const QVariantList e = expected.toList();
-    if (a.size() != e.size())
-        return false;
-    for (int i = 0; i < a.size(); ++i) {
-        if (!sameKindAndValue(a.at(i), e.at(i)))
-            return false;
-    }
-    return true;
 }
 
 } // namespace

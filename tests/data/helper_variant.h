@@ -1,0 +1,12 @@
+#ifndef HELPER_VARIANT_H
+#define HELPER_VARIANT_H
+
+// Comparison of stored parameter values by kind as well as value: a whole number that
+// comes back as a double or a qlonglong is a different value to the readers of the table.
+
+#include <QVariant>
+
+// Same type and value; lists element by element.
+bool sameKindAndValue(const QVariant &actual, const QVariant &expected);
+
+#endif // HELPER_VARIANT_H
