@@ -180,6 +180,9 @@ void TestPortUsbLink::closeWhileConnectedReportsOnceAndSearchesAgain()
 {
     SimPortFixture fx;
     QVERIFY(fx.connect());
+    // The port thread goes back to searching right after a close; hold the device back for
+    // two searches so the checks below see it closed.
+    fx.interface.failOpen(2);
     // The port thread is blocked in its read when close comes from this thread.
     fx.port->close();
     QVERIFY(!fx.port->isOpen());
