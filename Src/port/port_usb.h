@@ -36,11 +36,6 @@ public:
     DevState transfer(const Frame &request, Frame *reply, int unused) override;
     bool isOpen() override;
 
-    bool openDevice();
-    bool sendModeCommand(int mode);
-    // Fills version only when the interface sends its version text.
-    bool readFirmwareVersion(QString &version);
-
     static quint16 crc16(const quint8 *data, int length);
 
 protected:
@@ -76,7 +71,13 @@ private:
         libusb_device_handle *m_handle = nullptr;
     };
 
+    // The port thread's own exchanges: they read the IN endpoint and set the sequence
+    // number, so they run only in the port thread, under the transaction lock.
+    bool openDevice();
     bool handshake();
+    bool sendModeCommand(int mode);
+    // Fills version only when the interface sends its version text.
+    bool readFirmwareVersion(QString &version);
     bool acceptVersionReport(QString &version);
     void drainIn();
     int writeReport(quint8 *report, unsigned int timeoutMs);
@@ -95,7 +96,8 @@ private:
     QHash<QString, QVariant> info;
     const quint16 vendorId = 0x4437;
     const quint16 productId = 0x5750;
-    int sequence = 0;
+    // The report carries one byte of it; guarded by the transaction lock.
+    quint8 sequence = 0;
     ReplyQueue rxQueue;
 
     std::shared_ptr<UsbBackend> m_backend;
