@@ -1,0 +1,16 @@
+#include "dt7device.h"
+#include "ui_dt7device.h"
+
+#include "pagevalues.h"
+
+DT7Device::DT7Device(QWidget *parent)
+    : DevicePage(tr("DT7设备"), PageValue::Dt7Level, parent)
+    , ui(new Ui::DT7Device)
+{
+    ui->setupUi(this);
+}
+
+DT7Device::~DT7Device()
+{
+    delete ui;
+}
