@@ -3,6 +3,7 @@
 
 #include "helper_devices.h"
 
+#include "lumoraresources.h"
 #include "views/nodeitem.h"
 #include "views/sortfiltermodel.h"
 #include "views/tableview.h"
@@ -42,6 +43,7 @@ class TestTableView : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void freshTableHasTheSixColumns();
     void folderListsItsDevicesInTreeOrder();
     void otherNodesGiveAnEmptyTable_data();
@@ -53,6 +55,11 @@ private slots:
     void filterMatchesWithinTheKeyColumn();
     void currentRowGivesTheShownAddress();
 };
+
+void TestTableView::initTestCase()
+{
+    initLumoraResources();
+}
 
 void TestTableView::freshTableHasTheSixColumns()
 {
@@ -169,6 +176,11 @@ void TestTableView::cellsShowTheDevice()
 
     const QAbstractItemModel *model = view.model();
     QCOMPARE(model->index(0, 0).data().toString(), QString());
+    const QImage state = qvariant_cast<QIcon>(model->index(0, 0).data(Qt::DecorationRole))
+                                 .pixmap(24, 24)
+                                 .toImage();
+    QVERIFY(!state.isNull());
+    QCOMPARE(state, QIcon(QStringLiteral(":/icon/lampOff.png")).pixmap(24, 24).toImage());
     QCOMPARE(model->index(0, 1).data().toString(), QStringLiteral("Hall"));
     QCOMPARE(model->index(0, 2).data().toString(), QStringLiteral("17"));
     QCOMPARE(model->index(0, 3).data().toString(), gtinText);

@@ -3,6 +3,7 @@
 
 #include "helper_devices.h"
 
+#include "lumoraresources.h"
 #include "views/nodeitem.h"
 #include "views/treemodel.h"
 
@@ -27,6 +28,11 @@ QModelIndex indexOf(const TreeModel &model, const NodeItem *node)
     return index;
 }
 
+QImage iconImage(const QVariant &decoration)
+{
+    return qvariant_cast<QIcon>(decoration).pixmap(24, 24).toImage();
+}
+
 QStringList childNames(NodeItem *node)
 {
     QStringList names;
@@ -42,6 +48,7 @@ class TestTreeModel : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void freshModelHasTheFixedShape();
     void fixedNodesShowTheirNamesAndStates();
     void setDevicesFollowsTheStoredGroupMasks();
@@ -49,6 +56,8 @@ private slots:
     void deviceNodesShowNameAndAddress();
     void deviceIconFollowsDeviceTypes_data();
     void deviceIconFollowsDeviceTypes();
+    void nodesShowTheirIcons_data();
+    void nodesShowTheirIcons();
     void flagsAllowDraggingLedAndColourGearOntoGroups_data();
     void flagsAllowDraggingLedAndColourGearOntoGroups();
     void renamingADeviceRenamesItsData();
@@ -62,6 +71,11 @@ private slots:
     void removeRowsAnnouncesOnlyExistingRows();
     void appendNodeAnnouncesTheNewLastRow();
 };
+
+void TestTreeModel::initTestCase()
+{
+    initLumoraResources();
+}
 
 void TestTreeModel::freshModelHasTheFixedShape()
 {
@@ -193,6 +207,37 @@ void TestTreeModel::deviceIconFollowsDeviceTypes()
     QFETCH(QList<int>, types);
     QFETCH(int, icon);
     QCOMPARE(TreeModel::deviceIconKey(types), icon);
+}
+
+void TestTreeModel::nodesShowTheirIcons_data()
+{
+    QTest::addColumn<QList<int>>("types");
+    QTest::addColumn<QString>("icon");
+
+    QTest::newRow("DT6") << QList<int>({6}) << "lamp-on.png";
+    QTest::newRow("DT8") << QList<int>({8}) << "DT8.png";
+    QTest::newRow("DT6 and DT8") << QList<int>({6, 8}) << "DT6AndDT8.png";
+    QTest::newRow("D4i") << QList<int>({8, 50}) << "D4i.png";
+    QTest::newRow("several others") << QList<int>({7, 9}) << "MultiDevice.png";
+    QTest::newRow("unknown") << QList<int>() << "unknownDevice.png";
+}
+
+void TestTreeModel::nodesShowTheirIcons()
+{
+    QFETCH(QList<int>, types);
+    QFETCH(QString, icon);
+
+    TreeModel model;
+    model.setDevices({makeDevice(5, types)});
+    const QImage shown
+            = iconImage(indexOf(model, model.devicesFolder()->child(0)).data(Qt::DecorationRole));
+    QVERIFY(!shown.isNull());
+    QCOMPARE(shown, iconImage(QIcon(QStringLiteral(":/icon/") + icon)));
+
+    QCOMPARE(iconImage(model.index(0, 0).data(Qt::DecorationRole)),
+             iconImage(QIcon(QStringLiteral(":/icon/Orvel_Hub.png"))));
+    QCOMPARE(iconImage(indexOf(model, model.groupsFolder()->child(7)).data(Qt::DecorationRole)),
+             iconImage(QIcon(QStringLiteral(":/icon/group-01.png"))));
 }
 
 void TestTreeModel::flagsAllowDraggingLedAndColourGearOntoGroups_data()

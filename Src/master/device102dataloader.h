@@ -1,0 +1,59 @@
+#ifndef DEVICE102DATALOADER_H
+#define DEVICE102DATALOADER_H
+
+// The loader of IEC 62386-102 control gear: reads the device types and the IEC 62386-102
+// values the level asks for, writes them back, and hands each reported device type to its
+// sub-loader.
+
+#include "devicedataloader.h"
+
+#include <QList>
+
+class Port;
+
+class Device102DataLoader : public DeviceDataLoader
+{
+public:
+    explicit Device102DataLoader(Master *master);
+    ~Device102DataLoader() override;
+
+    bool loadFromDevice(DALI_Instruction::AddressingWay addressingWay, int address,
+                        QWeakPointer<DeviceData> params, OperationLevel level) override;
+    bool saveToDevice(DALI_Instruction::AddressingWay addressingWay, int address,
+                      QWeakPointer<DeviceData> params, OperationLevel level) override;
+
+    // At most this many device types are recorded for a unit that reports several.
+    static constexpr int MaxNextDeviceTypes = 6;
+
+private:
+    enum class Pass { Load, Save };
+
+    // Reads the device types into "deviceTypes" and into types; false (nothing stored) when
+    // a query goes unanswered.
+    bool queryDeviceTypes(Port &port, DALI_Instruction::AddressingWay way, int address,
+                          DeviceData &data, QList<int> *types);
+    // Calls the sub-loader of every listed device type; true when all that were called
+    // succeeded (a failure does not stop the pass). A stop request ends it early.
+    bool subLoaderPass(Pass pass, DALI_Instruction::AddressingWay way, int address,
+                       const QSharedPointer<DeviceData> &data, OperationLevel level,
+                       const QList<int> &types);
+
+    // The IEC 62386-102 reads and writes (device102dataloader_params.cpp). They let a
+    // Port::DevState thrown by the transport through; the callers catch it.
+    // Level 1000, after the device-type query: the identity data the device list shows.
+    bool readIdentity(Port &port, DALI_Instruction::AddressingWay way, int address,
+                      const QSharedPointer<DeviceData> &data, const QList<int> &types);
+    // Level 1002: the values of the basic page.
+    bool readBasicParameters(Port &port, DALI_Instruction::AddressingWay way, int address,
+                             const QSharedPointer<DeviceData> &data, const QList<int> &types);
+    // Level 1001, before the sub-loaders.
+    bool readAllParameters(Port &port, DALI_Instruction::AddressingWay way, int address,
+                           const QSharedPointer<DeviceData> &data, const QList<int> &types);
+    // Levels 1000 to 1002 (1001 adds the OEM values). A failure that must end the save is
+    // thrown as a Port::DevState.
+    void writeParameters(Port &port, DALI_Instruction::AddressingWay way, int address,
+                         const QSharedPointer<DeviceData> &data, const QList<int> &types,
+                         OperationLevel level);
+};
+
+#endif // DEVICE102DATALOADER_H

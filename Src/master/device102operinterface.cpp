@@ -1,0 +1,393 @@
+#include "device102operinterface.h"
+
+#include "bustransfer.h"
+
+#include "dali/dali_instruction.h"
+
+#include <QDebug>
+#include <QThread>
+
+namespace {
+
+using BusTransfer::send102;
+
+const char InitialiseName[] = "INITIALISE (device)";
+const char TerminateName[] = "TERMINATE";
+const char RandomiseName[] = "RANDOMISE";
+const char WithdrawName[] = "WITHDRAW";
+const char PresentName[] = "QUERY CONTROL GEAR PRESENT";
+const char DapcName[] = "DAPC";
+const char ResetName[] = "RESET";
+const char ResetBankName[] = "RESET MEMORY BANK (DTR0)";
+const char RemoveFromScenePattern[] = "REMOVE FROM SCENE %1";
+const char AddToGroupPattern[] = "ADD TO GROUP %1";
+const char RemoveFromGroupPattern[] = "REMOVE FROM GROUP %1";
+const char SetShortAddressName[] = "SET SHORT ADDRESS (DTR0)";
+const char ProgramShortAddressName[] = "PROGRAM SHORT ADDRESS (data)";
+const char VerifyShortAddressName[] = "VERIFY SHORT ADDRESS (data)";
+const char ReadMemoryName[] = "READ MEMORY LOCATION(DTR1, DTR0)";
+const char EnableWriteMemoryName[] = "ENABLE WRITE MEMORY";
+const char WriteMemoryName[] = "WRITE MEMORY LOCATION (DTR1, DTR0, data)";
+const char Dtr0Name[] = "DTR0 (data)";
+const char SearchAddressNames[3][20]
+        = {"SEARCHADDRH (data)", "SEARCHADDRM (data)", "SEARCHADDRL (data)"};
+const char CompareName[] = "COMPARE";
+
+constexpr int GroupCount = 16;
+constexpr int SceneCount = 16;
+constexpr int IdentifyPercent = 80;
+constexpr int LogarithmicCurve = 0;
+// INITIALISE data bytes: every unit, and the units without a short address.
+constexpr int InitialiseAllUnits = 0x00;
+constexpr int InitialiseUnaddressedUnits = 0xFF;
+// The data byte that deletes a short address (MASK).
+constexpr int DeleteAddressByte = 0xFF;
+constexpr quint16 NoAnswer = 0xFFFF;
+
+// The short-address byte 0AAAAAA1 of a short address.
+int shortAddressByte(int address)
+{
+    return (2 * address + 1) & 0xFF;
+}
+
+// Addressing of the operations that take a short address, the unaddressed units or all.
+int unitWay(int address)
+{
+    if (address < DeviceOperInterface::GroupAddressBase)
+        return DALI_Instruction::ShortAddress;
+    if (address == DeviceOperInterface::UnaddressedUnits)
+        return DALI_Instruction::BroadcastUnaddressed;
+    return DALI_Instruction::Broadcast;
+}
+
+// Addressing of reset: short addresses, groups, the unaddressed units, or all.
+int resetWay(int address, int *busAddress)
+{
+    *busAddress = address;
+    if (address >= 0 && address <= DeviceOperInterface::LastShortAddress)
+        return DALI_Instruction::ShortAddress;
+    if (address >= DeviceOperInterface::GroupAddressBase
+        && address <= DeviceOperInterface::LastGroupAddress) {
+        *busAddress = address - DeviceOperInterface::GroupAddressBase;
+        return DALI_Instruction::GroupAddress;
+    }
+    if (address == DeviceOperInterface::UnaddressedUnits)
+        return DALI_Instruction::BroadcastUnaddressed;
+    return DALI_Instruction::Broadcast;
+}
+
+} // namespace
+
+Device102OperInterface::Device102OperInterface(Master *master)
+    : DeviceOperInterface(master)
+{ }
+
+Device102OperInterface::~Device102OperInterface() = default;
+
+bool Device102OperInterface::sendSimple(const QString &name, int way, int address, int param,
+                                        int flags)
+{
+    const QSharedPointer<Port> p = port();
+    if (!p)
+        return false;
+    try {
+        send102(*p, name, way, address, param, flags);
+        return true;
+    } catch (Port::DevState) {
+        return false;
+    }
+}
+
+bool Device102OperInterface::initialise(int address)
+{
+    int data = InitialiseAllUnits;
+    if (address >= 0 && address <= LastShortAddress)
+        data = shortAddressByte(address);
+    else if (address == UnaddressedUnits)
+        data = InitialiseUnaddressedUnits;
+    return sendSimple(QLatin1String(InitialiseName), DALI_Instruction::SpecialCommand, 0, data,
+                      Frame::SendTwice);
+}
+
+bool Device102OperInterface::terminate()
+{
+    return sendSimple(QLatin1String(TerminateName), DALI_Instruction::SpecialCommand, 0, 0, 0);
+}
+
+bool Device102OperInterface::randomise()
+{
+    return sendSimple(QLatin1String(RandomiseName), DALI_Instruction::SpecialCommand, 0, 0,
+                      Frame::SendTwice);
+}
+
+bool Device102OperInterface::withdraw()
+{
+    return sendSimple(QLatin1String(WithdrawName), DALI_Instruction::SpecialCommand, 0, 0, 0);
+}
+
+bool Device102OperInterface::queryPresent(int address)
+{
+    const QSharedPointer<Port> p = port();
+    if (!p)
+        return false;
+    try {
+        const Port::DevState result = send102(*p, QLatin1String(PresentName), unitWay(address),
+                                              address, 0, Frame::ExpectAnswer);
+        // Several units answering at once garble the backward frame: still present.
+        return result == Port::Ack || result == Port::FrameError;
+    } catch (Port::DevState) {
+        return false;
+    }
+}
+
+bool Device102OperInterface::reset(int address, int what)
+{
+    const QSharedPointer<Port> p = port();
+    if (!p)
+        return false;
+    int busAddress = 0;
+    const int way = resetWay(address, &busAddress);
+    try {
+        if (what & ResetUnit) {
+            send102(*p, QLatin1String(ResetName), way, busAddress, 0, Frame::SendTwice);
+            // RESET already empties the groups and scenes.
+            what &= ~(RemoveFromGroups | RemoveFromScenes);
+            // The unit may ignore frames while it resets; never hold the port meanwhile.
+            QThread::msleep(ResetSettleMs);
+        }
+        if (what & ResetMemoryBanks) {
+            // DTR0 0 selects every bank; whatever DTR0 held before would pick one at random.
+            send102(*p, QLatin1String(ResetBankName), way, busAddress, 0,
+                    Frame::SendTwice | Frame::LoadDtr0, 0);
+        }
+        if (what & RemoveFromGroups) {
+            for (int group = 0; group < GroupCount; ++group)
+                send102(*p, QString::fromLatin1(RemoveFromGroupPattern).arg(group), way, busAddress,
+                        0, Frame::SendTwice);
+        }
+        if (what & RemoveFromScenes) {
+            for (int scene = 0; scene < SceneCount; ++scene)
+                send102(*p, QString::fromLatin1(RemoveFromScenePattern).arg(scene), way, busAddress,
+                        0, Frame::SendTwice);
+        }
+        if (what & DeleteShortAddress)
+            setShortAddressOn(*p, NoShortAddress, address);
+        return true;
+    } catch (Port::DevState) {
+        return false;
+    }
+}
+
+bool Device102OperInterface::dapc(int address)
+{
+    const int level = DALI_Instruction::percentToArc(IdentifyPercent, LogarithmicCurve);
+    return sendSimple(QLatin1String(DapcName), unitWay(address), address, level, 0);
+}
+
+bool Device102OperInterface::setShortAddress(int newAddress, int target)
+{
+    const QSharedPointer<Port> p = port();
+    if (!p)
+        return false;
+    try {
+        return setShortAddressOn(*p, newAddress, target);
+    } catch (Port::DevState) {
+        return false;
+    }
+}
+
+bool Device102OperInterface::setShortAddressOn(Port &port, int newAddress, int target)
+{
+    const bool deleting = newAddress == NoShortAddress;
+    // Any other value outside 0 to 63 has no short-address byte; 127 would even turn into
+    // the byte that deletes the address.
+    if (!deleting && (newAddress < 0 || newAddress > LastShortAddress))
+        return false;
+    const int data = deleting ? DeleteAddressByte : shortAddressByte(newAddress);
+
+    if (target < 0) {
+        // The unit the search has selected.
+        if (deleting)
+            return false;
+        send102(port, QLatin1String(ProgramShortAddressName), DALI_Instruction::SpecialCommand, 0,
+                data, 0);
+        return send102(port, QLatin1String(VerifyShortAddressName),
+                       DALI_Instruction::SpecialCommand, 0, data, Frame::ExpectAnswer)
+                == Port::Ack;
+    }
+
+    int way = DALI_Instruction::ShortAddress;
+    int busAddress = target;
+    if (target <= LastShortAddress) {
+        way = DALI_Instruction::ShortAddress;
+    } else if (target >= GroupAddressBase && target <= LastGroupAddress && deleting) {
+        way = DALI_Instruction::GroupAddress;
+        busAddress = target - GroupAddressBase;
+    } else if (target == AllUnits && deleting) {
+        way = DALI_Instruction::Broadcast;
+    } else {
+        return false;
+    }
+
+    const int setFlags = Frame::SendTwice | Frame::LoadDtr0;
+    if (deleting) {
+        send102(port, QLatin1String(SetShortAddressName), way, busAddress, 0, setFlags, data);
+        return true;
+    }
+
+    // VERIFY SHORT ADDRESS is only answered in the initialisation state, so the unit is
+    // brought into it, alone, for the check. Nothing else may reach the bus meanwhile.
+    const Port::TransactionLock lock = port.lockTransactions();
+    send102(port, QLatin1String(InitialiseName), DALI_Instruction::SpecialCommand, 0,
+            shortAddressByte(target), Frame::SendTwice);
+    bool verified = false;
+    try {
+        send102(port, QLatin1String(SetShortAddressName), way, busAddress, 0, setFlags, data);
+        verified = send102(port, QLatin1String(VerifyShortAddressName),
+                           DALI_Instruction::SpecialCommand, 0, data, Frame::ExpectAnswer)
+                == Port::Ack;
+    } catch (Port::DevState) {
+        try {
+            send102(port, QLatin1String(TerminateName), DALI_Instruction::SpecialCommand, 0, 0, 0);
+        } catch (Port::DevState) { }
+        throw;
+    }
+    send102(port, QLatin1String(TerminateName), DALI_Instruction::SpecialCommand, 0, 0, 0);
+    return verified;
+}
+
+bool Device102OperInterface::groupCommand(const QString &pattern, int address, int group)
+{
+    if (group < 0 || group >= GroupCount)
+        return false;
+    int way = DALI_Instruction::ShortAddress;
+    if (address == AllUnits)
+        way = DALI_Instruction::Broadcast;
+    else if (address < 0 || address > LastShortAddress)
+        return false;
+    return sendSimple(pattern.arg(group), way, address, 0, Frame::SendTwice);
+}
+
+bool Device102OperInterface::addToGroup(int address, int group)
+{
+    return groupCommand(QString::fromLatin1(AddToGroupPattern), address, group);
+}
+
+bool Device102OperInterface::removeFromGroup(int address, int group)
+{
+    return groupCommand(QString::fromLatin1(RemoveFromGroupPattern), address, group);
+}
+
+int Device102OperInterface::readMemoryBank(int address, int bank, int offset, int count,
+                                           QList<uint16_t> *out)
+{
+    if (!out || !bankRangeValid(bank, offset, count) || address < 0 || address > LastShortAddress)
+        return BankBadArguments;
+    const QSharedPointer<Port> p = port();
+    if (!p)
+        return BankBadArguments;
+
+    const QString name = QLatin1String(ReadMemoryName);
+    const int way = DALI_Instruction::ShortAddress;
+    try {
+        // The unit advances DTR0 after every read: no other frame may come between.
+        const Port::TransactionLock lock = p->lockTransactions();
+        Frame reply;
+        Port::DevState result = send102(*p, name, way, address, 0,
+                                        Frame::ExpectAnswer | Frame::LoadDtr0 | Frame::LoadDtr1,
+                                        offset, bank, 0, &reply);
+        out->append(result == Port::Ack ? uint16_t(BusTransfer::answerByte(reply)) : NoAnswer);
+        for (int i = 1; i < count; ++i) {
+            if (QThread::currentThread()->isInterruptionRequested())
+                break;
+            result = send102(*p, name, way, address, 0, Frame::ExpectAnswer, 0, 0, 0, &reply);
+            out->append(result == Port::Ack ? uint16_t(BusTransfer::answerByte(reply)) : NoAnswer);
+        }
+        return BankOk;
+    } catch (Port::DevState) {
+        return BankTransferFailed;
+    }
+}
+
+int Device102OperInterface::writeMemoryBank(int way, int address, int bank, int offset,
+                                            QList<uint16_t> &data)
+{
+    if (!bankRangeValid(bank, offset, data.size())
+        || DALI_Instruction::encode102(QLatin1String(EnableWriteMemoryName), way, address, 0) < 0)
+        return BankBadArguments;
+    const QSharedPointer<Port> p = port();
+    if (!p)
+        return BankBadArguments;
+
+    const QString write = QLatin1String(WriteMemoryName);
+    const int special = DALI_Instruction::SpecialCommand;
+    const int presetFlags = Frame::ExpectAnswer | Frame::LoadDtr0 | Frame::LoadDtr1;
+    Port::DevState result = Port::Oper_OK;
+    try {
+        // The write enable and DTR0 live in the unit between the frames.
+        const Port::TransactionLock lock = p->lockTransactions();
+        send102(*p, QLatin1String(EnableWriteMemoryName), way, address, 0, Frame::SendTwice);
+        result = send102(*p, write, special, 0, BankUnlockValue, presetFlags, BankLockLocation,
+                         bank);
+        if (result != Port::Ack)
+            throw result;
+        send102(*p, QLatin1String(Dtr0Name), special, 0, offset, 0);
+        for (const uint16_t value : qAsConst(data)) {
+            result = send102(*p, write, special, 0, value & 0xFF, Frame::ExpectAnswer);
+            if (result != Port::Ack)
+                throw result;
+        }
+        result = send102(*p, write, special, 0, BankLockValue, presetFlags, BankLockLocation, bank);
+        if (result != Port::Ack)
+            throw result;
+        return BankOk;
+    } catch (Port::DevState failure) {
+        qDebug().noquote() << QStringLiteral("write bank ecode ") + BusTransfer::stateName(failure);
+        return BankTransferFailed;
+    }
+}
+
+int Device102OperInterface::searchStep(int op, int value, int)
+{
+    const QSharedPointer<Port> p = port();
+    if (!p)
+        return -1;
+    const int special = DALI_Instruction::SpecialCommand;
+
+    switch (op) {
+    case SearchAddressHigh:
+    case SearchAddressMiddle:
+    case SearchAddressLow:
+        return send102(*p, QLatin1String(SearchAddressNames[op - SearchAddressHigh]), special, 0,
+                       value & 0xFF, 0)
+                        == Port::Oper_OK
+                ? 0
+                : -1;
+    case CompareStep: {
+        const Port::DevState result
+                = send102(*p, QLatin1String(CompareName), special, 0, 0, Frame::ExpectAnswer);
+        if (result == Port::Ack || result == Port::FrameError)
+            return 1;
+        return result == Port::AckTimeout ? 0 : -1;
+    }
+    case BeforeSearchHook:
+    case PrepareSearchHook:
+    case AfterSearchHook:
+        return 0;
+    case ProgramShortAddress: {
+        const int data = shortAddressByte(value);
+        if (send102(*p, QLatin1String(ProgramShortAddressName), special, 0, data, 0)
+                    == Port::Oper_OK
+            && send102(*p, QLatin1String(VerifyShortAddressName), special, 0, data,
+                       Frame::ExpectAnswer)
+                    == Port::Ack
+            && send102(*p, QLatin1String(WithdrawName), special, 0, 0, 0) == Port::Oper_OK)
+            return 0;
+        // The unit must not keep an address it did not confirm.
+        send102(*p, QLatin1String(ProgramShortAddressName), special, 0, DeleteAddressByte, 0);
+        return -1;
+    }
+    default:
+        return -1;
+    }
+}

@@ -1,0 +1,21 @@
+#ifndef DEVICE251DATALOADER_H
+#define DEVICE251DATALOADER_H
+
+// The loader of the IEC 62386-251 luminaire information (device type 50).
+// Reads and writes nothing yet; every load and save is done at once.
+
+#include "devicedataloader.h"
+
+class Device251DataLoader : public DeviceDataLoader
+{
+public:
+    explicit Device251DataLoader(Master *master);
+    ~Device251DataLoader() override;
+
+    bool loadFromDevice(DALI_Instruction::AddressingWay addressingWay, int address,
+                        QWeakPointer<DeviceData> params, OperationLevel level) override;
+    bool saveToDevice(DALI_Instruction::AddressingWay addressingWay, int address,
+                      QWeakPointer<DeviceData> params, OperationLevel level) override;
+};
+
+#endif // DEVICE251DATALOADER_H

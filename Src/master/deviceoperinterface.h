@@ -1,0 +1,106 @@
+#ifndef DEVICEOPERINTERFACE_H
+#define DEVICEOPERINTERFACE_H
+
+// The bus operations through which the master, the search, the factory reset and the tree's
+// grouping act on a device without knowing which IEC 62386 part it follows; one
+// implementation per device class. Every operation is synchronous in the caller's thread.
+
+#include <QList>
+#include <QSharedPointer>
+
+#include <cstdint>
+
+class Master;
+class Port;
+
+class DeviceOperInterface
+{
+public:
+    // The one-integer bus address the operations take.
+    static constexpr int LastShortAddress = 63;
+    static constexpr int GroupAddressBase = 64; // 64 + group number
+    static constexpr int LastGroupAddress = 79;
+    static constexpr int UnaddressedUnits = 254; // every unit without a short address
+    static constexpr int AllUnits = 255;         // broadcast
+    // As newAddress of setShortAddress: delete the short address.
+    static constexpr int NoShortAddress = 255;
+
+    // Results of the memory-bank operations.
+    enum BankResult {
+        BankOk = 0,
+        BankBadArguments = -1, // out of range, or no port: nothing was sent
+        BankMissing = -2,
+        BankOutOfRange = -3,
+        BankTransferFailed = -4, // the transport failed, or a write was not confirmed
+    };
+
+    // Bank locations: the lock byte and the last location a read or write may reach.
+    static constexpr int BankLockLocation = 2;
+    static constexpr int LastBankLocation = 254;
+    static constexpr int LastBank = 255;
+    static constexpr int BankUnlockValue = 0x55;
+    static constexpr int BankLockValue = 0xFF;
+
+    // Search steps (searchStep's op).
+    enum SearchStep {
+        SearchAddressHigh = 1,
+        SearchAddressMiddle = 2,
+        SearchAddressLow = 3,
+        CompareStep = 4,
+        BeforeSearchHook = 5,
+        PrepareSearchHook = 6,
+        AfterSearchHook = 7,
+        ProgramShortAddress = 8,
+    };
+
+    explicit DeviceOperInterface(Master *master);
+    virtual ~DeviceOperInterface();
+
+    virtual bool initialise(int address) = 0;
+    virtual bool terminate() = 0;
+    virtual bool randomise() = 0;
+    virtual bool withdraw() = 0;
+    virtual bool queryPresent(int address) = 0;
+    virtual bool searchDevice();
+    virtual bool reset(int address, int what) = 0;
+    virtual bool dapc(int address) = 0;
+    virtual bool setShortAddress(int newAddress, int target) = 0;
+    virtual bool addToGroup(int address, int group) = 0;
+    virtual bool removeFromGroup(int address, int group) = 0;
+    // Appends one value per location to out (0xFFFF where a location gave no answer).
+    virtual int readMemoryBank(int address, int bank, int offset, int count, QList<uint16_t> *out)
+            = 0;
+    virtual int writeMemoryBank(int way, int address, int bank, int offset, QList<uint16_t> &data)
+            = 0;
+    // One step of the random-address search: 0 done (COMPARE: 1 yes, 0 no), -1 failed.
+    // Transport failures are thrown, so that the search can report the bus error.
+    virtual int searchStep(int op, int value, int reserved);
+
+    // Finds the unit with the lowest random address among those taking part and gives it
+    // shortAddress: 0 when done, non-zero otherwise.
+    int assignShortAddress(int shortAddress, int reserved);
+
+    // Bits of reset's what.
+    enum ResetWhat {
+        ResetUnit = 0x01,
+        ResetMemoryBanks = 0x02,
+        RemoveFromGroups = 0x04,
+        RemoveFromScenes = 0x08,
+        DeleteShortAddress = 0x10,
+    };
+
+protected:
+    // The port, or null when the master has none.
+    QSharedPointer<Port> port() const;
+
+    // Memory-bank arguments the bus can carry: banks 0 to 255, locations up to 254. A
+    // count below 2 reads one location.
+    static bool bankRangeValid(int bank, int offset, int count);
+
+    // After RESET a unit may ignore frames for this long (IEC 62386-102 and -103).
+    static constexpr int ResetSettleMs = 300;
+
+    Master *master;
+};
+
+#endif // DEVICEOPERINTERFACE_H

@@ -1,0 +1,485 @@
+#include "master.h"
+
+#include "device102dataloader.h"
+#include "device102operinterface.h"
+#include "device103dataloader.h"
+#include "device103operinterface.h"
+#include "device206dataloader.h"
+#include "device207dataloader.h"
+#include "device208dataloader.h"
+#include "device250dataloader.h"
+#include "device251dataloader.h"
+#include "device252dataloader.h"
+#include "device253dataloader.h"
+
+#include "port/port.h"
+#include "port/portregistry.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QMutexLocker>
+#include <QThread>
+
+#include <exception>
+
+namespace {
+
+const char ErrorCodeTypeName[] = "ErrorCode";
+const char BankDataTypeName[] = "QList<uint16_t>";
+const char BankDataPointerTypeName[] = "QList<uint16_t>*";
+const char ParamClassTypeName[] = "DeviceData::ParamClass";
+const char AddressingWayTypeName[] = "DALI_Instruction::AddressingWay";
+const char NamePattern[] = "A%1";
+
+// The bit that marks a virtual device class; its parameters are served as its base class.
+constexpr int VirtualClassBit = 0x100;
+
+// Keeps control devices quiet for the life of a job: START QUIESCENT MODE now, STOP
+// QUIESCENT MODE on every way out, so no device stays deaf for its 15 minutes. Both are
+// best effort: a failed frame must not change the job's result.
+class QuiescentScope
+{
+public:
+    QuiescentScope(Device103OperInterface *operations, int address)
+        : m_operations(operations)
+        , m_address(address)
+    {
+        if (m_operations)
+            m_operations->startQuiescentMode(m_address);
+    }
+    ~QuiescentScope()
+    {
+        if (m_operations)
+            m_operations->stopQuiescentMode(m_address);
+    }
+    QuiescentScope(const QuiescentScope &) = delete;
+    QuiescentScope &operator=(const QuiescentScope &) = delete;
+
+private:
+    Device103OperInterface *m_operations;
+    int m_address;
+};
+
+// The bank jobs' error for a result of the operation sets.
+Master::ErrorCode bankError(int result, Master::ErrorCode otherwise)
+{
+    switch (result) {
+    case DeviceOperInterface::BankBadArguments:
+        return Master::BankParamError;
+    case DeviceOperInterface::BankMissing:
+        return Master::BankNotExist;
+    case DeviceOperInterface::BankOutOfRange:
+        return Master::BankRangeError;
+    default:
+        return otherwise;
+    }
+}
+
+} // namespace
+
+Master::RunningJob::RunningJob(Master *master, JobKind kind)
+    : m_master(master)
+{
+    QMutexLocker locker(&m_master->m_requestMutex);
+    if (!m_master->m_requests.isEmpty() && m_master->m_requests.head().kind == kind) {
+        m_request = m_master->m_requests.dequeue();
+    } else {
+        // Not made through a front-end: the current settings are all there is.
+        m_request.kind = kind;
+        m_request.searchOption = m_master->m_searchOption;
+        m_request.level = m_master->m_operationLevel;
+        m_request.way = m_master->m_targetWay;
+        m_request.address = m_master->m_targetAddress;
+    }
+    m_master->m_jobRunning = true;
+}
+
+Master::RunningJob::~RunningJob()
+{
+    QMutexLocker locker(&m_master->m_requestMutex);
+    m_master->m_jobRunning = false;
+}
+
+Master::Master(int portType, QObject *parent)
+    : QObject(parent)
+    , m_workerThread(new QThread)
+    , m_homeThread(QThread::currentThread())
+{
+    registerMetaTypes();
+
+    if (Port *created = PortRegistry::instance().create(portType)) {
+        m_port = QSharedPointer<Port>(created);
+        m_port->open();
+    } else {
+        qWarning() << "Master: no port of type" << portType;
+    }
+
+    m_operInterfaces.insert(DeviceData::Class102,
+                            QSharedPointer<DeviceOperInterface>(new Device102OperInterface(this)));
+    m_operInterfaces.insert(DeviceData::Class103,
+                            QSharedPointer<DeviceOperInterface>(new Device103OperInterface(this)));
+
+    const QSharedPointer<DeviceDataLoader> gearLoader(new Device102DataLoader(this));
+    m_loaders.insert(DeviceData::Class102, gearLoader);
+    gearLoader->setSubLoader(DT6Parameters,
+                             QSharedPointer<DeviceDataLoader>(new Device206DataLoader(this)));
+    gearLoader->setSubLoader(DT7Parameters,
+                             QSharedPointer<DeviceDataLoader>(new Device207DataLoader(this)));
+    gearLoader->setSubLoader(DT8Parameters,
+                             QSharedPointer<DeviceDataLoader>(new Device208DataLoader(this)));
+    gearLoader->setSubLoader(Part250Parameters,
+                             QSharedPointer<DeviceDataLoader>(new Device250DataLoader(this)));
+    gearLoader->setSubLoader(Part251Parameters,
+                             QSharedPointer<DeviceDataLoader>(new Device251DataLoader(this)));
+    gearLoader->setSubLoader(Part252Parameters,
+                             QSharedPointer<DeviceDataLoader>(new Device252DataLoader(this)));
+    gearLoader->setSubLoader(Part253Parameters,
+                             QSharedPointer<DeviceDataLoader>(new Device253DataLoader(this)));
+    m_loaders.insert(DeviceData::Class103,
+                     QSharedPointer<DeviceDataLoader>(new Device103DataLoader(this)));
+
+    connect(this, &Master::signals_loader, this, &Master::m_loader);
+    connect(this, &Master::signals_startSearch, this, &Master::m_startSearch);
+    connect(this, &Master::signals_save, this, &Master::m_save);
+    connect(this, &Master::signals_readBank, this, &Master::m_readBank);
+    connect(this, &Master::signals_writeBank, this, &Master::m_writeBank);
+
+    m_operationLevel = QueryDeviceTypes;
+    if (parent)
+        qWarning() << "Master: a master with a parent cannot run its jobs in its own thread";
+    else
+        moveToThread(m_workerThread);
+}
+
+Master::~Master()
+{
+    // A running job runs to its end; nothing is interrupted.
+    m_workerThread->quit();
+    if (QThread::currentThread() != m_workerThread)
+        m_workerThread->wait();
+    m_loaders.clear();
+    m_operInterfaces.clear();
+    if (m_port)
+        m_port->close();
+    if (QThread::currentThread() != m_workerThread)
+        delete m_workerThread;
+    else
+        m_workerThread->deleteLater();
+    m_workerThread = nullptr;
+    {
+        QMutexLocker locker(&m_devicesMutex);
+        m_devices.clear();
+    }
+    m_port.reset();
+}
+
+void Master::registerMetaTypes()
+{
+    DeviceData::registerMetaTypes();
+    qRegisterMetaType<Master::ErrorCode>(ErrorCodeTypeName);
+    qRegisterMetaType<QList<uint16_t>>(BankDataTypeName);
+    qRegisterMetaType<QList<uint16_t> *>(BankDataPointerTypeName);
+    qRegisterMetaType<DeviceData::ParamClass>(ParamClassTypeName);
+    qRegisterMetaType<DALI_Instruction::AddressingWay>(AddressingWayTypeName);
+}
+
+int Master::deviceKey(int deviceClass, int shortAddress)
+{
+    return deviceClass == DeviceData::Class102 ? shortAddress : shortAddress + OtherClassKeyOffset;
+}
+
+QWeakPointer<Port> Master::port() const
+{
+    return m_port.toWeakRef();
+}
+
+Master::DeviceTable Master::devices() const
+{
+    QMutexLocker locker(&m_devicesMutex);
+    return m_devices;
+}
+
+QSharedPointer<DeviceData> Master::device(int key) const
+{
+    QMutexLocker locker(&m_devicesMutex);
+    return m_devices.value(key);
+}
+
+QWeakPointer<DeviceOperInterface> Master::operInterface(int deviceClass) const
+{
+    return m_operInterfaces.value(deviceClass).toWeakRef();
+}
+
+void Master::setSearchOption(int option)
+{
+    QMutexLocker locker(&m_requestMutex);
+    m_searchOption = option;
+}
+
+void Master::setOperationLevel(int level)
+{
+    QMutexLocker locker(&m_requestMutex);
+    m_operationLevel = level;
+}
+
+void Master::enqueue(JobKind kind, int way, int address)
+{
+    QMutexLocker locker(&m_requestMutex);
+    JobRequest request;
+    request.kind = kind;
+    request.searchOption = m_searchOption;
+    request.level = m_operationLevel;
+    request.way = way;
+    request.address = address;
+    m_requests.enqueue(request);
+}
+
+void Master::enqueueTargeted(JobKind kind, const QSharedPointer<DeviceData> &data, int way,
+                             int address)
+{
+    if (address < 0 && data) {
+        way = DALI_Instruction::ShortAddress;
+        address = data->address();
+    }
+    {
+        QMutexLocker locker(&m_requestMutex);
+        m_targetWay = way;
+        m_targetAddress = address;
+    }
+    enqueue(kind, way, address);
+}
+
+void Master::startWorker()
+{
+    if (!m_workerThread->isRunning())
+        m_workerThread->start(QThread::InheritPriority);
+}
+
+void Master::startSearch()
+{
+    enqueue(JobKind::Search);
+    startWorker();
+    emit signals_startSearch();
+}
+
+void Master::load(const QSharedPointer<DeviceData> &data, int way, int address)
+{
+    enqueueTargeted(JobKind::Load, data, way, address);
+    startWorker();
+    emit signals_loader(data);
+}
+
+void Master::save(const QSharedPointer<DeviceData> &data, int way, int address)
+{
+    enqueueTargeted(JobKind::Save, data, way, address);
+    startWorker();
+    emit signals_save(data);
+}
+
+void Master::readBank(DeviceData::ParamClass devClass, int shortAddress, int num, int offset,
+                      int length, QList<uint16_t> *data)
+{
+    enqueue(JobKind::ReadBank, DALI_Instruction::ShortAddress, shortAddress);
+    startWorker();
+    emit signals_readBank(devClass, shortAddress, num, offset, length, data);
+}
+
+void Master::writeBank(DeviceData::ParamClass devClass, DALI_Instruction::AddressingWay way,
+                       int shortAddress, int num, int offset, const QList<uint16_t> &data)
+{
+    enqueue(JobKind::WriteBank, way, shortAddress);
+    startWorker();
+    emit signals_writeBank(devClass, way, shortAddress, num, offset, data);
+}
+
+void Master::stop()
+{
+    m_workerThread->requestInterruption();
+    m_workerThread->quit();
+    if (QThread::currentThread() == m_workerThread)
+        return;
+    m_workerThread->wait();
+    // Stopping ends the work: a request still waiting would otherwise run whenever the
+    // next one restarts the thread, long after whoever made it stopped caring.
+    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
+    QMutexLocker locker(&m_requestMutex);
+    m_requests.clear();
+}
+
+bool Master::isBusy() const
+{
+    QMutexLocker locker(&m_requestMutex);
+    return m_jobRunning || !m_requests.isEmpty();
+}
+
+Device103OperInterface *Master::quiescentOperations() const
+{
+    return dynamic_cast<Device103OperInterface *>(
+            m_operInterfaces.value(DeviceData::Class103).data());
+}
+
+bool Master::runLoader(JobKind kind, const JobRequest &request,
+                       const QSharedPointer<DeviceData> &data)
+{
+    const QuiescentScope quiet(quiescentOperations(), data->address());
+    const QSharedPointer<DeviceDataLoader> loader
+            = m_loaders.value(data->deviceClass() & ~VirtualClassBit);
+    if (!loader)
+        return false;
+    const auto way = DALI_Instruction::AddressingWay(request.way);
+    const auto level = OperationLevel(request.level);
+    try {
+        return kind == JobKind::Load ? loader->loadFromDevice(way, request.address, data, level)
+                                     : loader->saveToDevice(way, request.address, data, level);
+    } catch (Port::DevState failure) {
+        qWarning() << "Master: job ended by" << failure;
+    } catch (const std::exception &e) {
+        qWarning() << "Master: job ended by" << e.what();
+    }
+    return false;
+}
+
+void Master::m_loader(QWeakPointer<DeviceData> data)
+{
+    const RunningJob job(this, JobKind::Load);
+    const QSharedPointer<DeviceData> device = data.toStrongRef();
+    if (device && runLoader(JobKind::Load, job.request(), device))
+        emit signals_loaderFinish();
+    else
+        emit signals_error(LoaderError);
+}
+
+void Master::m_save(QSharedPointer<DeviceData> data)
+{
+    const RunningJob job(this, JobKind::Save);
+    if (data && runLoader(JobKind::Save, job.request(), data))
+        emit signals_saveFinish();
+    else
+        emit signals_error(SaveError);
+}
+
+void Master::m_readBank(DeviceData::ParamClass devClass, int shortAddress, int num, int offset,
+                        int length, QList<uint16_t> *data)
+{
+    const RunningJob job(this, JobKind::ReadBank);
+    const QuiescentScope quiet(quiescentOperations(), shortAddress);
+    const QSharedPointer<DeviceOperInterface> operations = m_operInterfaces.value(devClass);
+    if (!operations) {
+        emit signals_error(BankReadError);
+        return;
+    }
+    const int result = operations->readMemoryBank(shortAddress, num, offset, length, data);
+    if (result == DeviceOperInterface::BankOk)
+        emit signals_readBankFinish();
+    else
+        emit signals_error(bankError(result, BankReadError));
+}
+
+void Master::m_writeBank(DeviceData::ParamClass devClass, DALI_Instruction::AddressingWay way,
+                         int shortAddress, int num, int offset, QList<uint16_t> data)
+{
+    const RunningJob job(this, JobKind::WriteBank);
+    const QuiescentScope quiet(quiescentOperations(), shortAddress);
+    const QSharedPointer<DeviceOperInterface> operations = m_operInterfaces.value(devClass);
+    if (!operations) {
+        emit signals_error(BankWriteError);
+        return;
+    }
+    const int result = operations->writeMemoryBank(way, shortAddress, num, offset, data);
+    if (result == DeviceOperInterface::BankOk)
+        emit signals_writeBankFinish();
+    else
+        emit signals_error(bankError(result, BankWriteError));
+}
+
+int Master::nextFreeAddressLocked(int deviceClass) const
+{
+    for (int address = 0; address < ShortAddressCount; ++address) {
+        if (!m_devices.contains(deviceKey(deviceClass, address)))
+            return address;
+    }
+    return -1;
+}
+
+int Master::nextFreeAddress(int deviceClass) const
+{
+    QMutexLocker locker(&m_devicesMutex);
+    return nextFreeAddressLocked(deviceClass);
+}
+
+QList<int> Master::freeAddresses(int deviceClass) const
+{
+    QMutexLocker locker(&m_devicesMutex);
+    QList<int> free;
+    for (int address = 0; address < ShortAddressCount; ++address) {
+        if (!m_devices.contains(deviceKey(deviceClass, address)))
+            free.append(address);
+    }
+    return free;
+}
+
+QSharedPointer<DeviceData> Master::createDevice(int deviceClass, int address)
+{
+    if (address >= ShortAddressCount)
+        return {};
+    QMutexLocker locker(&m_devicesMutex);
+    if (address < 0) {
+        address = nextFreeAddressLocked(deviceClass);
+        if (address < 0)
+            return {};
+    }
+    const int key = deviceKey(deviceClass, address);
+    if (m_devices.contains(key))
+        return {};
+    QSharedPointer<DeviceData> device(new DeviceData(deviceClass, key));
+    // The GUI owns the devices, whichever thread found them.
+    if (device->thread() != m_homeThread)
+        device->moveToThread(m_homeThread);
+    m_devices.insert(key, device);
+    return device;
+}
+
+void Master::removeDevice(const QSharedPointer<DeviceData> &device)
+{
+    if (!device)
+        return;
+    QMutexLocker locker(&m_devicesMutex);
+    const int key = device->address();
+    if (m_devices.value(key) == device)
+        m_devices.remove(key);
+}
+
+bool Master::setShortAddress(const QWeakPointer<DeviceData> &device, int newAddress)
+{
+    const QSharedPointer<DeviceData> data = device.toStrongRef();
+    if (!data || newAddress < 0)
+        return false;
+    const int oldAddress = data->address();
+    const QSharedPointer<DeviceOperInterface> operations
+            = m_operInterfaces.value(data->deviceClass());
+    if (!operations)
+        return false;
+
+    if (newAddress >= ShortAddressCount) {
+        removeDevice(data);
+        return operations->setShortAddress(DeviceOperInterface::NoShortAddress, oldAddress);
+    }
+
+    {
+        // Two units on one address could never be told apart again.
+        QMutexLocker locker(&m_devicesMutex);
+        const QSharedPointer<DeviceData> holder = m_devices.value(newAddress);
+        if (holder && holder != data)
+            return false;
+    }
+    if (!operations->setShortAddress(newAddress, oldAddress))
+        return false;
+
+    QMutexLocker locker(&m_devicesMutex);
+    if (m_devices.value(oldAddress) == data)
+        m_devices.remove(oldAddress);
+    m_devices.insert(newAddress, data);
+    data->setAddress(newAddress);
+    data->setName(QString::fromLatin1(NamePattern).arg(newAddress));
+    return true;
+}

@@ -1,0 +1,201 @@
+#ifndef MASTER_H
+#define MASTER_H
+
+// The bus master of one DALI bus adapter: it owns the adapter's port, the operation sets and
+// the parameter loaders, keeps the table of the devices on the bus, and runs the long bus
+// jobs (search, parameter load and save, memory-bank read and write) in a worker thread.
+
+#include "operationlevel.h"
+#include "searchoption.h"
+
+#include "dali/dali_instruction.h"
+#include "data/devicedata.h"
+#include "data/devicestore.h"
+
+#include <QHash>
+#include <QList>
+#include <QMetaType>
+#include <QMutex>
+#include <QObject>
+#include <QQueue>
+#include <QSharedPointer>
+#include <QString>
+#include <QWeakPointer>
+
+#include <cstdint>
+
+class Device103OperInterface;
+class DeviceDataLoader;
+class DeviceOperInterface;
+class Port;
+class QThread;
+
+class Master
+    : public QObject
+    , public DeviceStore
+{
+    Q_OBJECT
+
+public:
+    // How a job failed (signals_error).
+    enum ErrorCode {
+        LoaderError = 0,
+        SaveError = 1,
+        BankReadError = 2,
+        BankWriteError = 3,
+        BankParamError = 4, // bad bank arguments, or no port
+        BankNotExist = 5,
+        BankRangeError = 6,
+        SceneLoadingError = 7,
+        SceneSavingError = 8,
+    };
+    Q_ENUM(ErrorCode)
+
+    using DeviceTable = QHash<int, QSharedPointer<DeviceData>>;
+
+    // Devices of a class other than control gear are keyed at short address + 64.
+    static constexpr int OtherClassKeyOffset = 64;
+    static constexpr int ShortAddressCount = 64;
+
+    // Makes the port of the type through the port registry and opens it. The master moves
+    // itself to its worker thread, so it must have no parent.
+    explicit Master(int portType, QObject *parent = nullptr);
+    ~Master() override;
+
+    // Registers the types the jobs carry in queued signals. The constructor calls it too.
+    static void registerMetaTypes();
+
+    // The device-table key of a device of the class at the short address.
+    static int deviceKey(int deviceClass, int shortAddress);
+
+    // The port, null when the port type had no creator. Take a strong reference per use.
+    QWeakPointer<Port> port() const;
+    // A copy of the device table: the search fills it in the worker thread meanwhile.
+    DeviceTable devices() const;
+    QSharedPointer<DeviceData> device(int key) const override;
+    // The operation set of exactly this device class, or null.
+    QWeakPointer<DeviceOperInterface> operInterface(int deviceClass) const;
+
+    // Settings of the next request. Each request takes its own copy when it is made, so
+    // setting them again never changes a request already waiting or running.
+    void setSearchOption(int option);
+    void setOperationLevel(int level);
+
+    // Job front-ends: they return at once; the job follows in the worker thread and reports
+    // through the finish signals or signals_error.
+    void startSearch();
+    // Loads the operation level's parameters of the device from the bus. An address below
+    // 0 means the device's own short address.
+    void load(const QSharedPointer<DeviceData> &data, int way, int address);
+    // Writes them, addressed as load.
+    void save(const QSharedPointer<DeviceData> &data, int way, int address);
+    // Appends the values read to data, which must live until the job has ended.
+    void readBank(DeviceData::ParamClass devClass, int shortAddress, int num, int offset,
+                  int length, QList<uint16_t> *data);
+    void writeBank(DeviceData::ParamClass devClass, DALI_Instruction::AddressingWay way,
+                   int shortAddress, int num, int offset, const QList<uint16_t> &data);
+    // Asks the running job to stop at its next checkpoint and waits for the worker thread
+    // to end. Requests that were still waiting are dropped.
+    void stop();
+    // A job is waiting or running: a timed refresh skips its tick.
+    bool isBusy() const;
+
+    // The device table. Safe from the GUI thread and the worker alike.
+    QSharedPointer<DeviceData> createDevice(int deviceClass, int address) override;
+    // Drops the device's entry, if the entry under its address is this device.
+    void removeDevice(const QSharedPointer<DeviceData> &device);
+    // Gives the device a new short address on the bus and in the table; 64 and above
+    // delete its short address and its entry. Refused when another device holds the new
+    // address. Synchronous in the caller's thread.
+    bool setShortAddress(const QWeakPointer<DeviceData> &device, int newAddress);
+    int nextFreeAddress(int deviceClass) const;
+    QList<int> freeAddresses(int deviceClass) const;
+
+signals:
+    void signals_startSearch();
+    void signals_stopSearch();
+    void signals_searchProgress(int totalStep, int resStep, int total, int res, QString hint);
+    void signals_foundDevice(int shortAddress);
+    void signals_searchFinish();
+    void signals_loader(QSharedPointer<DeviceData> data);
+    void signals_loaderFinish();
+    void signals_save(QSharedPointer<DeviceData> data);
+    void signals_saveFinish();
+    void signals_readBank(DeviceData::ParamClass devClass, int shortAddress, int num, int offset,
+                          int length, QList<uint16_t> *data);
+    void signals_readBankFinish();
+    void signals_writeBank(DeviceData::ParamClass devClass, DALI_Instruction::AddressingWay way,
+                           int shortAddress, int num, int offset, QList<uint16_t> data);
+    void signals_writeBankFinish();
+    void signals_error(ErrorCode errorCode);
+
+private slots:
+    // The jobs, run in the worker thread.
+    void m_startSearch(); // master_search.cpp
+    void m_loader(QWeakPointer<DeviceData> data);
+    void m_save(QSharedPointer<DeviceData> data);
+    void m_readBank(DeviceData::ParamClass devClass, int shortAddress, int num, int offset,
+                    int length, QList<uint16_t> *data);
+    void m_writeBank(DeviceData::ParamClass devClass, DALI_Instruction::AddressingWay way,
+                     int shortAddress, int num, int offset, QList<uint16_t> data);
+
+private:
+    enum class JobKind { Search, Load, Save, ReadBank, WriteBank };
+
+    // What a request was made with, copied when it was made.
+    struct JobRequest
+    {
+        JobKind kind = JobKind::Load;
+        int searchOption = 0;
+        int level = QueryDeviceTypes;
+        int way = DALI_Instruction::ShortAddress;
+        int address = -1;
+    };
+
+    // Marks a job as running while it lives and hands it the copy of its request.
+    class RunningJob
+    {
+    public:
+        RunningJob(Master *master, JobKind kind);
+        ~RunningJob();
+        RunningJob(const RunningJob &) = delete;
+        RunningJob &operator=(const RunningJob &) = delete;
+        const JobRequest &request() const { return m_request; }
+
+    private:
+        Master *m_master;
+        JobRequest m_request;
+    };
+
+    void enqueue(JobKind kind, int way = DALI_Instruction::ShortAddress, int address = -1);
+    void enqueueTargeted(JobKind kind, const QSharedPointer<DeviceData> &data, int way,
+                         int address);
+    void startWorker();
+    Device103OperInterface *quiescentOperations() const;
+    // Runs a load or save on the loader of the device's class; false when it failed.
+    bool runLoader(JobKind kind, const JobRequest &request, const QSharedPointer<DeviceData> &data);
+    int nextFreeAddressLocked(int deviceClass) const;
+
+    QSharedPointer<Port> m_port;
+    QHash<int, QSharedPointer<DeviceDataLoader>> m_loaders;
+    QHash<int, QSharedPointer<DeviceOperInterface>> m_operInterfaces;
+
+    mutable QMutex m_devicesMutex;
+    DeviceTable m_devices;
+
+    QThread *m_workerThread = nullptr;
+    // Where the master was made; devices the worker creates are handed to it.
+    QThread *m_homeThread = nullptr;
+
+    mutable QMutex m_requestMutex;
+    int m_searchOption = 0;
+    int m_operationLevel = QueryDeviceTypes;
+    int m_targetWay = DALI_Instruction::ShortAddress;
+    int m_targetAddress = -1;
+    QQueue<JobRequest> m_requests;
+    bool m_jobRunning = false;
+};
+
+Q_DECLARE_METATYPE(QList<uint16_t> *)
+
+#endif // MASTER_H
