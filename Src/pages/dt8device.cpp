@@ -3,6 +3,8 @@
 
 #include "pagevalues.h"
 
+#include "master/operationlevel.h"
+
 #include "dali/dali_instruction.h"
 #include "data/devicedata.h"
 #include "data/paramkeys.h"
@@ -36,7 +38,7 @@ QString countOrNo(int count)
 } // namespace
 
 DT8Device::DT8Device(QWidget *parent)
-    : DevicePage(tr("DT8设备(Part 209)"), PageValue::Dt8Level, parent)
+    : DevicePage(tr("DT8设备(Part 209)"), DT8Parameters, parent)
     , ui(new Ui::DT8Device)
 {
     ui->setupUi(this);
