@@ -73,8 +73,9 @@ private:
         libusb_device_handle *m_handle = nullptr;
     };
 
-    // The port thread's own exchanges: they read the IN endpoint and set the sequence
-    // number, so they run only in the port thread, under the transaction lock.
+    // Only the port thread finds and opens the interface and brings the link up. The
+    // handshake exchanges read the IN endpoint and set the sequence number, so they run
+    // under the transaction lock.
     bool openDevice();
     bool handshake();
     bool sendModeCommand(int mode);
