@@ -8,6 +8,8 @@
 #include "master/device102operinterface.h"
 #include "master/device103operinterface.h"
 #include "master/master.h"
+#include "data/paramkeys.h"
+#include "data/projectfileloader.h"
 #include "sim/buspresets.h"
 #include "sim/controlgearcodes.h"
 
@@ -44,6 +46,8 @@ private slots:
     void setShortAddressRefusesAnAddressInUse();
     void setShortAddressFailureChangesNothing();
     void setShortAddressAbove63DeletesTheAddress();
+
+    void projectLoadMergesIntoTheDeviceTable();
 };
 
 void tst_Master::initTestCase()
@@ -185,6 +189,41 @@ void tst_Master::setShortAddressAbove63DeletesTheAddress()
     QVERIFY(fixture.master->setShortAddress(device, 64));
     QVERIFY(fixture.master->devices().isEmpty());
     QCOMPARE(fixture.bus().gear(0)->shortAddress(), sim::GearCode::NoShortAddress);
+}
+
+void tst_Master::projectLoadMergesIntoTheDeviceTable()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bus.pro"));
+    const auto loader
+            = FileLoader::getLoader(FileLoader::ProjectFile).dynamicCast<ProjectFileLoader>();
+    {
+        Master saved(PortTypeWithoutCreator);
+        const QSharedPointer<DeviceData> three = saved.createDevice(DeviceData::Class102, 3);
+        three->setName(QStringLiteral("hall"));
+        three->setValue(QLatin1String(ParamKey::DeviceTypes), QVariantList {6u});
+        const QSharedPointer<DeviceData> seven = saved.createDevice(DeviceData::Class102, 7);
+        seven->setName(QStringLiteral("stairs"));
+        seven->setValue(QLatin1String(ParamKey::MaxLevel), 180u);
+        QVERIFY(loader->saveDevices(saved.devices().values()));
+        QCOMPARE(loader->save(path), int(FileLoader::Saved));
+    }
+
+    const QSharedPointer<Master> master(new Master(PortTypeWithoutCreator));
+    const QSharedPointer<DeviceData> known = master->createDevice(DeviceData::Class102, 7);
+    known->setValue(QLatin1String(ParamKey::MinLevel), 20u);
+    QVERIFY(master->createDevice(DeviceData::Class102, 12));
+    QCOMPARE(loader->load(FileLoader::ProjectFile, path), int(FileLoader::Loaded));
+    QVERIFY(loader->loadDevices(master, {}));
+
+    const Master::DeviceTable table = master->devices();
+    QCOMPARE(table.size(), 3);
+    QCOMPARE(table.value(3)->name(), QStringLiteral("hall"));
+    QCOMPARE(table.value(7), known);
+    QCOMPARE(known->name(), QStringLiteral("stairs"));
+    QCOMPARE(known->value(QLatin1String(ParamKey::MaxLevel)).toInt(), 180);
+    QCOMPARE(known->value(QLatin1String(ParamKey::MinLevel)).toInt(), 20);
+    QCOMPARE(table.value(12)->name(), QStringLiteral("A12"));
 }
 
 QTEST_GUILESS_MAIN(tst_Master)
