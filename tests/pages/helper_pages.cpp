@@ -1,6 +1,7 @@
 #include "helper_pages.h"
 
 #include "data/devicedata.h"
+#include "master/master.h"
 #include "pages/devicepage.h"
 #include "views/nodeitem.h"
 
@@ -11,10 +12,19 @@
 #include <QLineEdit>
 #include <QtTest>
 
-void bindPage(DevicePage *page, const QSharedPointer<DeviceData> &data)
+void bindPage(DevicePage *page, const QSharedPointer<DeviceData> &data,
+              const QSharedPointer<Master> &master)
 {
-    NodeItem node(nullptr, QStringLiteral("A5"), NodeItem::DeviceNode, data, NodeItem::NoTag);
-    QVERIFY(page->setNode(&node));
+    NodeItem root;
+    NodeItem *bus = root.appendChild(QStringLiteral("DALI-USB"), NodeItem::BusNode, master,
+                                     NodeItem::NoTag);
+    NodeItem *gear = bus->appendChild(QStringLiteral("gear"), NodeItem::ControlGearFolder, {},
+                                      NodeItem::NoTag);
+    NodeItem *devices = gear->appendChild(QStringLiteral("devices"), NodeItem::DevicesFolder, {},
+                                          NodeItem::NoTag);
+    NodeItem *unit = devices->appendChild(QStringLiteral("A5"), NodeItem::DeviceNode, data,
+                                          NodeItem::NoTag);
+    QVERIFY(page->setNode(unit));
 }
 
 QSharedPointer<DeviceData> unitWith(const QVariantHash &params)

@@ -12,11 +12,13 @@
 
 class DeviceData;
 class DevicePage;
+class Master;
 class QWidget;
 
-// Binds the page to the parameter set as selecting its node in the tree does; a null set
-// leaves the page without one.
-void bindPage(DevicePage *page, const QSharedPointer<DeviceData> &data);
+// Binds the page to the parameter set as selecting its node in the tree does: the unit's
+// node lies under the bus node of the master. A null set leaves the page without one.
+void bindPage(DevicePage *page, const QSharedPointer<DeviceData> &data,
+              const QSharedPointer<Master> &master = {});
 
 // A control gear unit at short address 5 holding the given parameters.
 QSharedPointer<DeviceData> unitWith(const QVariantHash &params);
