@@ -10,7 +10,10 @@
 #include <QVariantHash>
 #include <QVariantMap>
 
+#include <functional>
+
 class DeviceData;
+class QDialog;
 class DevicePage;
 class Master;
 class QWidget;
@@ -35,3 +38,7 @@ QVariant widgetState(QWidget *page, const QString &what);
 
 // Compares each entry of expected ("Name" or "Name.state" to a text or bool) with the page.
 void compareShown(QWidget *page, const QVariantMap &expected);
+
+// Runs action on the active modal dialog once one is shown (polled from the event loop, so
+// it runs inside the dialog's exec()); gives up after timeoutMs.
+void whenModalShown(std::function<void(QDialog *)> action, int timeoutMs = 5000);
