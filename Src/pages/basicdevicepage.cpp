@@ -6,6 +6,7 @@
 #include "master/operationlevel.h"
 
 #include "dali/dali_instruction.h"
+#include "dialogs/colorsettingdialog.h"
 #include "data/devicedata.h"
 #include "data/paramkeys.h"
 
@@ -42,8 +43,10 @@ double fadeRateSteps(int code)
 BasicDevicePage::BasicDevicePage(QWidget *parent)
     : DevicePage(tr("基本设置(Part 102)"), BasicParameters, parent)
     , ui(new Ui::BasicDevicePage)
+    , m_colourDialog(new ColorSettingDialog(this))
 {
     ui->setupUi(this);
+    m_colourDialog->setModal(true);
     for (int n = 0; n < ParamKey::SceneCount; ++n) {
         SceneRow &row = m_scenes[n];
         row.write = ui->SceneSetting->findChild<QPushButton *>(
