@@ -3,6 +3,8 @@
 
 #include "pagevalues.h"
 
+#include "master/operationlevel.h"
+
 #include "dali/dali_instruction.h"
 #include "data/devicedata.h"
 #include "data/paramkeys.h"
@@ -38,7 +40,7 @@ double fadeRateSteps(int code)
 } // namespace
 
 BasicDevicePage::BasicDevicePage(QWidget *parent)
-    : DevicePage(tr("基本设置(Part 102)"), PageValue::BasicParametersLevel, parent)
+    : DevicePage(tr("基本设置(Part 102)"), BasicParameters, parent)
     , ui(new Ui::BasicDevicePage)
 {
     ui->setupUi(this);

@@ -33,6 +33,8 @@ public:
     bool setOptions(int options) override;
     QVariant deviceInfo(const QString &key) override;
     QHash<QString, QVariant> deviceInfos() override;
+    // Throws NOT_FOUND_DEVICE at once while the link is not up: no interface, or its
+    // handshake not finished yet.
     DevState transfer(const Frame &request, Frame *reply, int unused) override;
     bool isOpen() override;
 

@@ -2,6 +2,7 @@
 
 #include "data/devicedata.h"
 #include "pages/devicepage.h"
+#include "views/nodeitem.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -10,18 +11,10 @@
 #include <QLineEdit>
 #include <QtTest>
 
-class PageTestAccess
-{
-public:
-    static void bind(DevicePage *page, const QSharedPointer<DeviceData> &data)
-    {
-        page->m_deviceData = data;
-    }
-};
-
 void bindPage(DevicePage *page, const QSharedPointer<DeviceData> &data)
 {
-    PageTestAccess::bind(page, data);
+    NodeItem node(nullptr, QStringLiteral("A5"), NodeItem::DeviceNode, data, NodeItem::NoTag);
+    QVERIFY(page->setNode(&node));
 }
 
 QSharedPointer<DeviceData> unitWith(const QVariantHash &params)

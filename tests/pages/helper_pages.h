@@ -14,7 +14,8 @@ class DeviceData;
 class DevicePage;
 class QWidget;
 
-// Binds the page to the parameter set as selecting its node in the tree would.
+// Binds the page to the parameter set as selecting its node in the tree does; a null set
+// leaves the page without one.
 void bindPage(DevicePage *page, const QSharedPointer<DeviceData> &data);
 
 // A control gear unit at short address 5 holding the given parameters.
