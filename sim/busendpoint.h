@@ -12,6 +12,10 @@
 
 namespace sim {
 
+// IEC 62386-102 and -103: the second copy of a frame that must be sent twice counts only
+// when it arrives within 100 ms of the first, on the bus's clock.
+constexpr qint64 SendTwiceWindowUs = 100000;
+
 // What came back in the answer window after one forward frame.
 struct BusAnswer
 {
@@ -19,9 +23,13 @@ struct BusAnswer
     Kind kind = NoAnswer;
     quint8 value = 0;
 
+    // The backward frame of a query answered with yes; no is no answer at all.
+    static constexpr quint8 Yes = 0xFF;
+
     static BusAnswer none() { return {}; }
     static BusAnswer answer(quint8 v) { return {Answer, v}; }
     static BusAnswer framingError() { return {FramingError, 0}; }
+    static BusAnswer yesOrNo(bool yes) { return yes ? answer(Yes) : none(); }
     bool operator==(const BusAnswer &o) const
     {
         return kind == o.kind && (kind != Answer || value == o.value);

@@ -37,6 +37,9 @@ public:
     // Buses.
     // Addressed units at 0 (LED), 1 (colour temperature), 2 (multi-part), 3 (plain);
     // unaddressed LED, colour-temperature and plain units; one control device at 0.
+    // The multi-part unit is a luminaire in use: its maker's GTIN and identification
+    // number are programmed, and its energy, power, times and temperatures run with its
+    // light output (the bus is a MeteredBus).
     static std::unique_ptr<SimBus> demoBus();
     // One plain unit at short address 0.
     static std::unique_ptr<SimBus> oneAddressedUnit();

@@ -22,6 +22,7 @@ constexpr std::array<int, 16> StepsPer200Ms {
 constexpr quint8 MaxFadeSetting = 15;
 constexpr quint8 MaxExtendedFadeTime = 0x4F; // multiplier 4, base 15
 constexpr quint32 RandomAddressBits = 0xFFFFFF;
+constexpr qint64 InitialisationPeriodUs = 15 * 60 * qint64(1000000);
 constexpr int SceneCount = 16;
 constexpr int GroupCount = 16;
 
@@ -47,11 +48,6 @@ quint8 shortAddressByte(quint8 shortAddress)
     return shortAddress == NoShortAddress ? Mask : quint8((shortAddress << 1) | 1);
 }
 
-BusAnswer yesOrNo(bool yes)
-{
-    return yes ? BusAnswer::answer(Yes) : BusAnswer::none();
-}
-
 } // namespace
 
 ControlGear::ControlGear(const Settings &settings, const Variables &variables)
@@ -69,9 +65,14 @@ ControlGear::ControlGear(const Settings &settings, const Variables &variables)
     m_vars.powerCycleSeen = true;
 }
 
-BusAnswer ControlGear::receive(quint32 frame, int bits)
+BusAnswer ControlGear::receive(quint32 frame, int bits, qint64 atUs)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+
+    // The initialisation state ends by itself 15 minutes after the last INITIALISE.
+    if (m_initialisation != InitialisationState::Disabled
+        && atUs - m_initialisedAtUs > InitialisationPeriodUs)
+        m_initialisation = InitialisationState::Disabled;
 
     // Whatever comes next, a pending device-type enable or device-type walk only
     // survives into this frame.
@@ -88,6 +89,7 @@ BusAnswer ControlGear::receive(quint32 frame, int bits)
         // act on, but it sits between the two copies of a send-twice frame.
         m_previousFrame = frame;
         m_previousBits = bits;
+        m_previousAtUs = atUs;
         m_previousWasFirstCopy = false;
         return BusAnswer::none();
     }
@@ -97,7 +99,8 @@ BusAnswer ControlGear::receive(quint32 frame, int bits)
     const bool command = !special && (f.address & SelectorBit);
 
     // The send-twice rule: a configuration frame acts only on its second copy, and only
-    // when no other frame came between the two.
+    // when no other frame came between the two and the second came within the window. A
+    // copy that comes too late counts as a first copy again.
     bool needsRepeat = false;
     if (special) {
         needsRepeat = f.address == Initialise || f.address == Randomise;
@@ -107,9 +110,10 @@ BusAnswer ControlGear::receive(quint32 frame, int bits)
                 || (armed == 8 && f.opcode >= Dt8::ConfigFirst && f.opcode <= Dt8::ConfigLast);
     }
     const bool repeated = needsRepeat && m_previousBits == 16 && m_previousFrame == frame
-            && m_previousWasFirstCopy;
+            && m_previousWasFirstCopy && atUs - m_previousAtUs <= SendTwiceWindowUs;
     m_previousFrame = frame;
     m_previousBits = 16;
+    m_previousAtUs = atUs;
     m_previousWasFirstCopy = needsRepeat && !repeated;
 
     if (needsRepeat && !repeated) {
@@ -125,7 +129,7 @@ BusAnswer ControlGear::receive(quint32 frame, int bits)
     quint16 code = 0;
     if (special) {
         code = quint16(f.address << 8);
-        answer = handleSpecial(f, repeated);
+        answer = handleSpecial(f, atUs);
     } else if (f.address >= SpecialFirst && f.address < BroadcastUnaddressed) {
         return BusAnswer::none(); // reserved address bytes
     } else if (!addressedToMe(f.address)) {
@@ -175,9 +179,8 @@ bool ControlGear::hasType(quint8 type) const
     return m_settings.deviceTypes.contains(type);
 }
 
-BusAnswer ControlGear::handleSpecial(const Frame16 &f, bool repeated)
+BusAnswer ControlGear::handleSpecial(const Frame16 &f, qint64 atUs)
 {
-    Q_UNUSED(repeated)
     const quint8 data = f.opcode;
     const bool searching = m_initialisation != InitialisationState::Disabled;
     const bool selected = searching && m_vars.randomAddress == m_searchAddress;
@@ -202,8 +205,10 @@ BusAnswer ControlGear::handleSpecial(const Frame16 &f, bool repeated)
     case Initialise:
         if (data == InitialiseAll
             || (data == InitialiseUnaddressed && m_vars.shortAddress == NoShortAddress)
-            || (isShortAddressByte(data) && (data >> 1) == m_vars.shortAddress))
+            || (isShortAddressByte(data) && (data >> 1) == m_vars.shortAddress)) {
             m_initialisation = InitialisationState::Enabled;
+            m_initialisedAtUs = atUs;
+        }
         break;
     case Randomise:
         if (searching) {
@@ -213,8 +218,8 @@ BusAnswer ControlGear::handleSpecial(const Frame16 &f, bool repeated)
         }
         break;
     case Compare:
-        return yesOrNo(m_initialisation == InitialisationState::Enabled
-                       && m_vars.randomAddress <= m_searchAddress);
+        return BusAnswer::yesOrNo(m_initialisation == InitialisationState::Enabled
+                                  && m_vars.randomAddress <= m_searchAddress);
     case Withdraw:
         if (m_initialisation == InitialisationState::Enabled
             && m_vars.randomAddress == m_searchAddress)
@@ -241,7 +246,8 @@ BusAnswer ControlGear::handleSpecial(const Frame16 &f, bool repeated)
         }
         break;
     case VerifyShortAddress:
-        return yesOrNo(searching && isShortAddressByte(data) && (data >> 1) == m_vars.shortAddress);
+        return BusAnswer::yesOrNo(searching && isShortAddressByte(data)
+                                  && (data >> 1) == m_vars.shortAddress);
     case QueryShortAddress:
         if (selected)
             return BusAnswer::answer(shortAddressByte(m_vars.shortAddress));
@@ -479,6 +485,7 @@ void ControlGear::reset()
     fresh.tcWarmest = m_vars.tcPhysicalWarmest;
     m_vars = fresh;
     m_temporaryColour = GearColour();
+    m_searchAddress = RandomAddressBits;
 }
 
 bool ControlGear::inResetState() const
@@ -530,15 +537,15 @@ BusAnswer ControlGear::handleQuery(quint8 op)
     case QueryControlGearPresent:
         return BusAnswer::answer(Yes);
     case QueryLampFailure:
-        return yesOrNo(v.lampFailure);
+        return BusAnswer::yesOrNo(v.lampFailure);
     case QueryLampPowerOn:
-        return yesOrNo(v.actualLevel > 0 && !v.lampFailure);
+        return BusAnswer::yesOrNo(v.actualLevel > 0 && !v.lampFailure);
     case QueryLimitError:
-        return yesOrNo(v.limitError);
+        return BusAnswer::yesOrNo(v.limitError);
     case QueryResetState:
-        return yesOrNo(inResetState());
+        return BusAnswer::yesOrNo(inResetState());
     case QueryMissingShortAddress:
-        return yesOrNo(v.shortAddress == NoShortAddress);
+        return BusAnswer::yesOrNo(v.shortAddress == NoShortAddress);
     case QueryVersionNumber:
         return BusAnswer::answer(m_settings.versionNumber);
     case QueryContentDtr0:
@@ -566,14 +573,17 @@ BusAnswer ControlGear::handleQuery(quint8 op)
     case QueryPhysicalMinimum:
         return BusAnswer::answer(m_settings.physicalMinimum);
     case QueryPowerFailure:
-        return yesOrNo(v.powerCycleSeen);
+        return BusAnswer::yesOrNo(v.powerCycleSeen);
     case QueryOperatingMode:
         return BusAnswer::answer(v.operatingMode);
     case QueryLightSourceType:
         return BusAnswer::answer(m_settings.lightSourceType);
-    case QueryActualLevel:
-        reportColour(v.colour);
+    case QueryActualLevel: {
+        GearColour actual = v.colour;
+        actual.rgbwafControl = v.rgbwafControl;
+        reportColour(actual);
         return BusAnswer::answer(v.actualLevel);
+    }
     case QueryMaxLevel:
         return BusAnswer::answer(v.maxLevel);
     case QueryMinLevel:
@@ -587,12 +597,12 @@ BusAnswer ControlGear::handleQuery(quint8 op)
     case QueryFadeTimeFadeRate:
         return BusAnswer::answer(quint8((v.fadeTime << 4) | v.fadeRate));
     case QueryManufacturerSpecificMode:
-        return yesOrNo(v.operatingMode >= ManufacturerModeFirst);
+        return BusAnswer::yesOrNo(v.operatingMode >= ManufacturerModeFirst);
     case QueryExtendedFadeTime:
         return BusAnswer::answer(
                 quint8((v.extendedFadeTimeMultiplier << 4) | v.extendedFadeTimeBase));
     case QueryControlGearFailure:
-        return yesOrNo(v.controlGearFailure);
+        return BusAnswer::yesOrNo(v.controlGearFailure);
     case QueryGroups0To7:
         return BusAnswer::answer(quint8(v.groups & 0xFF));
     case QueryGroups8To15:

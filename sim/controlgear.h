@@ -7,8 +7,8 @@
 // (controlgearcodes.h) and answers as a real unit would.
 
 #include "busendpoint.h"
+#include "memorybank.h"
 
-#include <QBitArray>
 #include <QByteArray>
 #include <QMap>
 #include <QSet>
@@ -34,12 +34,13 @@ struct GearColour
     quint16 tc = 0xFFFF; // mirek
     std::array<quint16, 6> primary {{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}};
     std::array<quint8, 6> rgbwaf {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
+    quint8 rgbwafControl = 0xFF; // the channel control that goes with RGBWAF levels
 
     bool isMask() const { return type == 0xFF; }
     bool operator==(const GearColour &o) const
     {
         return type == o.type && x == o.x && y == o.y && tc == o.tc && primary == o.primary
-                && rgbwaf == o.rgbwaf;
+                && rgbwaf == o.rgbwaf && rgbwafControl == o.rgbwafControl;
     }
     static GearColour colourTemperature(quint16 mirek)
     {
@@ -48,19 +49,6 @@ struct GearColour
         c.tc = mirek;
         return c;
     }
-};
-
-// One memory bank: its bytes up to the last accessible location (location 0 holds that
-// number), which of them a WRITE MEMORY LOCATION may change while the bank is unlocked,
-// and what RESET MEMORY BANK puts back into those.
-struct MemoryBank
-{
-    QByteArray data;
-    QBitArray writable;
-    QByteArray resetData;
-
-    int lastLocation() const { return data.size() - 1; }
-    quint8 at(int location) const { return quint8(data.at(location)); }
 };
 
 // What a simulated control gear is, and its test knobs. Fixed for the unit's lifetime
@@ -133,7 +121,7 @@ struct GearVariables
     quint16 tcPhysicalCoolest = 153;
     quint16 tcPhysicalWarmest = 370;
     quint8 gearFeaturesStatus = 0x01; // automatic activation
-    quint8 rgbwafControl = 0x3F;
+    quint8 rgbwafControl = 0x3F;      // the actual one; a colour's own is its temporary value
 
     GearVariables() { sceneLevels.fill(0xFF); }
 };
@@ -151,8 +139,9 @@ public:
 
     // Receives one forward frame from the bus (16 bits: this unit's frame; 24 bits: a
     // control-device frame, which only breaks a pending repeat or device-type enable)
-    // and gives this unit's part of the answer window.
-    BusAnswer receive(quint32 frame, int bits);
+    // and gives this unit's part of the answer window. atUs is the bus clock at the start
+    // of the frame; it only ever grows.
+    BusAnswer receive(quint32 frame, int bits, qint64 atUs);
 
     // The bus lost its power: go to the system failure level.
     void busPowerLost();
@@ -182,7 +171,9 @@ public:
 
     // Factory contents of the memory banks of IEC 62386-102 and -250 to -253, as the
     // presets fill them; tests adjust single bytes afterwards.
-    static MemoryBank defaultBank0(quint8 lastBank, quint64 gtin, quint64 serial);
+    // Bank 0 is laid out alike in control gear and control devices (IEC 62386-103).
+    static MemoryBank defaultBank0(quint8 lastBank, quint64 gtin, quint64 serial,
+                                   bool controlDevice = false);
     static MemoryBank defaultBank1(bool withLuminaireData);
     static MemoryBank defaultBank201();
     static MemoryBank defaultBank202To204(int number, bool measured);
@@ -199,7 +190,7 @@ private:
     };
 
     BusAnswer handle(const Frame16 &f);
-    BusAnswer handleSpecial(const Frame16 &f, bool repeated);
+    BusAnswer handleSpecial(const Frame16 &f, qint64 atUs);
     BusAnswer handleCommand(const Frame16 &f, bool repeated);
     BusAnswer handleQuery(quint8 opcode);
     void handleConfig(quint8 opcode);
@@ -237,12 +228,14 @@ private:
     // Volatile state.
     std::array<quint8, 3> m_dtr {{0, 0, 0}};
     InitialisationState m_initialisation = InitialisationState::Disabled;
+    qint64 m_initialisedAtUs = 0; // bus clock of the INITIALISE that started it
     quint32 m_searchAddress = 0xFFFFFF;
     bool m_writeEnabled = false;
     // The previous frame seen on the bus, for the send-twice rule: a configuration
     // frame acts when it equals the previous frame and that one was not acted on.
     quint32 m_previousFrame = 0;
     int m_previousBits = 0;
+    qint64 m_previousAtUs = 0;
     bool m_previousWasFirstCopy = false;
     // ENABLE DEVICE TYPE arms the next command only (and the repeat of a configuration
     // command that needs one).

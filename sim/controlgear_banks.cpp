@@ -112,8 +112,10 @@ BusAnswer ControlGear::readMemoryLocation()
     if (it == m_banks.constEnd())
         return BusAnswer::none();
     const int location = m_dtr[0];
-    const BusAnswer answer = location <= it->lastLocation() ? BusAnswer::answer(it->at(location))
-                                                            : BusAnswer::none();
+    // Location 1 of bank 0 is reserved: it is not implemented and never answers.
+    const bool implemented
+            = location <= it->lastLocation() && !(it.key() == 0 && location == Bank::Bank0Reserved);
+    const BusAnswer answer = implemented ? BusAnswer::answer(it->at(location)) : BusAnswer::none();
     // The location pointer moves on whether or not the location answered.
     if (m_dtr[0] < 0xFF)
         ++m_dtr[0];
@@ -195,7 +197,8 @@ void ControlGear::removeBank(int number)
     updateLastBankNumber();
 }
 
-MemoryBank ControlGear::defaultBank0(quint8 lastBank, quint64 gtin, quint64 serial)
+MemoryBank ControlGear::defaultBank0(quint8 lastBank, quint64 gtin, quint64 serial,
+                                     bool controlDevice)
 {
     MemoryBank bank = makeBank(Bank0Last, false);
     bank.data[Bank::LastBankNumber] = char(lastBank);
@@ -206,10 +209,11 @@ MemoryBank ControlGear::defaultBank0(quint8 lastBank, quint64 gtin, quint64 seri
     bank.data[Bank0HardwareMajor] = 2;
     bank.data[Bank0HardwareMinor] = 0;
     bank.data[Bank0Version101] = char(Version20);
-    bank.data[Bank0Version102] = char(Version20);
-    bank.data[Bank0Version103] = char(NotImplemented); // no control device in this unit
-    bank.data[Bank0ControlDeviceUnits] = 0;
-    bank.data[Bank0ControlGearUnits] = 1;
+    // The unit is one logical unit: a control gear or a control device, not both.
+    bank.data[Bank0Version102] = char(controlDevice ? NotImplemented : Version20);
+    bank.data[Bank0Version103] = char(controlDevice ? Version20 : NotImplemented);
+    bank.data[Bank0ControlDeviceUnits] = controlDevice ? 1 : 0;
+    bank.data[Bank0ControlGearUnits] = controlDevice ? 0 : 1;
     bank.data[Bank0UnitIndex] = 0;
     finish(bank);
     return bank;

@@ -28,11 +28,6 @@ constexpr quint8 StatusTcActive = 0x20;
 constexpr quint8 StatusPrimaryActive = 0x40;
 constexpr quint8 StatusRgbwafActive = 0x80;
 
-BusAnswer yesOrNo(bool yes)
-{
-    return yes ? BusAnswer::answer(Yes) : BusAnswer::none();
-}
-
 } // namespace
 
 BusAnswer ControlGear::handleExtended(quint8 type, quint8 opcode, bool repeated)
@@ -56,7 +51,7 @@ BusAnswer ControlGear::handleDt6(quint8 opcode, bool repeated)
         // QUERY SHORT CIRCUIT .. QUERY THERMAL OVERLOAD: failure status bits 0..6;
         // QUERY REFERENCE RUNNING (the eighth) is never true here.
         const int bit = opcode - Dt6::QueryShortCircuit;
-        return yesOrNo(bit < 7 && (failures & (1u << bit)));
+        return BusAnswer::yesOrNo(bit < 7 && (failures & (1u << bit)));
     }
 
     switch (opcode) {
@@ -89,9 +84,9 @@ BusAnswer ControlGear::handleDt6(quint8 opcode, bool repeated)
     case Dt6::QueryFailureStatus:
         return BusAnswer::answer(failures);
     case Dt6::QueryReferenceMeasurementFailed:
-        return yesOrNo(failures & ReferenceMeasurementFailedBit);
+        return BusAnswer::yesOrNo(failures & ReferenceMeasurementFailedBit);
     case Dt6::QueryCurrentProtectorEnabled:
-        return yesOrNo(m_vars.currentProtectorEnabled);
+        return BusAnswer::yesOrNo(m_vars.currentProtectorEnabled);
     case Dt6::QueryOperatingMode:
         return BusAnswer::answer(m_settings.dt6OperatingMode);
     case Dt6::QueryFastFadeTime:
@@ -169,7 +164,9 @@ BusAnswer ControlGear::handleDt8(quint8 opcode, bool repeated)
         break;
     }
     case Dt8::SetTemporaryRgbwafControl:
-        m_vars.rgbwafControl = m_dtr[0];
+        // Like the channel levels it waits in the temporary colour for its activation.
+        temp.rgbwafControl = m_dtr[0];
+        temp.type = Dt8::TypeRgbwaf;
         break;
     case Dt8::CopyReportToTemporary:
         temp = m_reportColour;
@@ -237,7 +234,8 @@ BusAnswer ControlGear::handleDt8(quint8 opcode, bool repeated)
 BusAnswer ControlGear::queryColourValue()
 {
     // A 16-bit value answers its high byte and leaves its low byte in DTR0; an 8-bit
-    // value (channel levels, colour types) is the answer and leaves DTR0 alone.
+    // value (channel levels, RGBWAF control, colour types) is the answer and leaves DTR0
+    // alone.
     const quint8 selector = m_dtr[0];
     const quint8 features = m_settings.colourTypeFeatures;
     const bool xy = features & Dt8::FeatureXy;
@@ -264,17 +262,18 @@ BusAnswer ControlGear::queryColourValue()
             return answer16(m_vars.tcPhysicalWarmest);
         }
     }
-    if (selector == Dt8::SelColourType)
-        return BusAnswer::answer(m_vars.colour.type);
-    if (selector == Dt8::SelTemporaryBase + Dt8::SelColourType)
+    if (selector == Dt8::SelTemporaryColourType)
         return BusAnswer::answer(m_temporaryColour.type);
     if (selector == Dt8::SelReportColourType)
         return BusAnswer::answer(m_reportColour.type);
 
+    // The actual colour keeps its RGBWAF control with the gear's variables.
+    GearColour actual = m_vars.colour;
+    actual.rgbwafControl = m_vars.rgbwafControl;
     const GearColour *colour = nullptr;
     int index = -1;
     if (selector < Dt8::SelectorBlockSize) {
-        colour = &m_vars.colour;
+        colour = &actual;
         index = selector;
     } else if (selector >= Dt8::SelTemporaryBase
                && selector < Dt8::SelTemporaryBase + Dt8::SelectorBlockSize) {
@@ -298,6 +297,8 @@ BusAnswer ControlGear::queryColourValue()
         const int n = index - Dt8::SelPrimary0;
         return answer16(n < primaries ? colour->primary[n] : Mask16);
     }
+    if (index == Dt8::SelRgbwafControl)
+        return BusAnswer::answer(channels > 0 ? colour->rgbwafControl : Mask);
     const int n = index - Dt8::SelRed;
     return BusAnswer::answer(n < channels ? colour->rgbwaf[n] : Mask);
 }
@@ -338,6 +339,8 @@ void ControlGear::applyColour(const GearColour &colour)
                 if (colour.rgbwaf[i] != Mask)
                     actual.rgbwaf[i] = colour.rgbwaf[i];
             }
+            if (colour.rgbwafControl != Mask)
+                m_vars.rgbwafControl = colour.rgbwafControl;
         }
         break;
     default:

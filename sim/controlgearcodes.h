@@ -205,27 +205,30 @@ constexpr quint8 LimitPhysicalWarmest = 3;
 // Gear features/status bit 0: a level command activates the temporary colour.
 constexpr quint8 AutomaticActivation = 0x01;
 
-// QUERY COLOUR VALUE selectors (DTR0).
+// QUERY COLOUR VALUE selectors (DTR0), IEC 62386-209. The actual, temporary and report
+// values each come as a block: x, y, Tc, primary N 0..5, red .. freecolour, RGBWAF control.
 constexpr quint8 SelX = 0;
 constexpr quint8 SelY = 1;
 constexpr quint8 SelTc = 2;
-constexpr quint8 SelPrimary0 = 3;    // .. 8
-constexpr quint8 SelRed = 9;         // .. 14, 8-bit
-constexpr quint8 SelColourType = 15; // 8-bit
+constexpr quint8 SelPrimary0 = 3;       // .. 8
+constexpr quint8 SelRed = 9;            // .. 14, 8-bit
+constexpr quint8 SelRgbwafControl = 15; // 8-bit
 constexpr quint8 SelTcCoolest = 128;
 constexpr quint8 SelTcPhysicalCoolest = 129;
 constexpr quint8 SelTcWarmest = 130;
 constexpr quint8 SelTcPhysicalWarmest = 131;
-constexpr quint8 SelTemporaryBase = 192; // temporary x .. colour type at 192 .. 207
-constexpr quint8 SelReportBase = 224;    // report x .. RGBWAF at 224 .. 238
-constexpr quint8 SelReportColourType = 240;
-constexpr int SelectorBlockSize = 15; // x, y, Tc, 6 primaries, 6 channels
+constexpr quint8 SelTemporaryBase = 192;       // temporary x .. RGBWAF control at 192 .. 207
+constexpr quint8 SelTemporaryColourType = 208; // 8-bit
+constexpr quint8 SelReportBase = 224;          // report x .. RGBWAF control at 224 .. 239
+constexpr quint8 SelReportColourType = 240;    // 8-bit
+constexpr int SelectorBlockSize = 16;
 } // namespace Dt8
 
 // Memory-bank layout common to every bank (IEC 62386-102).
 namespace Bank {
 constexpr quint8 LastAccessibleLocation = 0x00;
-constexpr quint8 IndicatorByte = 0x01;
+constexpr quint8 IndicatorByte = 0x01;  // banks 1 and up
+constexpr quint8 Bank0Reserved = 0x01;  // bank 0: reserved, not implemented
 constexpr quint8 LockByte = 0x02;       // banks 1 and up
 constexpr quint8 LastBankNumber = 0x02; // bank 0
 constexpr quint8 Unlocked = 0x55;

@@ -3,6 +3,7 @@
 
 #include "simbus.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace sim {
@@ -13,7 +14,9 @@ constexpr quint32 SeedStride = 7919; // a prime, so units get unrelated sequence
 
 } // namespace
 
-SimBus::SimBus() = default;
+SimBus::SimBus()
+    : m_idleSince(std::chrono::steady_clock::now())
+{ }
 
 SimBus::~SimBus() = default;
 
@@ -26,10 +29,13 @@ ControlGear *SimBus::addGear(const ControlGear::Settings &settings,
     return m_gear.back().get();
 }
 
-ControlDevice *SimBus::addDevice(quint8 shortAddress, quint32 deviceGroups)
+ControlDevice *SimBus::addDevice(quint8 shortAddress, quint32 deviceGroups,
+                                 std::optional<quint32> fixedRandomAddress)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_devices.push_back(std::make_unique<ControlDevice>(shortAddress, deviceGroups));
+    m_devices.push_back(
+            std::make_unique<ControlDevice>(shortAddress, deviceGroups, fixedRandomAddress));
+    m_devices.back()->seedRandom(deviceSeed(m_devices.size()));
     return m_devices.back().get();
 }
 
@@ -90,6 +96,12 @@ BusAnswer SimBus::merge(const QVector<BusAnswer> &answers) const
                                                        : BusAnswer::framingError();
 }
 
+qint64 SimBus::clockAt(std::chrono::steady_clock::time_point now) const
+{
+    const auto idle = std::chrono::duration_cast<std::chrono::microseconds>(now - m_idleSince);
+    return m_clockUs + std::max<qint64>(0, idle.count());
+}
+
 BusAnswer SimBus::forward(quint32 frame, int bits)
 {
     BusAnswer result;
@@ -97,10 +109,12 @@ BusAnswer SimBus::forward(quint32 frame, int bits)
     bool sleep = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        const auto now = std::chrono::steady_clock::now();
+        const qint64 startUs = clockAt(now);
         LogEntry entry;
         entry.frame = frame;
         entry.bits = bits;
-        entry.atUs = m_busTimeUs;
+        entry.atUs = startUs;
         entry.lost = m_busError;
 
         if (!m_busError) {
@@ -108,16 +122,16 @@ BusAnswer SimBus::forward(quint32 frame, int bits)
             // pending send-twice pair or device-type enable.
             QVector<BusAnswer> answers;
             for (const auto &g : m_gear) {
-                const BusAnswer a = g->receive(frame, bits);
+                const BusAnswer a = g->receive(frame, bits, startUs);
                 if (bits == 16 && a.kind != BusAnswer::NoAnswer)
                     answers.append(a);
             }
             for (const auto &d : m_devices) {
-                const BusAnswer a = d->receive(frame, bits);
+                const BusAnswer a = d->receive(frame, bits, startUs);
                 if (bits == 24 && a.kind != BusAnswer::NoAnswer)
                     answers.append(a);
             }
-            m_busWide.receive(frame, bits);
+            m_busWide.receive(frame, bits, startUs);
             result = merge(answers);
         }
         entry.answer = result;
@@ -125,6 +139,7 @@ BusAnswer SimBus::forward(quint32 frame, int bits)
         const bool answered = result.kind != BusAnswer::NoAnswer;
         const qint64 total = transactionUs(bits, answered);
         m_busTimeUs += total;
+        m_clockUs = startUs + total;
         m_log.push_back(entry);
         while (int(m_log.size()) > m_logLimit)
             m_log.pop_front();
@@ -133,12 +148,15 @@ BusAnswer SimBus::forward(quint32 frame, int bits)
             // The caller learns the answer when the backward frame has ended, or when
             // the answer window has closed without one; the bus is free again after the
             // settling time.
-            const auto now = std::chrono::steady_clock::now();
             const auto start = std::max(now, m_busFreeAt);
             const qint64 untilResult = answered ? total - SettlingUs : total;
             returnAt = start + std::chrono::microseconds(untilResult);
             m_busFreeAt = start + std::chrono::microseconds(total);
+            m_idleSince = m_busFreeAt;
             sleep = true;
+        } else {
+            // The frame took no real time: the bus is idle again from now.
+            m_idleSince = now;
         }
     }
     if (sleep)
@@ -203,6 +221,12 @@ void SimBus::resetBusTime()
     m_busTimeUs = 0;
 }
 
+qint64 SimBus::clockUs() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return clockAt(std::chrono::steady_clock::now());
+}
+
 QVector<SimBus::LogEntry> SimBus::log() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -236,6 +260,13 @@ void SimBus::setRandomSeed(quint32 seed)
     quint32 index = 1;
     for (const auto &g : m_gear)
         g->seedRandom(m_seed + SeedStride * index++);
+    for (std::size_t i = 0; i < m_devices.size(); ++i)
+        m_devices[i]->seedRandom(deviceSeed(i + 1));
+}
+
+quint32 SimBus::deviceSeed(std::size_t number) const
+{
+    return ~(m_seed + SeedStride * quint32(number));
 }
 
 } // namespace sim

@@ -3,8 +3,14 @@
 
 // The simulated DALI bus: every forward frame reaches every control gear (16-bit frames)
 // and every control device (24-bit frames); the answers of all units are merged the way
-// they would meet on the wire. It keeps a bus-time counter (and can take real DALI time),
-// can be put into bus error, and logs the frames it carried.
+// they would meet on the wire. It keeps a bus clock (and can take real DALI time), can be
+// put into bus error, and logs the frames it carried.
+//
+// The bus clock is what the units time their rules by (the send-twice window, the end of
+// the initialisation state): the modelled time of every frame carried plus the real time
+// in which the bus stood idle between frames. So frames sent back to back are as close as
+// their DALI timing makes them, and a caller that pauses between two frames pauses on the
+// bus too.
 
 #include "busendpoint.h"
 #include "controldevice.h"
@@ -16,6 +22,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace sim {
@@ -47,7 +54,7 @@ public:
         int bits = 0;
         BusAnswer answer;
         bool lost = false; // sent while the bus was in error: no unit received it
-        qint64 atUs = 0;   // bus time when the frame started
+        qint64 atUs = 0;   // the bus clock when the frame started
     };
 
     SimBus();
@@ -59,7 +66,8 @@ public:
     ControlGear *addGear(const ControlGear::Settings &settings = ControlGear::Settings(),
                          const ControlGear::Variables &variables = ControlGear::Variables());
     ControlDevice *addDevice(quint8 shortAddress = DeviceCode::NoShortAddress,
-                             quint32 deviceGroups = 0);
+                             quint32 deviceGroups = 0,
+                             std::optional<quint32> fixedRandomAddress = {});
     int gearCount() const;
     ControlGear *gear(int index) const;
     ControlGear *gearAtShortAddress(quint8 shortAddress) const; // nullptr when none
@@ -77,9 +85,11 @@ public:
     void setEqualAnswers(EqualAnswers mode);
     EqualAnswers equalAnswers() const;
 
-    // Bus time used by the frames carried so far.
+    // Bus time used by the frames carried so far (idle time not counted).
     qint64 busTimeUs() const;
     void resetBusTime();
+    // The bus clock now: frame time and idle time since the bus was made.
+    qint64 clockUs() const;
     // The time one forward frame of `bits` bits takes on the bus, with its answer when
     // there is one, up to the earliest start of the next forward frame.
     static qint64 transactionUs(int bits, bool answered);
@@ -92,11 +102,13 @@ public:
     // no control device is on the bus).
     bool quiescent() const;
 
-    // Seeds RANDOMISE of every unit (each gets its own sequence from it).
+    // Seeds RANDOMISE of every unit, gear and devices (each gets its own sequence from it).
     void setRandomSeed(quint32 seed);
 
 private:
     BusAnswer merge(const QVector<BusAnswer> &answers) const;
+    qint64 clockAt(std::chrono::steady_clock::time_point now) const; // with m_mutex held
+    quint32 deviceSeed(std::size_t number) const;                    // with m_mutex held
 
     mutable std::mutex m_mutex;
     std::vector<std::unique_ptr<ControlGear>> m_gear;
@@ -106,6 +118,9 @@ private:
     Timing m_timing = Timing::Instant;
     EqualAnswers m_equalAnswers = EqualAnswers::FramingError;
     qint64 m_busTimeUs = 0;
+    qint64 m_clockUs = 0; // at m_idleSince
+    // When the bus last became free in real time: the clock runs on in real time from here.
+    std::chrono::steady_clock::time_point m_idleSince;
     std::chrono::steady_clock::time_point m_busFreeAt;
     std::deque<LogEntry> m_log;
     int m_logLimit = 100000;

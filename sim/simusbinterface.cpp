@@ -62,6 +62,8 @@ void SimUsbInterface::unplug()
         ++m_generation;
         m_opened = false;
         m_claimed = false;
+        m_modeAcknowledged = false;
+        m_versionAcknowledged = false;
         m_in.clear();
         m_out.clear();
     }
@@ -199,6 +201,8 @@ int SimUsbInterface::open(quint64 *generation)
     ++m_opens;
     m_opened = true;
     m_claimed = false;
+    m_modeAcknowledged = false;
+    m_versionAcknowledged = false;
     m_in.clear();
     m_out.clear();
     *generation = m_generation;
@@ -214,6 +218,8 @@ void SimUsbInterface::close(quint64 generation)
             return;
         m_opened = false;
         m_claimed = false;
+        m_modeAcknowledged = false;
+        m_versionAcknowledged = false;
         m_in.clear();
     }
     m_inReady.notify_all();
@@ -375,6 +381,7 @@ void SimUsbInterface::process(const SimReport &report, std::unique_lock<std::mut
             }
         }
         pushIn(ack.toByteArray());
+        m_modeAcknowledged = true;
         return;
     }
     case VersionRequest: {
@@ -404,10 +411,14 @@ void SimUsbInterface::process(const SimReport &report, std::unique_lock<std::mut
             ack[0] = Ack;
             ack.seal(AckCovered);
             pushIn(ack.toByteArray());
+        } else if (report.checksumOk(FinalHostAckCovered)
+                   && report.payloadIs(FinalHostAckPayload, sizeof(FinalHostAckPayload))) {
+            m_versionAcknowledged = true;
         }
         return;
     case Request:
-        processRequest(report, lock);
+        if (m_modeAcknowledged && m_versionAcknowledged)
+            processRequest(report, lock);
         return;
     default:
         return;

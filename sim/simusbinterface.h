@@ -15,6 +15,9 @@
 //   report the frame size (0x10 or 0x18); a bus in error gives 0xE2 and ends the request;
 // - bus events (0xA2, 0xE2 error, 0xE3 in order again) whenever the endpoint's bus error
 //   changes while the device is claimed.
+// Requests are served only once the host has finished its handshake on the current open:
+// a mode command acknowledged and the final acknowledgement of the version exchange
+// received. Until then they are ignored, as the device does.
 // Reports with a bad checksum or of an unknown kind are ignored, as the device does.
 //
 // Requests are processed on a worker thread of the interface, so a write returns at once
@@ -154,6 +157,9 @@ private:
     quint64 m_generation = 1;
     bool m_opened = false;
     bool m_claimed = false;
+    // The handshake of the current open, as far as the host has gone with it.
+    bool m_modeAcknowledged = false;
+    bool m_versionAcknowledged = false;
 
     int m_failOpen = 0;
     int m_openError = 0;

@@ -79,7 +79,11 @@ int FileLoader::save(const QString &path)
     if (!file.open(QIODevice::WriteOnly))
         return Unwritable;
     const QByteArray bytes = doc.toJson(QJsonDocument::Indented);
-    if (file.write(bytes) != bytes.size()) {
+    // A small document stays in the file's buffer, and commit() does not notice when
+    // writing that buffer out fails (a full disk): it would replace the old file with an
+    // empty one and report success. Push the buffer out and look before committing.
+    if (file.write(bytes) != bytes.size() || !file.flush()
+        || file.error() != QFileDevice::NoError) {
         file.cancelWriting();
         return Unwritable;
     }

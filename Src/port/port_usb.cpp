@@ -84,8 +84,9 @@ constexpr int SearchPauseMs = 200;
 constexpr int InsertDelayMs = 1000;
 constexpr int LockPollMs = 10;
 
-// Handshake failures on one open device before it is released and opened afresh.
-constexpr int HandshakeRetries = 2;
+// Handshakes tried again on one open device after a failed one; when the last of them
+// fails too, the device is released and opened afresh.
+constexpr int HandshakeRetriesPerOpen = 3;
 
 // Port thread states.
 enum LinkState {
@@ -507,7 +508,7 @@ void Port_USB::handleReport(const quint8 *report)
 
 void Port_USB::run()
 {
-    int handshakeFailures = 0;
+    int handshakeRetries = 0;
     for (;;) {
         if (isInterruptionRequested()) {
             exec();
@@ -554,11 +555,11 @@ void Port_USB::run()
             linkState = StateSearching;
             break;
         case StateHandshakeFailed:
-            if (handshakeFailures > HandshakeRetries) {
-                handshakeFailures = 0;
+            if (handshakeRetries >= HandshakeRetriesPerOpen) {
+                handshakeRetries = 0;
                 linkState = StateRelease;
             } else {
-                ++handshakeFailures;
+                ++handshakeRetries;
                 linkState = StateSearching;
             }
             break;
@@ -582,15 +583,20 @@ Frame Port_USB::waitReply()
 
 Port::DevState Port_USB::transfer(const Frame &request, Frame *reply, int)
 {
-    if (!isOpen())
+    // Only a link whose handshake is done carries transactions. Before and during the
+    // handshake a caller learns at once that there is no adapter: it neither waits behind
+    // the handshake nor holds the transaction lock that the handshake needs.
+    if (linkState != StateConnected || !isOpen())
         throw NOT_FOUND_DEVICE;
     TransactionLock lock = lockTransactions();
+    if (linkState != StateConnected)
+        throw NOT_FOUND_DEVICE; // the link went down while this caller waited its turn
 
     rxQueue.clear();
 
     quint8 report[ReportLength] = {};
     report[KindByte] = request.type;
-    report[SequenceByte] = quint8(sequence & 0xFF);
+    report[SequenceByte] = sequence++;
     report[BitsByte] = request.bits;
     report[FlagsByte] = request.flags;
     report[DataByte] = quint8(request.data & 0xFF);
@@ -600,20 +606,12 @@ Port::DevState Port_USB::transfer(const Frame &request, Frame *reply, int)
     report[Dtr1Byte] = request.dtr1;
     report[Dtr2Byte] = request.dtr2;
     seal(report, RequestCovered);
-    ++sequence;
 
-    {
-        IoScope io(this);
-        if (!io.handle())
-            throw NOT_FOUND_DEVICE;
-        int transferred = 0;
-        const int rc = m_backend->interruptTransfer(io.handle(), EndpointOut, report, ReportLength,
-                                                    &transferred, RequestWriteTimeoutMs);
-        if (rc == LIBUSB_ERROR_NO_DEVICE)
-            throw Disconnected;
-        if (rc != LIBUSB_SUCCESS || transferred != ReportLength)
-            throw TransferError;
-    }
+    const int rc = writeReport(report, RequestWriteTimeoutMs);
+    if (rc == LIBUSB_ERROR_NO_DEVICE)
+        throw Disconnected;
+    if (rc != LIBUSB_SUCCESS)
+        throw TransferError;
 
     const int steps = stepsBeforeAnswer(request.flags);
     for (int step = 0; step < steps; ++step) {

@@ -33,13 +33,10 @@ public:
     bool setOptions(int options) override;
     QVariant deviceInfo(const QString &key) override;
     QHash<QString, QVariant> deviceInfos() override;
+    // Throws NOT_FOUND_DEVICE at once while the link is not up: no interface, or its
+    // handshake not finished yet.
     DevState transfer(const Frame &request, Frame *reply, int unused) override;
     bool isOpen() override;
-
-    bool openDevice();
-    bool sendModeCommand(int mode);
-    // Fills version only when the interface sends its version text.
-    bool readFirmwareVersion(QString &version);
 
     static quint16 crc16(const quint8 *data, int length);
 
@@ -76,7 +73,14 @@ private:
         libusb_device_handle *m_handle = nullptr;
     };
 
+    // Only the port thread finds and opens the interface and brings the link up. The
+    // handshake exchanges read the IN endpoint and set the sequence number, so they run
+    // under the transaction lock.
+    bool openDevice();
     bool handshake();
+    bool sendModeCommand(int mode);
+    // Fills version only when the interface sends its version text.
+    bool readFirmwareVersion(QString &version);
     bool acceptVersionReport(QString &version);
     void drainIn();
     int writeReport(quint8 *report, unsigned int timeoutMs);
@@ -95,7 +99,8 @@ private:
     QHash<QString, QVariant> info;
     const quint16 vendorId = 0x4437;
     const quint16 productId = 0x5750;
-    int sequence = 0;
+    // The report carries one byte of it; guarded by the transaction lock.
+    quint8 sequence = 0;
     ReplyQueue rxQueue;
 
     std::shared_ptr<UsbBackend> m_backend;

@@ -18,10 +18,13 @@ PortRegistry &PortRegistry::instance()
     return registry;
 }
 
-void PortRegistry::registerCreator(int type, Creator creator)
+PortRegistry::Creator PortRegistry::registerCreator(int type, Creator creator)
 {
     QMutexLocker locker(&m_mutex);
-    m_creators.insert(type, std::move(creator));
+    Creator previous = m_creators.take(type);
+    if (creator)
+        m_creators.insert(type, std::move(creator));
+    return previous;
 }
 
 Port *PortRegistry::create(int type) const

@@ -24,8 +24,10 @@ public:
     // Built on first use with the USB port registered as type 0.
     static PortRegistry &instance();
 
-    // Replaces any creator already registered for the type.
-    void registerCreator(int type, Creator creator);
+    // Replaces any creator already registered for the type and gives back the one it
+    // replaced (empty when there was none), so that a temporary creator can be undone.
+    // An empty creator removes the type.
+    Creator registerCreator(int type, Creator creator);
 
     // A new port of the type owned by the caller, or null when the type is unknown.
     Port *create(int type) const;

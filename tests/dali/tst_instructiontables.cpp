@@ -58,6 +58,7 @@ private slots:
     void sampleRows();
     void everyRowMatchesItsName();
     void sharedCodesGiveTheDt8RowFirst();
+    void dt8ConfigurationCommandsAreSentTwice();
     void repeatedNamesKeepTheLastCode();
     void namesMatchExactly_data();
     void namesMatchExactly();
@@ -134,7 +135,7 @@ void TestInstructionTables::sampleRows_data()
     row102(0x01E0, "SET TEMPORARY x-COORDINATE", true, false, 3, s8);
     row102(0x01E7, "SET TEMPORARY COLOUR TEMPERATURE TC", true, false, 3, s8);
     row102(0x01EA, "SET TEMPORARY PRIMARY N DIMLEVEL", true, false, 7, s8);
-    row102(0x01F1, "STORE xy-COORDINATE PRIMARY N", false, false, 4, s8);
+    row102(0x01F1, "STORE xy-COORDINATE PRIMARY N", true, false, 4, s8);
     row102(0x01F7, "QUERY GEAR FEATURES/STATUS", false, true, 0, s8);
     row102(0x01FC, "QUERY ASSIGNED COLOUR", false, true, 0, s8);
 
@@ -228,6 +229,38 @@ void TestInstructionTables::sharedCodesGiveTheDt8RowFirst()
     // Codes of one of the two sets only.
     QCOMPARE(infos.value(0x01EF).name, QStringLiteral("QUERY POSSIBLE OPERATING MODES"));
     QCOMPARE(infos.value(0x01E5).name, QStringLiteral("y-COORDINATE STEP UP"));
+}
+
+// IEC 62386-209 configuration commands act only when a unit receives them twice; sent
+// once from the console or a sequence they would be ignored.
+void TestInstructionTables::dt8ConfigurationCommandsAreSentTwice()
+{
+    const QStringList configuration = {
+            "STORE TY PRIMARY N",
+            "STORE xy-COORDINATE PRIMARY N",
+            "STORE COLOUR TEMPERATURE TC LIMIT",
+            "STORE GEAR FEATURES/STATUS",
+            "ASSIGN COLOUR TO LINKED CHANNEL",
+            "START AUTO CALIBRATION",
+    };
+    const auto &infos = instructionInfos102();
+    QStringList found;
+    for (auto it = infos.constBegin(); it != infos.constEnd(); ++it) {
+        if (it->instructionSet != InstructionInfo::SetDT8 || it.key() < 0x01F0 || it.key() > 0x01F6)
+            continue;
+        QVERIFY2(it->reTransfer, qPrintable(it->name));
+        QVERIFY(!it->hasAck);
+        found << it->name;
+    }
+    std::sort(found.begin(), found.end());
+    QStringList expected = configuration;
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(found, expected);
+    for (const QString &name : configuration) {
+        QVERIFY(DALI_Instruction::descriptor102ByName(name, InstructionInfo::SetDT8).reTransfer);
+    }
+    // The queries that follow them in the same code range stay single.
+    QVERIFY(!infos.value(0x01F7).reTransfer);
 }
 
 void TestInstructionTables::repeatedNamesKeepTheLastCode()

@@ -18,6 +18,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 const char ContentKey[] = "data";
@@ -69,6 +75,8 @@ private slots:
     void saveReplacesLongerFile();
     void saveFailureLeavesTargetAlone_data();
     void saveFailureLeavesTargetAlone();
+    void saveThatCannotWriteKeepsOldFile_data();
+    void saveThatCannotWriteKeepsOldFile();
 
     void valuesSurviveLoadSaveLoad_data();
     void valuesSurviveLoadSaveLoad();
@@ -310,6 +318,60 @@ void TestFileLoader::saveFailureLeavesTargetAlone()
     QCOMPARE(inside.readAll(), QByteArray("kept too"));
     // No half-written temporary is left behind.
     QCOMPARE(dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot), entriesBefore);
+}
+
+void TestFileLoader::saveThatCannotWriteKeepsOldFile_data()
+{
+    QTest::addColumn<qint64>("sizeLimit"); // bytes a file may grow to; -1 no limit
+    QTest::addColumn<int>("result");
+
+    // A full disk: the write fails although opening the file worked.
+    QTest::newRow("not a single byte") << qint64(0) << int(FileLoader::Unwritable);
+    QTest::newRow("part of the document") << qint64(100) << int(FileLoader::Unwritable);
+    QTest::newRow("room enough") << qint64(-1) << int(FileLoader::Saved);
+}
+
+void TestFileLoader::saveThatCannotWriteKeepsOldFile()
+{
+    QFETCH(qint64, sizeLimit);
+    QFETCH(int, result);
+
+    const QString path = m_dir.filePath(QStringLiteral("kept.dev"));
+    const QByteArray old = toBytes(QJsonObject {{QLatin1String(ContentKey), 1}});
+    QVERIFY(writeFile(path, old));
+    DocumentLoader loader(FileLoader::DeviceFile);
+    loader.document() = QJsonDocument(
+            QJsonObject {{QLatin1String(ContentKey), QString(1024, QLatin1Char('x'))}});
+
+    // Tests run as root, so only a file-size limit makes the write itself fail; it is set in
+    // a child process so the test runner keeps writing its own files.
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        if (sizeLimit >= 0) {
+            const rlimit limit {rlim_t(sizeLimit), rlim_t(sizeLimit)};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                _exit(100);
+        }
+        _exit(loader.save(path));
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), result);
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray now = file.readAll();
+    if (result == FileLoader::Saved) {
+        QCOMPARE(QJsonDocument::fromJson(now).object().value(QLatin1String(ContentKey)),
+                 QJsonValue(QString(1024, QLatin1Char('x'))));
+    } else {
+        QCOMPARE(now, old);
+    }
+    // No temporary file is left behind either way.
+    QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), QStringList {QStringLiteral("kept.dev")});
 }
 
 void TestFileLoader::valuesSurviveLoadSaveLoad_data()

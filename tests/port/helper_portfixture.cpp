@@ -1,19 +1,5 @@
 #include "helper_portfixture.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QTest>
-
-void StateRecorder::watch(Port *port)
-{
-    QObject::connect(
-            port, &Port::stateNotify, this, [this](Port::DevState state) { states.append(state); },
-            Qt::QueuedConnection);
-    QObject::connect(
-            port, &Port::frameNotify, this, [this](Frame frame) { frames.append(frame); },
-            Qt::QueuedConnection);
-}
-
 DebugCapture *DebugCapture::s_current = nullptr;
 
 DebugCapture::DebugCapture()
@@ -57,26 +43,13 @@ SimPortFixture::SimPortFixture()
     : backend(std::make_shared<sim::SimUsbBackend>())
 {
     backend->attach(&interface);
-    port = std::make_unique<Port_USB>(nullptr, backend);
-    recorder.watch(port.get());
+    createPort(backend);
 }
 
 SimPortFixture::~SimPortFixture()
 {
+    // The port talks to the interface: it goes first.
     port.reset();
-}
-
-bool SimPortFixture::connect(int timeoutMs)
-{
-    port->open();
-    QDeadlineTimer deadline(timeoutMs);
-    while (!deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (recorder.count(Port::Connected) > 0)
-            return true;
-        QTest::qSleep(5);
-    }
-    return false;
 }
 
 Frame makeRequest(int bits, int flags, quint32 data, int dtr0, int dtr1, int dtr2)

@@ -2,35 +2,18 @@
 #define HELPER_PORTFIXTURE_H
 
 // Shared fixture of the port tests: a scripted DALI bus behind a simulated USB-to-DALI
-// interface, a Port_USB over it, and recorders for its state signals and debug lines.
+// interface, a Port_USB over it, and a recorder for the debug lines.
 
-#include "port/port_usb.h"
+#include "portfixture.h"
+
 #include "sim/scriptedendpoint.h"
 #include "sim/simusbbackend.h"
 #include "sim/simusbinterface.h"
 
 #include <QMutex>
-#include <QObject>
 #include <QStringList>
 
 #include <memory>
-
-// Records the port's stateNotify in the test thread (queued), so reads never race.
-class StateRecorder : public QObject
-{
-    Q_OBJECT
-
-public:
-    void watch(Port *port);
-    QList<int> states;
-    QList<Frame> frames;
-    int count(int state) const { return states.count(state); }
-    void clear()
-    {
-        states.clear();
-        frames.clear();
-    }
-};
 
 // Collects every debug line of the process while it lives, then passes it on.
 class DebugCapture
@@ -50,21 +33,17 @@ private:
     QStringList m_lines;
 };
 
-struct SimPortFixture
+// The port over a simulated interface whose bus answers as the test scripts it.
+struct SimPortFixture : PortFixture
 {
     SimPortFixture();
     ~SimPortFixture();
-
-    // Opens the port and waits for Connected.
-    bool connect(int timeoutMs = 5000);
 
     sim::ScriptedEndpoint endpoint;
     sim::SimUsbInterface interface {
         &endpoint
     };
     std::shared_ptr<sim::SimUsbBackend> backend;
-    std::unique_ptr<Port_USB> port;
-    StateRecorder recorder;
 };
 
 // A request frame as the command encoder builds it.

@@ -8,7 +8,6 @@
 #include "port/port_usb.h"
 #include "sim/buspresets.h"
 
-#include <QSignalSpy>
 #include <QtTest>
 
 namespace {
@@ -165,11 +164,9 @@ void tst_Port_SimBus::busErrorIsSignalledAndFailsTransfers()
 {
     SimBusFixture fixture(sim::BusPresets::oneAddressedUnit());
     QVERIFY(fixture.connect());
-    QSignalSpy states(fixture.port.get(), &Port::stateNotify);
 
     fixture.bus().setBusError(true);
-    QTRY_VERIFY(!states.isEmpty());
-    QCOMPARE(states.takeFirst().at(0).toInt(), int(Port::BusError));
+    QTRY_COMPARE(fixture.recorder.states, (QList<int> {Port::Connected, Port::BusError}));
     const Frame query
             = request102("QUERY CONTROL GEAR PRESENT", Set102, DALI_Instruction::ShortAddress, 0);
     try {
@@ -180,8 +177,8 @@ void tst_Port_SimBus::busErrorIsSignalledAndFailsTransfers()
     }
 
     fixture.bus().setBusError(false);
-    QTRY_VERIFY(!states.isEmpty());
-    QCOMPARE(states.takeFirst().at(0).toInt(), int(Port::Oper_OK));
+    QTRY_COMPARE(fixture.recorder.states,
+                 (QList<int> {Port::Connected, Port::BusError, Port::Oper_OK}));
     QCOMPARE(fixture.port->transfer(query, nullptr, 3), Port::Ack);
 }
 

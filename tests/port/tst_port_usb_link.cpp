@@ -3,7 +3,11 @@
 
 #include "helper_portfixture.h"
 
+#include <QScopeGuard>
 #include <QtTest>
+
+#include <atomic>
+#include <thread>
 
 using sim::SimUsbInterface;
 using HandshakeFault = SimUsbInterface::HandshakeFault;
@@ -25,9 +29,11 @@ private slots:
 
     void connectsAndReportsFirmware();
     void unplugDisconnectsAndPlugReconnects();
+    void reconnectsUnderBackToBackTransfers();
     void handshakeVariants_data();
     void handshakeVariants();
     void handshakeWaitsForRunningTransactions();
+    void transferBeforeHandshakeFailsAtOnce();
     void fourFailedHandshakesReleaseAndReopen();
     void openOrClaimFailureKeepsSearching();
     void closeWhileConnectedReportsOnceAndSearchesAgain();
@@ -91,6 +97,49 @@ void TestPortUsbLink::unplugDisconnectsAndPlugReconnects()
     QCOMPARE(fx.interface.openCount(), 2);
 }
 
+void TestPortUsbLink::reconnectsUnderBackToBackTransfers()
+{
+    // A search or a looping sequence keeps sending while the interface is unplugged and
+    // plugged in again: the handshake must still get its turn.
+    SimPortFixture fx;
+    fx.endpoint.setResponder(echoLowByte);
+    QVERIFY(fx.connect());
+
+    std::atomic<bool> stop {false};
+    std::atomic<int> answered {0};
+    std::atomic<int> noAdapter {0};
+    std::thread sender([&] {
+        while (!stop) {
+            try {
+                Frame reply;
+                if (fx.port->transfer(makeRequest(16, 0x01, 0xFF42), &reply, 3) == Port::Ack
+                    && reply.data == 0x42)
+                    ++answered;
+            } catch (Port::DevState state) {
+                if (state == Port::NOT_FOUND_DEVICE)
+                    ++noAdapter;
+            }
+        }
+    });
+    const auto joinSender = qScopeGuard([&] {
+        stop = true;
+        sender.join();
+    });
+
+    QTRY_VERIFY(answered > 0);
+    fx.interface.unplug();
+    QTRY_COMPARE_WITH_TIMEOUT(fx.recorder.states,
+                              (QList<int> {Port::Connected, Port::Disconnected}), 2000);
+    fx.interface.plug();
+    QTRY_COMPARE_WITH_TIMEOUT(fx.recorder.states,
+                              (QList<int> {Port::Connected, Port::Disconnected, Port::Connected}),
+                              5000);
+    const int answeredBefore = answered;
+    QTRY_VERIFY(answered > answeredBefore);
+    // Until the link was up again the sender was told at once that there is no adapter.
+    QVERIFY(noAdapter > 0);
+}
+
 void TestPortUsbLink::handshakeVariants_data()
 {
     QTest::addColumn<int>("fault");
@@ -145,6 +194,31 @@ void TestPortUsbLink::handshakeWaitsForRunningTransactions()
 
     lock.unlock();
     QTRY_COMPARE(fx.recorder.states, QList<int> {Port::Connected});
+}
+
+void TestPortUsbLink::transferBeforeHandshakeFailsAtOnce()
+{
+    SimPortFixture fx;
+    // The first handshake fails, so the link stays down for more than two seconds after
+    // the device was opened.
+    fx.interface.setHandshakeFault(HandshakeFault::IgnoreModeCommand, 2);
+    fx.port->open();
+    QTRY_COMPARE(fx.interface.openCount(), 1);
+    QVERIFY(fx.port->isOpen());
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        fx.port->transfer(makeRequest(16, 0x01, 0xFF90), nullptr, 3);
+        QFAIL("no exception");
+    } catch (Port::DevState state) {
+        QCOMPARE(state, Port::NOT_FOUND_DEVICE);
+    }
+    // Neither behind the handshake nor waiting for replies that never come.
+    QVERIFY2(timer.elapsed() < 100, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(fx.interface.busLog().isEmpty());
+    for (const QByteArray &report : fx.interface.receivedReports())
+        QVERIFY(quint8(report.at(0)) != 0xA0);
+    QVERIFY(fx.connect());
 }
 
 void TestPortUsbLink::fourFailedHandshakesReleaseAndReopen()

@@ -3,7 +3,10 @@
 
 #include "helper_portfixture.h"
 
+#include "simbusfixture.h"
+
 #include "port/portregistry.h"
+#include "sim/buspresets.h"
 
 #include <QtTest>
 
@@ -16,6 +19,7 @@ private slots:
     void unknownTypeYieldsNoPort_data();
     void unknownTypeYieldsNoPort();
     void registeredCreatorReplacesUsbPort();
+    void fixtureRestoresThePreviousCreator();
     void devStateNamesAndValues();
     void queuedSignalTypesAreRegistered();
 };
@@ -47,18 +51,43 @@ void TestPortRegistry::unknownTypeYieldsNoPort()
 void TestPortRegistry::registeredCreatorReplacesUsbPort()
 {
     SimPortFixture fx; // provides the simulated backend
-    PortRegistry::instance().registerCreator(PortRegistry::UsbPortType, [&fx]() -> Port * {
-        return new Port_USB(nullptr, fx.backend);
-    });
+    const PortRegistry::Creator previous = PortRegistry::instance().registerCreator(
+            PortRegistry::UsbPortType,
+            [&fx]() -> Port * { return new Port_USB(nullptr, fx.backend); });
     std::unique_ptr<Port> port(PortRegistry::instance().create(PortRegistry::UsbPortType));
-    PortRegistry::instance().registerCreator(PortRegistry::UsbPortType, &createUsbPort);
+    PortRegistry::instance().registerCreator(PortRegistry::UsbPortType, previous);
 
     QVERIFY(port);
+    StateRecorder recorder;
+    recorder.watch(port.get());
     port->open();
-    QSignalSpy connected(port.get(), &Port::stateNotify);
-    QVERIFY(connected.wait(5000));
-    QCOMPARE(connected.first().first().value<Port::DevState>(), Port::Connected);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.states, QList<int> {Port::Connected}, 5000);
     QCOMPARE(fx.interface.openCount(), 1);
+}
+
+void TestPortRegistry::fixtureRestoresThePreviousCreator()
+{
+    // Whatever was registered before a fixture took over port type 0 comes back after it.
+    int made = 0;
+    const PortRegistry::Creator original = PortRegistry::instance().registerCreator(
+            PortRegistry::UsbPortType, [&made]() -> Port * {
+                ++made;
+                return nullptr;
+            });
+    {
+        SimBusFixture fixture(sim::BusPresets::oneAddressedUnit());
+        fixture.registerAsUsbPort();
+        fixture.registerAsUsbPort();
+        std::unique_ptr<Port> port(PortRegistry::instance().create(PortRegistry::UsbPortType));
+        QVERIFY(qobject_cast<Port_USB *>(port.get()));
+        QCOMPARE(made, 0);
+    }
+    QVERIFY(!PortRegistry::instance().create(PortRegistry::UsbPortType));
+    QCOMPARE(made, 1);
+
+    PortRegistry::instance().registerCreator(PortRegistry::UsbPortType, original);
+    std::unique_ptr<Port> port(PortRegistry::instance().create(PortRegistry::UsbPortType));
+    QVERIFY(qobject_cast<Port_USB *>(port.get()));
 }
 
 void TestPortRegistry::devStateNamesAndValues()

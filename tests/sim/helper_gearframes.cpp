@@ -35,6 +35,18 @@ quint32 deviceCommand(quint8 shortAddress, quint8 opcode)
     return (address << 16) | (quint32(sim::DeviceCode::InstanceDevice) << 8) | opcode;
 }
 
+quint32 deviceGroupCommand(quint8 group, quint8 opcode)
+{
+    const quint32 address
+            = quint32(sim::DeviceCode::GroupPattern | (group << 1) | sim::DeviceCode::SelectorBit);
+    return (address << 16) | (quint32(sim::DeviceCode::InstanceDevice) << 8) | opcode;
+}
+
+quint32 deviceSpecial(quint8 command, quint8 data)
+{
+    return (quint32(sim::DeviceCode::SpecialCommand) << 16) | (quint32(command) << 8) | data;
+}
+
 quint32 deviceBroadcast(quint8 opcode)
 {
     return (quint32(sim::DeviceCode::Broadcast) << 16)

@@ -17,9 +17,12 @@ quint16 command(quint8 shortAddress, quint8 opcode);
 quint16 broadcast(quint8 opcode);
 quint16 dapc(quint8 shortAddress, quint8 level);
 quint16 special(quint8 firstByte, quint8 data = 0);
-// IEC 62386-103 device commands (24 bits) to one device or to all.
+// IEC 62386-103 device commands (24 bits) to one device, a device group or all, and the
+// 24-bit special commands.
 quint32 deviceCommand(quint8 shortAddress, quint8 opcode);
+quint32 deviceGroupCommand(quint8 group, quint8 opcode);
 quint32 deviceBroadcast(quint8 opcode);
+quint32 deviceSpecial(quint8 command, quint8 data = 0);
 
 sim::BusAnswer send(sim::SimBus &bus, quint32 frame);
 // Sends every frame of the script and gives the answer to the last one.

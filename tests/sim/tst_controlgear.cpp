@@ -21,6 +21,8 @@ class TestControlGear : public QObject
 private slots:
     void configurationNeedsTwoCopiesInARow_data();
     void configurationNeedsTwoCopiesInARow();
+    void repeatCountsOnlyWithin100Ms_data();
+    void repeatCountsOnlyWithin100Ms();
     void levelCommandsRespectLimits_data();
     void levelCommandsRespectLimits();
     void deviceTypesAreWalkedAfterQueryDeviceType();
@@ -34,9 +36,13 @@ private slots:
     void enableDeviceTypeArmsOneCommand();
     void colourValueAnswersHighByteAndLeavesLowByteInDtr0_data();
     void colourValueAnswersHighByteAndLeavesLowByteInDtr0();
+    void rgbwafControlWaitsInTheTemporaryColour_data();
+    void rgbwafControlWaitsInTheTemporaryColour();
     void temporaryColourIsStoredWithPowerOnLevel();
     void binarySearchAddressesTwoUnits_data();
     void binarySearchAddressesTwoUnits();
+    void resetRestoresTheSearchAddress();
+    void initialisationEndsAfter15MinutesOfBusTime();
     void busyAfterResetGivesNoAnswer();
 };
 
@@ -83,6 +89,32 @@ void TestControlGear::configurationNeedsTwoCopiesInARow()
     auto bus = BusPresets::oneAddressedUnit();
     bus->gear(0)->editVariables([](ControlGear::Variables &v) { v.minLevel = 100; });
     QCOMPARE(code(run(*bus, script)), expected);
+}
+
+void TestControlGear::repeatCountsOnlyWithin100Ms_data()
+{
+    QTest::addColumn<QList<int>>("pausesMs"); // real pauses before the second and later copies
+    QTest::addColumn<int>("expected");
+
+    // A pause on the caller's side is time on the bus too.
+    QTest::newRow("back to back") << QList<int> {0} << 200;
+    QTest::newRow("after 120 ms") << QList<int> {120} << 254;
+    QTest::newRow("late copy, then a prompt third") << QList<int> {120, 0} << 200;
+}
+
+void TestControlGear::repeatCountsOnlyWithin100Ms()
+{
+    QFETCH(QList<int>, pausesMs);
+    QFETCH(int, expected);
+    auto bus = BusPresets::oneAddressedUnit();
+    send(*bus, special(Dtr0, 200));
+    send(*bus, command(0, SetMaxLevel));
+    for (int pause : qAsConst(pausesMs)) {
+        if (pause > 0)
+            QTest::qSleep(pause);
+        send(*bus, command(0, SetMaxLevel));
+    }
+    QCOMPARE(code(send(*bus, command(0, QueryMaxLevel))), expected);
 }
 
 void TestControlGear::levelCommandsRespectLimits_data()
@@ -155,6 +187,8 @@ void TestControlGear::bankReadsAdvanceDtr0_data()
     QTest::newRow("DTR0 stops at 255") << 1 << 254 << QList<int> {-1, -1, -1} << 255;
     QTest::newRow("energy not measured is MASK")
             << 204 << 12 << QList<int> {0xFF, 0xFF, 0xFF, 0xFF} << 16;
+    QTest::newRow("bank 0 location 1 is reserved") << 0 << 0 << QList<int> {0x1A, -1, 207} << 3;
+    QTest::newRow("bank 1 has its indicator byte") << 1 << 1 << QList<int> {0x00, 0xFF} << 3;
 }
 
 void TestControlGear::bankReadsAdvanceDtr0()
@@ -322,6 +356,50 @@ void TestControlGear::colourValueAnswersHighByteAndLeavesLowByteInDtr0()
     QCOMPARE(code(send(*bus, command(0, QueryContentDtr0))), dtr0After);
 }
 
+void TestControlGear::rgbwafControlWaitsInTheTemporaryColour_data()
+{
+    QTest::addColumn<int>("selector");
+    QTest::addColumn<int>("beforeActivation");
+    QTest::addColumn<int>("afterActivation");
+
+    // The unit starts at colour temperature 250 mirek with RGBWAF control 0x3F; the test
+    // sets a temporary RGBWAF control of 0x07 and then activates it.
+    QTest::newRow("RGBWAF control") << int(Dt8::SelRgbwafControl) << 0x3F << 0x07;
+    QTest::newRow("temporary RGBWAF control") << 207 << 0x07 << int(Mask);
+    QTest::newRow("temporary colour type") << 208 << int(Dt8::TypeRgbwaf) << int(Mask);
+    QTest::newRow("report RGBWAF control") << 239 << 0x3F << 0x07;
+    QTest::newRow("report colour type") << 240 << int(Dt8::TypeTc) << int(Dt8::TypeRgbwaf);
+}
+
+void TestControlGear::rgbwafControlWaitsInTheTemporaryColour()
+{
+    QFETCH(int, selector);
+    QFETCH(int, beforeActivation);
+    QFETCH(int, afterActivation);
+
+    auto bus = std::make_unique<SimBus>();
+    ControlGear *gear = BusPresets::addColourTemperatureUnit(*bus, 0);
+    gear->editSettings([](ControlGear::Settings &s) {
+        s.colourTypeFeatures = Dt8::FeatureTc | 0x60; // and three RGBWAF channels
+    });
+    const quint8 enable8 = EnableDeviceType;
+    auto query = [&]() {
+        send(*bus, command(0, QueryActualLevel)); // the actual colour becomes the report
+        return code(run(*bus,
+                        {special(Dtr0, quint8(selector)), special(enable8, 8),
+                         command(0, Dt8::QueryColourValue)}));
+    };
+
+    run(*bus,
+        {special(Dtr0, 0x07), special(enable8, 8), command(0, Dt8::SetTemporaryRgbwafControl)});
+    QCOMPARE(query(), beforeActivation);
+    QCOMPARE(code(run(*bus, {special(enable8, 8), command(0, Dt8::QueryRgbwafControl)})), 0x3F);
+
+    run(*bus, {special(enable8, 8), command(0, Dt8::Activate)});
+    QCOMPARE(query(), afterActivation);
+    QCOMPARE(code(run(*bus, {special(enable8, 8), command(0, Dt8::QueryRgbwafControl)})), 0x07);
+}
+
 void TestControlGear::temporaryColourIsStoredWithPowerOnLevel()
 {
     auto bus = BusPresets::oneColourTemperatureUnit();
@@ -372,6 +450,39 @@ void TestControlGear::binarySearchAddressesTwoUnits()
     QCOMPARE(bus->gear(1)->shortAddress(), quint8(1));
     QCOMPARE(bus->gear(0)->initialisationState(), ControlGear::InitialisationState::Disabled);
     QCOMPARE(code(send(*bus, special(Compare))), -1);
+}
+
+void TestControlGear::resetRestoresTheSearchAddress()
+{
+    auto bus = BusPresets::oneAddressedUnit();
+    const quint16 init = special(Initialise, InitialiseAll);
+    run(*bus,
+        {init, init, special(SearchAddrH, 0x12), special(SearchAddrM, 0x34),
+         special(SearchAddrL, 0x56)});
+    QCOMPARE(bus->gear(0)->searchAddress(), 0x123456u);
+    run(*bus, {command(0, Reset), command(0, Reset)});
+    QCOMPARE(bus->gear(0)->searchAddress(), NoRandomAddress);
+}
+
+void TestControlGear::initialisationEndsAfter15MinutesOfBusTime()
+{
+    auto bus = BusPresets::oneAddressedUnit();
+    bus->setLogLimit(10);
+    const quint16 init = special(Initialise, InitialiseAll);
+    run(*bus, {init, init});
+    const qint64 initialisedAt = bus->clockUs();
+    constexpr qint64 Minute = 60 * qint64(1000000);
+
+    // PING takes bus time and leaves the initialisation state alone.
+    auto pingUntil = [&](qint64 clockUs) {
+        while (bus->clockUs() < clockUs)
+            send(*bus, special(Ping));
+    };
+    pingUntil(initialisedAt + 14 * Minute);
+    QCOMPARE(code(send(*bus, special(Compare))), int(Yes));
+    pingUntil(initialisedAt + 15 * Minute + SimBus::transactionUs(16, false));
+    QCOMPARE(code(send(*bus, special(Compare))), -1);
+    QCOMPARE(bus->gear(0)->initialisationState(), ControlGear::InitialisationState::Disabled);
 }
 
 void TestControlGear::busyAfterResetGivesNoAnswer()

@@ -23,6 +23,7 @@ private slots:
     void answersMeetOnTheWire();
     void busErrorIsReportedAndCarriesNoFrame();
     void busTimeCountsEveryTransaction();
+    void busClockRunsOnWhileIdle();
     void daliTimingTakesBusTime();
     void quiescentModeFollowsBroadcastPairs_data();
     void quiescentModeFollowsBroadcastPairs();
@@ -109,7 +110,21 @@ void TestSimBus::busTimeCountsEveryTransaction()
     const QVector<SimBus::LogEntry> log = bus->log();
     QCOMPARE(log.size(), 3);
     QCOMPARE(log.at(2).bits, 24);
-    QCOMPARE(log.at(1).atUs, SimBus::transactionUs(16, true));
+    QVERIFY(log.at(1).atUs - log.at(0).atUs >= SimBus::transactionUs(16, true));
+}
+
+void TestSimBus::busClockRunsOnWhileIdle()
+{
+    // Frames sent back to back are as far apart as their timing; a pause between them
+    // counts on the bus clock as well, but not as bus time used.
+    auto bus = BusPresets::oneAddressedUnit();
+    send(*bus, command(0, QueryControlGearPresent));
+    QTest::qSleep(30);
+    send(*bus, command(0, QueryControlGearPresent));
+    const QVector<SimBus::LogEntry> log = bus->log();
+    QVERIFY(log.at(1).atUs - log.at(0).atUs >= SimBus::transactionUs(16, true) + 30000);
+    QCOMPARE(bus->busTimeUs(), 2 * SimBus::transactionUs(16, true));
+    QVERIFY(bus->clockUs() >= log.at(1).atUs + SimBus::transactionUs(16, true));
 }
 
 void TestSimBus::daliTimingTakesBusTime()

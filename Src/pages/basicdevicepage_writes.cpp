@@ -1,0 +1,180 @@
+// The write buttons of the basic page: each sends its stored parameter to the target chosen
+// in the main window (a unit, a group or all units), synchronously through the bus's port.
+
+#include "basicdevicepage.h"
+#include "ui_basicdevicepage.h"
+
+#include "pagevalues.h"
+
+#include "dali/dali_instruction.h"
+#include "data/devicedata.h"
+#include "data/paramkeys.h"
+#include "master/master.h"
+#include "port/port.h"
+
+#include <QDebug>
+
+namespace {
+
+constexpr int FrameBits = 16;
+constexpr int TransferUnused = 3;
+constexpr int DefaultExtendedFadeTime = 255;
+
+constexpr char Dtr0Data[] = "DTR0 (data)";
+constexpr char Dtr1Data[] = "DTR1 (data)";
+constexpr char EnableDeviceType[] = "ENABLE DEVICE TYPE (data)";
+constexpr char SetTemporaryTc[] = "SET TEMPORARY COLOUR TEMPERATURE TC";
+constexpr char SetMinLevel[] = "SET MIN LEVEL (DTR0)";
+constexpr char SetMaxLevel[] = "SET MAX LEVEL (DTR0)";
+constexpr char SetSystemFailureLevel[] = "SET SYSTEM FAILURE LEVEL (DTR0)";
+constexpr char SetPowerOnLevel[] = "SET POWER ON LEVEL (DTR0)";
+constexpr char SetFadeRate[] = "SET FADE RATE (DTR0)";
+constexpr char SetFadeTime[] = "SET FADE TIME (DTR0)";
+constexpr char SetExtendedFadeTime[] = "SET EXTENDED FADE TIME (DTR0)";
+constexpr char SetScene[] = "SET SCENE %1";
+constexpr char RemoveFromScene[] = "REMOVE FROM SCENE %1";
+
+constexpr int SendOnce = 0;
+constexpr int SendTwice = Frame::SendTwice;
+constexpr int SendTwiceWithDtr0 = Frame::SendTwice | Frame::LoadDtr0;
+
+// The colour temperature of a colour value as the unit takes it; MASK when there is none.
+quint16 colourTemperature(const QVariantList &colour)
+{
+    return colour.size() < 2 ? quint16(PageValue::TcMask) : quint16(colour.at(1).toUInt());
+}
+
+} // namespace
+
+Frame BasicDevicePage::commandFrame(const char *name, int flags, int dtr0) const
+{
+    const int forward
+            = DALI_Instruction::encode102(QString::fromLatin1(name), m_addressingWay, m_address, 0);
+    return DALI_Instruction::makeFrame(FrameBits, flags, forward, dtr0, 0, 0);
+}
+
+Frame BasicDevicePage::dataFrame(const char *name, int value) const
+{
+    const int forward = DALI_Instruction::encode102(QString::fromLatin1(name), m_addressingWay,
+                                                    m_address, value & 0xFF);
+    return DALI_Instruction::makeFrame(FrameBits, SendOnce, forward, 0, 0, 0);
+}
+
+void BasicDevicePage::appendColourTemperature(QVector<Frame> &frames, quint16 mirek) const
+{
+    frames << dataFrame(Dtr0Data, mirek % 256) << dataFrame(Dtr1Data, mirek / 256)
+           << dataFrame(EnableDeviceType, PageValue::ColourDeviceType)
+           << commandFrame(SetTemporaryTc, SendOnce);
+}
+
+void BasicDevicePage::send(const QVector<Frame> &frames)
+{
+    const QSharedPointer<Port> port = busPort();
+    if (!port)
+        return;
+    // The DTR presets, ENABLE DEVICE TYPE and the command they prepare belong together: no
+    // frame of another thread (the master's worker) may come between them.
+    Port::TransactionLock lock = port->lockTransactions();
+    try {
+        for (const Frame &frame : frames)
+            port->transfer(frame, nullptr, TransferUnused);
+    } catch (Port::DevState) {
+        // No interface, unplugged, or a bus error: the rest of the write is dropped.
+    }
+}
+
+void BasicDevicePage::writeLevel(const char *command, int level)
+{
+    send({dataFrame(Dtr0Data, level & 0xFF), commandFrame(command, SendTwice)});
+}
+
+void BasicDevicePage::writeMaskableLevel(const MaskableLevel &row, const char *command)
+{
+    const QSharedPointer<DeviceData> data = liveData();
+    if (!data)
+        return;
+    const int level = data->value(row.key, PageValue::MaskLevel).toInt() & 0xFF;
+    const QVariantList colour = data->value(row.colourKey, PageValue::maskColour()).toList();
+    QVector<Frame> frames;
+    appendColourTemperature(frames, colourTemperature(colour));
+    frames << dataFrame(Dtr0Data, level) << commandFrame(command, SendTwice);
+    send(frames);
+}
+
+void BasicDevicePage::minLevel_write_clicked(bool)
+{
+    writeLevel(SetMinLevel, ui->MinLevelSlider->value());
+}
+
+void BasicDevicePage::maxLevel_write_clicked(bool)
+{
+    writeLevel(SetMaxLevel, ui->MaxLevelSlider->value());
+}
+
+void BasicDevicePage::failure_write_clicked(bool)
+{
+    writeMaskableLevel(m_failure, SetSystemFailureLevel);
+}
+
+void BasicDevicePage::poweron_write_clicked(bool)
+{
+    writeMaskableLevel(m_poweron, SetPowerOnLevel);
+}
+
+void BasicDevicePage::fadeRate_write_clicked(bool)
+{
+    const QSharedPointer<DeviceData> data = liveData();
+    if (!data)
+        return;
+    const int fade = data->value(ParamKey::FadeTimeRate, 0).toInt() & 0xFF;
+    send({commandFrame(SetFadeRate, SendTwiceWithDtr0, fade % 16)});
+}
+
+void BasicDevicePage::fadeTime_write_clicked(bool)
+{
+    const QSharedPointer<DeviceData> data = liveData();
+    if (!data)
+        return;
+    const int fade = data->value(ParamKey::FadeTimeRate, 0).toInt() & 0xFF;
+    const int fadeTime = fade / 16;
+    if (fadeTime != 0) {
+        send({commandFrame(SetFadeTime, SendTwiceWithDtr0, fadeTime)});
+        return;
+    }
+    const int extended
+            = data->value(ParamKey::ExtendFadeTime, DefaultExtendedFadeTime).toInt() & 0xFF;
+    // The extended fade time only applies while the unit's fade time is 0.
+    send({commandFrame(SetFadeTime, SendTwiceWithDtr0, 0),
+          commandFrame(SetExtendedFadeTime, SendTwiceWithDtr0, extended)});
+}
+
+void BasicDevicePage::sceneWriteClicked(int scene)
+{
+    const QSharedPointer<DeviceData> data = liveData();
+    if (!data)
+        return;
+    const int level
+            = data->value(ParamKey::sceneLevelKey(scene), PageValue::MaskLevel).toInt() & 0xFF;
+    const quint16 tc = colourTemperature(
+            data->value(ParamKey::sceneColorValueKey(scene), PageValue::maskColour()).toList());
+    qDebug() << "write scene " << scene << "level:" << level << "colour value:" << tc;
+
+    const QByteArray setScene = QString::fromLatin1(SetScene).arg(scene).toLatin1();
+    if (level == PageValue::MaskLevel && tc == PageValue::TcMask) {
+        const QByteArray remove = QString::fromLatin1(RemoveFromScene).arg(scene).toLatin1();
+        send({commandFrame(remove.constData(), SendTwice)});
+        return;
+    }
+    QVector<Frame> frames;
+    appendColourTemperature(frames, tc);
+    frames << dataFrame(Dtr0Data, level) << commandFrame(setScene.constData(), SendTwice);
+    send(frames);
+}
+
+QSharedPointer<Port> BasicDevicePage::busPort() const
+{
+    const QSharedPointer<Master> master = m_master.toStrongRef();
+    if (!master)
+        return {};
+    return master->port().toStrongRef();
+}

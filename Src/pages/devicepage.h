@@ -1,0 +1,55 @@
+#ifndef DEVICEPAGE_H
+#define DEVICEPAGE_H
+
+// The common base of the device parameter pages: a tab title, the operation level whose load
+// or save covers the page, and weak bindings to the shown parameter set and its bus master.
+
+#include <QString>
+#include <QVariant>
+#include <QWeakPointer>
+#include <QWidget>
+
+class DeviceData;
+class Master;
+class NodeItem;
+
+class DevicePage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    ~DevicePage() override;
+
+    // The tab caption, translated in the page's own context.
+    QString title() const { return m_title; }
+    // The operation level of this page's parameters (1002 for the basic page, else the
+    // device type of its part).
+    int level() const { return m_level; }
+
+    QWeakPointer<DeviceData> deviceData() const { return m_deviceData; }
+    QWeakPointer<Master> master() const { return m_master; }
+
+    // Binds the page to a tree node: its parameter set and the master of its bus. False for
+    // a null node (bindings kept) and for the bus and root nodes (no parameter set then).
+    bool setNode(NodeItem *node);
+
+    // Redisplays the page from the bound parameter set; false, changing nothing, without one.
+    virtual bool updatePage() = 0;
+    virtual bool pageFlag() = 0;
+
+signals:
+    // An edit of a value that the main window mirrors in its dimming controls.
+    void valueChanged(const QString &key, const QVariant &value);
+
+protected:
+    DevicePage(const QString &title, int level, QWidget *parent = nullptr);
+
+    QWeakPointer<DeviceData> m_deviceData;
+    QWeakPointer<Master> m_master;
+
+private:
+    QString m_title;
+    int m_level;
+};
+
+#endif // DEVICEPAGE_H

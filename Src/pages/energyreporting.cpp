@@ -1,0 +1,143 @@
+#include "energyreporting.h"
+#include "ui_energyreporting.h"
+
+#include "pagevalues.h"
+
+#include "data/devicedata.h"
+#include "data/paramkeys.h"
+#include "master/master.h"
+
+#include <QDebug>
+#include <QTimer>
+
+#include <cmath>
+
+namespace {
+
+constexpr int EnergyBits = 48;
+constexpr int PowerBits = 32;
+
+struct MeasuredRow
+{
+    const char *valueKey;
+    const char *scaleKey;
+    int bits;
+    quint64 defaultScale;
+    const char *pattern;
+    QLabel *Ui::EnergyReporting::*label;
+};
+
+// A missing scale of the last three reads as 10^-2: that is how their banks report values
+// the unit does not measure.
+const MeasuredRow Rows[] = {
+        {ParamKey::ActiveEnergy, ParamKey::ActiveEnergyScale, EnergyBits, 0, "%1Wh",
+         &Ui::EnergyReporting::ActiveEnergy},
+        {ParamKey::ActivePower, ParamKey::ActivePowerScale, PowerBits, 0, "%1W",
+         &Ui::EnergyReporting::ActivePower},
+        {ParamKey::ApparentEnergy, ParamKey::ApparentEnergyScale, EnergyBits, 0, "%1VAh",
+         &Ui::EnergyReporting::ApparentEnergy},
+        {ParamKey::ApparentPower, ParamKey::ApparentPowerScale, PowerBits, 254, "%1VA",
+         &Ui::EnergyReporting::ApparentPower},
+        {ParamKey::LoadEnergy, ParamKey::LoadEnergyScale, EnergyBits, 254, "%1Wh",
+         &Ui::EnergyReporting::LoadSideEnergy},
+        {ParamKey::LoadPower, ParamKey::LoadPowerScale, PowerBits, 254, "%1W",
+         &Ui::EnergyReporting::LoadSidePower},
+};
+
+QString measuredText(const DeviceData &data, const MeasuredRow &row)
+{
+    const quint64 mask = PageValue::maskOf(row.bits);
+    const quint64 tmask = PageValue::tmaskOf(row.bits);
+    const quint64 value = PageValue::unsignedValue(data.value(row.valueKey), tmask) & mask;
+    if (value == mask)
+        return QString::fromLatin1(PageValue::MaskText);
+    if (value == tmask)
+        return QString::fromLatin1(PageValue::TMaskText);
+    const auto exponent
+            = qint8(quint8(PageValue::unsignedValue(data.value(row.scaleKey), row.defaultScale)));
+    const double factor = std::pow(10.0, exponent);
+    return QString::fromLatin1(row.pattern).arg(PageValue::generalNumber(factor * double(value)));
+}
+
+} // namespace
+
+EnergyReporting::EnergyReporting(QWidget *parent)
+    : DevicePage(tr("能源管理(Part 252)"), Part252Parameters, parent)
+    , ui(new Ui::EnergyReporting)
+    , energyFlushTimer(new QTimer(this))
+{
+    ui->setupUi(this);
+    energyFlushTimer->setSingleShot(true);
+    energyFlushTimer->setInterval(RefreshIntervalMs);
+    // Queued, so a tick runs from the event loop after the timer event has been handled.
+    connect(energyFlushTimer, &QTimer::timeout, this, &EnergyReporting::energyFlushTimer_timeoutCb,
+            Qt::QueuedConnection);
+}
+
+EnergyReporting::~EnergyReporting()
+{
+    energyFlushTimer->stop();
+    delete energyFlushTimer;
+    delete ui;
+}
+
+bool EnergyReporting::isRefreshing() const
+{
+    return energyFlushTimer->isActive();
+}
+
+bool EnergyReporting::updatePage()
+{
+    const QSharedPointer<DeviceData> data = m_deviceData.toStrongRef();
+    if (!data)
+        return false;
+    for (const MeasuredRow &row : Rows)
+        (ui->*row.label)->setText(measuredText(*data, row));
+
+    const bool autoFlush = data->value(ParamKey::AutoFlush, false).toBool();
+    m_loading = true;
+    ui->autoFlush->setChecked(autoFlush);
+    m_loading = false;
+    if (autoFlush)
+        energyFlushTimer->start(RefreshIntervalMs);
+    else
+        energyFlushTimer->stop();
+    return true;
+}
+
+void EnergyReporting::on_autoFlush_stateChanged(int arg1)
+{
+    if (arg1 != 0)
+        energyFlushTimer->start(RefreshIntervalMs);
+    else
+        energyFlushTimer->stop();
+    if (m_loading)
+        return;
+    if (const QSharedPointer<DeviceData> data = m_deviceData.toStrongRef())
+        data->setValue(ParamKey::AutoFlush, arg1 != 0);
+}
+
+void EnergyReporting::energyFlushTimer_timeoutCb()
+{
+    if (!isVisible()) {
+        qDebug() << "energyFlush timer stop\n";
+        return;
+    }
+    const QSharedPointer<DeviceData> data = m_deviceData.toStrongRef();
+    const QSharedPointer<Master> master = m_master.toStrongRef();
+    if (!data || !master) {
+        // The unit or its bus is gone: nothing left to refresh.
+        qDebug() << "energyFlush timer stop\n";
+        return;
+    }
+    qDebug() << "energyReport flush\n";
+    energyFlushTimer->start(RefreshIntervalMs);
+    // The timer also fires inside the modal runs of other jobs: a load requested now would
+    // change the level of a job waiting to start, and its result would end that job's
+    // dialog. The tick is left out and the next one tries again.
+    if (master->isBusy())
+        return;
+    master->setOperationLevel(Part252Parameters);
+    master->load(data, DALI_Instruction::ShortAddress, -1);
+    updatePage();
+}

@@ -1,0 +1,44 @@
+#ifndef HELPER_PAGES_H
+#define HELPER_PAGES_H
+
+// Shared pieces of the page tests: binding a page to a parameter set, reading what a widget
+// shows, and filling a parameter set from a table row.
+
+#include <QSharedPointer>
+#include <QString>
+#include <QVariant>
+#include <QVariantHash>
+#include <QVariantMap>
+
+#include <functional>
+
+class DeviceData;
+class QDialog;
+class DevicePage;
+class Master;
+class QWidget;
+
+// Binds the page to the parameter set as selecting its node in the tree does: the unit's
+// node lies under the bus node of the master. A null set leaves the page without one.
+void bindPage(DevicePage *page, const QSharedPointer<DeviceData> &data,
+              const QSharedPointer<Master> &master = {});
+
+// A control gear unit at short address 5 holding the given parameters.
+QSharedPointer<DeviceData> unitWith(const QVariantHash &params);
+
+// The text a widget of the page shows: a spin box's full text (prefix, value, suffix or
+// special-value text), a label's or button's text, a combo box's current text.
+QString shownText(QWidget *page, const QString &objectName);
+
+#endif // HELPER_PAGES_H
+
+// For "Name.enabled", "Name.checked" and "Name.shown" the widget's state, else
+// shownText(page, "Name") as a string.
+QVariant widgetState(QWidget *page, const QString &what);
+
+// Compares each entry of expected ("Name" or "Name.state" to a text or bool) with the page.
+void compareShown(QWidget *page, const QVariantMap &expected);
+
+// Runs action on the active modal dialog once one is shown (polled from the event loop, so
+// it runs inside the dialog's exec()); gives up after timeoutMs.
+void whenModalShown(std::function<void(QDialog *)> action, int timeoutMs = 5000);
