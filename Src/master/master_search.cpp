@@ -14,6 +14,8 @@ constexpr int ScanSize = 64;
 void Master::m_startSearch()
 {
     const RunningJob job(this, JobKind::Search);
+    if (job.cancelled())
+        return;
     const int option = job.request().searchOption;
     int totalStep = (option & BaseStep) ? 1 : 0;
     if ((option & SearchModeMask) == ExtendedSearch)
