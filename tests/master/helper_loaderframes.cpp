@@ -100,6 +100,16 @@ bool runSave(SimMasterFixture &fixture, const QSharedPointer<DeviceData> &device
     return runJob(fixture, device, level, true);
 }
 
+int sendCommand(Port &port, const QString &name, int shortAddress)
+{
+    const int data
+            = DALI_Instruction::encode102(name, DALI_Instruction::ShortAddress, shortAddress, 0);
+    Frame reply;
+    const Port::DevState result = port.transfer(
+            DALI_Instruction::makeFrame(16, Frame::ExpectAnswer, data, 0, 0, 0), &reply, 0);
+    return result == Port::Ack ? int(reply.data & 0xFF) : -1;
+}
+
 QList<quint16> frames(const sim::SimBus &bus)
 {
     QList<quint16> result;

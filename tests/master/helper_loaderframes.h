@@ -25,6 +25,10 @@ namespace loadertest {
 bool runLoad(SimMasterFixture &fixture, const QSharedPointer<DeviceData> &device, int level);
 bool runSave(SimMasterFixture &fixture, const QSharedPointer<DeviceData> &device, int level);
 
+// Sends the named IEC 62386-102 command to the short address, as the console would;
+// the answer byte, or -1.
+int sendCommand(Port &port, const QString &name, int shortAddress);
+
 // The 16-bit frames the bus carried since its log was last cleared.
 QList<quint16> frames(const sim::SimBus &bus);
 
