@@ -48,6 +48,15 @@ QString extendedCommandsFollowTheirEnable(const QList<quint16> &frames, quint8 t
 // compare by number when both sides are numbers, lists element by element.
 QStringList differences(const DeviceData &device, const QVariantHash &expected);
 
+// A colour as the loaders store it: [type, values...], [255] for MASK; the numbers of
+// primaries and channels come from the unit's colour type features.
+QVariantList colourList(const sim::GearColour &colour, quint8 features);
+
+// The IEC 62386-102 keys a basic read (level 1002) stores, from the unit's own state: groups,
+// limits, fade settings, the physical minimum and the 19 levels, with their colours on a
+// colour-control unit. The status byte is left out (it depends on more than the variables).
+QVariantHash basicKeysOf(const sim::ControlGear &gear);
+
 // A frame sender standing in for the GUI thread (console, direct dimming): sends the
 // frame through the port, over and over, until it is stopped. Transport failures are
 // counted, not thrown.
