@@ -48,6 +48,14 @@ QString extendedCommandsFollowTheirEnable(const QList<quint16> &frames, quint8 t
 // compare by number when both sides are numbers, lists element by element.
 QStringList differences(const DeviceData &device, const QVariantHash &expected);
 
+// Fails the test with the differing keys listed.
+#define COMPARE_KEYS(device, ...) \
+    do { \
+        const QStringList keyDifferences \
+                = loadertest::differences((device), QVariantHash(__VA_ARGS__)); \
+        QVERIFY2(keyDifferences.isEmpty(), qPrintable(keyDifferences.join(QLatin1String("; ")))); \
+    } while (false)
+
 // A colour as the loaders store it: [type, values...], [255] for MASK; the numbers of
 // primaries and channels come from the unit's colour type features.
 QVariantList colourList(const sim::GearColour &colour, quint8 features);

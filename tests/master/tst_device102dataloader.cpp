@@ -168,7 +168,7 @@ void TestDevice102DataLoader::identityReadOfAColourUnit()
             {ParamKey::OemGtin, QStringLiteral("281474976710655")},
             {ParamKey::OemIdentifyNum, QStringLiteral("18446744073709551615")},
     };
-    QCOMPARE(differences(*d, expected), QStringList());
+    COMPARE_KEYS(*d, expected);
     QCOMPARE(d->params().size(), expected.size());
 
     // A unit reporting a lamp failure answers YES.
@@ -183,9 +183,7 @@ void TestDevice102DataLoader::identityReadWithoutBank1()
     QVERIFY(d);
     QCOMPARE(d->value(QLatin1String(ParamKey::Gtin)), QVariant(QStringLiteral("4012345000003")));
     // Without the bank there is no OEM identity, and a save must not try to write one.
-    QCOMPARE(differences(*d,
-                         {{ParamKey::OemGtin, QVariant()}, {ParamKey::OemIdentifyNum, QVariant()}}),
-             QStringList());
+    COMPARE_KEYS(*d, {{ParamKey::OemGtin, QVariant()}, {ParamKey::OemIdentifyNum, QVariant()}});
     QVERIFY(runLoad(*m_fixture, d, AllParameters));
     m_fixture->bus().clearLog();
     QVERIFY(runSave(*m_fixture, d, AllParameters));
@@ -210,7 +208,7 @@ void TestDevice102DataLoader::basicReadMatchesTheUnit()
     QVariantHash expected = basicKeysOf(*gear(quint8(unit)));
     expected.insert(ParamKey::DeviceStatus,
                     uint(sendCommand(*m_fixture->port(), QStringLiteral("QUERY STATUS"), unit)));
-    QCOMPARE(differences(*d, expected), QStringList());
+    COMPARE_KEYS(*d, expected);
     if (unit == TcUnit) {
         QCOMPARE(d->value(ParamKey::sceneColorValueKey(2)), QVariant(QVariantList {32, 200u}));
         QCOMPARE(d->value(ParamKey::sceneColorValueKey(3)), QVariant(QVariantList {255}));
@@ -333,7 +331,7 @@ void TestDevice102DataLoader::saveWritesTheBasicSettings()
     // Reading back gives what was written.
     const QSharedPointer<DeviceData> again = found(TcUnit);
     QVERIFY(runLoad(*m_fixture, again, BasicParameters));
-    QCOMPARE(differences(*again, basicKeysOf(*gear(TcUnit))), QStringList());
+    COMPARE_KEYS(*again, basicKeysOf(*gear(TcUnit)));
     QCOMPARE(again->value(QLatin1String(ParamKey::PoweronColourValue)),
              QVariant(QVariantList {32, 182u}));
 }
@@ -469,7 +467,7 @@ void TestDevice102DataLoader::levelAndItsColourStayTogether()
     FrameHammer hammer(m_fixture->port(), queryActual);
     for (int round = 0; round < 5; ++round) {
         QVERIFY(runLoad(*m_fixture, d, BasicParameters));
-        QCOMPARE(differences(*d, basicKeysOf(*gear(TcUnit))), QStringList());
+        COMPARE_KEYS(*d, basicKeysOf(*gear(TcUnit)));
     }
     hammer.stop();
     QVERIFY(hammer.sent() > 0);

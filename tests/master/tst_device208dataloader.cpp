@@ -331,7 +331,7 @@ void TestDevice208DataLoader::loadReadsSettingsAndLimits()
             {ParamKey::ColourTcPhyWarmest, 370u},  {ParamKey::ColourTcCoolest, 153u},
             {ParamKey::ColourTcWarmest, 370u},
     };
-    QCOMPARE(differences(*m_device, expected), QStringList());
+    COMPARE_KEYS(*m_device, expected);
     QCOMPARE(m_device->params().size(), expected.size());
     const QList<quint16> sent = frames(m_fixture->bus());
     QCOMPARE(sent.size(), 2 + 2 + 4 * 4);

@@ -118,7 +118,7 @@ void TestDevice251DataLoader::loadDecodesTheBlock()
             {ParamKey::LuminaireColor, QStringLiteral("white")},
             {ParamKey::LuminaireIdentificatiion, QStringLiteral("Panel 600x600 LED")},
     };
-    QCOMPARE(differences(*m_device, expected), QStringList());
+    COMPARE_KEYS(*m_device, expected);
     // The 16-bit values stay unsigned 64-bit numbers, as the device file expects.
     QCOMPARE(m_device->value(QLatin1String(ParamKey::Cct)).userType(), int(QMetaType::ULongLong));
 
@@ -164,7 +164,7 @@ void TestDevice251DataLoader::loadDecodesFields()
     QFETCH(QVariant, value);
     setBankBytes(location, bytes);
     QVERIFY(load());
-    QCOMPARE(differences(*m_device, {{key, value}}), QStringList());
+    COMPARE_KEYS(*m_device, {{key, value}});
 }
 
 void TestDevice251DataLoader::unansweredReadChangesNoKey()
