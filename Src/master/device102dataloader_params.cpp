@@ -6,8 +6,8 @@
 
 #include "device102dataloader.h"
 
-#include "device208dataloader.h"
 #include "bustransfer.h"
+#include "device208dataloader.h"
 #include "loaderbus.h"
 
 #include "data/paramkeys.h"
@@ -23,7 +23,6 @@ const char QueryGroups8To15Name[] = "QUERY GROUPS 8-15";
 const char QueryLampFailureName[] = "QUERY LAMP FAILURE";
 const char QueryLightSourceTypeName[] = "QUERY LIGHT SOURCE TYPE";
 const char QueryExtendedFadeTimeName[] = "QUERY EXTENDED FADE TIME";
-const char WriteMemoryLocationName[] = "WRITE MEMORY LOCATION (DTR1, DTR0, data)";
 
 // The queries of the basic read, in order; the full read leaves out the physical minimum.
 struct Setting
@@ -367,7 +366,7 @@ void Device102DataLoader::writeParameters(Port &port, DALI_Instruction::Addressi
 void Device102DataLoader::writeOemIdentity(Port &port, DALI_Instruction::AddressingWay way,
                                            int address, const QVariantHash &stored)
 {
-    const QString write = QLatin1String(WriteMemoryLocationName);
+    const QString write = QLatin1String(LoaderBus::WriteMemoryLocation);
     // Each byte must be confirmed; a garbled answer still shows that the unit took it.
     const auto writeNumber = [&](quint64 value, int width, bool presetLocation, int location) {
         const QByteArray bytes = LoaderBus::bigEndianBytes(value, width);
