@@ -2,49 +2,26 @@
 
 namespace MainWindowHitTest {
 
-HitCode hitTest(const WindowRect &window, int frameTop, int x, int y)
+FrameHit::Code rule(const FrameRect &window, const QPoint &point, int topBorder)
 {
+    const int x = point.x();
+    const int y = point.y();
+
     const bool inTitleBar = y > window.top && y <= window.top + TitleBarHeight;
-    if (inTitleBar && x > window.left + TitleLeftClientWidth - 1
-        && x < window.right - WindowButtonsWidth + 1) {
-        return Caption;
+    if (inTitleBar && x >= window.left + TitleLeftPartWidth
+        && x <= window.right - WindowButtonsWidth) {
+        return FrameHit::Caption;
     }
     if (inTitleBar && x >= window.right - WindowButtonsWidth)
-        return Client;
+        return FrameHit::Client;
 
-    enum Band { Before, Middle, After };
-    Band row = Middle;
-    if (y >= window.top && y <= window.top + ResizeBand - 1)
-        row = Before;
-    else if (y >= window.bottom - ResizeBand && y < window.bottom)
-        row = After;
-    Band column = Middle;
-    if (x >= window.left && x <= window.left + ResizeBand - 1)
-        column = Before;
-    else if (x >= window.right - ResizeBand && x < window.right)
-        column = After;
-
-    switch (row) {
-    case Before:
-        if (column == Before)
-            return TopLeft;
-        if (column == After)
-            return TopRight;
-        return y < window.top - frameTop ? Top : Caption;
-    case After:
-        if (column == Before)
-            return BottomLeft;
-        if (column == After)
-            return BottomRight;
-        return Bottom;
-    case Middle:
-        break;
-    }
-    if (column == Before)
-        return Left;
-    if (column == After)
-        return Right;
-    return NotHandled;
+    // Points outside the window count as the middle row or column.
+    const bool topRow = y >= window.top && y <= window.top + FrameHit::ResizeBand - 1;
+    const bool bottomRow = y >= window.bottom - FrameHit::ResizeBand && y < window.bottom;
+    const bool leftColumn = x >= window.left && x <= window.left + FrameHit::ResizeBand - 1;
+    const bool rightColumn = x >= window.right - FrameHit::ResizeBand && x < window.right;
+    return FrameHit::borderCell(topRow, bottomRow, leftColumn, rightColumn,
+                                y < window.top + topBorder);
 }
 
 } // namespace MainWindowHitTest

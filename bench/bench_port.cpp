@@ -51,8 +51,12 @@ void run(Port_USB &port, quint8 flags)
     request.bits = 16;
     request.flags = flags;
     request.data = 0xFF90;
-    for (int i = 0; i < WarmUp; ++i)
-        port.transfer(request, nullptr, 3);
+    // A failed transaction must not end the run, warm-up or not.
+    for (int i = 0; i < WarmUp; ++i) {
+        try {
+            port.transfer(request, nullptr, 3);
+        } catch (Port::DevState) { }
+    }
 
     int done = 0;
     int failed = 0;

@@ -6,7 +6,6 @@
 #include "controlgearcodes.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 namespace sim {
@@ -172,11 +171,7 @@ bool putNumber(MemoryBank &bank, int location, int width, double value)
 } // namespace
 
 MeteredBus::MeteredBus()
-    : m_clock([] {
-        return qint64(std::chrono::duration_cast<std::chrono::microseconds>(
-                              std::chrono::steady_clock::now().time_since_epoch())
-                              .count());
-    })
+    : m_clock([this] { return clockUs(); })
 { }
 
 MeteredBus::~MeteredBus() = default;

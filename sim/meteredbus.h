@@ -43,7 +43,8 @@ public:
     // do banks the unit lacks.
     void addMeter(ControlGear *gear, const Load &load = Load());
 
-    // A monotonic clock in microseconds; real time unless a test sets its own.
+    // A monotonic clock in microseconds; the bus clock (which runs in real time while the
+    // bus stands idle) unless a test sets its own.
     void setClock(std::function<qint64()> nowUs);
 
     // Brings every meter up to the clock. Also done before each frame that is not a

@@ -814,7 +814,8 @@ def diagnostics_maintenance():
     groups = hbox("horizontalLayout_36", [
         Widget("QGroupBox", "groupBox", [("font", font9()), ("title", "控制装置维护和诊断")],
                layout=vbox("verticalLayout", gear_rows, 5, 5)),
-        Widget("QGroupBox", "groupBox_2", [("font", font9()), ("title", "光源的诊断&维护")],
+        # A single "&" in a group box title marks a shortcut; "&&" shows the character.
+        Widget("QGroupBox", "groupBox_2", [("font", font9()), ("title", "光源的诊断&&维护")],
                layout=vbox("verticalLayout_2", light_rows, 5, 5)),
         Widget("QGroupBox", "groupBox_3", [("font", font9()), ("title", "灯具维护数据")],
                layout=vbox("verticalLayout_3", luminaire_rows)),

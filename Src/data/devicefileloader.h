@@ -6,6 +6,10 @@
 
 #include "fileloader.h"
 
+#include <QSharedPointer>
+
+class DeviceData;
+
 class DeviceFileLoader : public FileLoader
 {
 public:
@@ -14,6 +18,14 @@ public:
 
     DeviceFileLoader();
     ~DeviceFileLoader() override;
+
+    // Puts the device's parameters and class into the document, for save(). False only
+    // for a null device.
+    bool saveFromDevice(const QSharedPointer<DeviceData> &device);
+    // Applies the loaded document to the device: only to a device of the file's class
+    // whose device types are the file's (in any order). Keys the file lacks keep their
+    // values. False when the document does not fit the device.
+    bool loadToDevice(const QSharedPointer<DeviceData> &device);
 };
 
 #endif // DEVICEFILELOADER_H

@@ -6,6 +6,8 @@
 
 #include "fileloader.h"
 
+#include <QJsonArray>
+
 class InstructSEQFileLoader : public FileLoader
 {
 public:
@@ -14,6 +16,12 @@ public:
 
     InstructSEQFileLoader();
     ~InstructSEQFileLoader() override;
+
+    // Puts the steps into the document, for save(). The steps are not looked into.
+    bool setData(const QJsonArray &steps);
+    // The steps of the loaded document: false when it has none at all; an empty list
+    // when its steps are not a list.
+    bool getData(QJsonArray &steps) const;
 };
 
 #endif // INSTRUCTSEQFILELOADER_H

@@ -4,22 +4,42 @@
 
 #include <QJsonArray>
 
+#include <cmath>
+
+namespace {
+
+// The largest integer a double holds exactly together with all integers below it.
+constexpr qint64 ExactInDouble = qint64(1) << 53;
+
+} // namespace
+
 bool ParamJson::toJson(const QVariant &value, UInt64Policy policy, QJsonValue *out)
 {
     switch (value.userType()) {
     case QMetaType::Int:
     case QMetaType::UInt:
-    case QMetaType::LongLong:
-        // Whole numbers read with QJsonValue::toVariant arrive as qlonglong; they are
-        // numbers like any other and must not be dropped.
         *out = QJsonValue(value.toLongLong());
         return true;
-    case QMetaType::ULongLong:
+    case QMetaType::LongLong: {
+        // Whole numbers read with QJsonValue::toVariant arrive as qlonglong; they are
+        // numbers like any other and must not be dropped.
+        const qint64 number = value.toLongLong();
+        if (number >= -ExactInDouble && number <= ExactInDouble)
+            *out = QJsonValue(number);
+        else
+            *out = QJsonValue(QString::number(number));
+        return true;
+    }
+    case QMetaType::ULongLong: {
         if (policy == SkipUInt64)
             return false;
-        // Through double, so that no value turns negative on the way.
-        *out = QJsonValue(double(value.toULongLong()));
+        const quint64 number = value.toULongLong();
+        if (number <= quint64(ExactInDouble))
+            *out = QJsonValue(double(number));
+        else
+            *out = QJsonValue(QString::number(number));
         return true;
+    }
     case QMetaType::Double:
         *out = QJsonValue(value.toDouble());
         return true;
@@ -83,4 +103,42 @@ QVariantHash ParamJson::fromJsonObject(const QJsonObject &object)
             params.insert(it.key(), value);
     }
     return params;
+}
+
+quint64 ParamJson::toUInt64(const QVariant &value, bool *ok)
+{
+    bool converted = false;
+    quint64 result = 0;
+    switch (value.userType()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        if (value.toLongLong() >= 0) {
+            result = quint64(value.toLongLong());
+            converted = true;
+        }
+        break;
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        result = value.toULongLong();
+        converted = true;
+        break;
+    case QMetaType::Double: {
+        // 2^64 is the first double beyond the range.
+        const double number = value.toDouble();
+        if (std::isfinite(number) && number >= 0 && number < 18446744073709551616.0
+            && std::floor(number) == number) {
+            result = quint64(number);
+            converted = true;
+        }
+        break;
+    }
+    case QMetaType::QString:
+        result = value.toString().trimmed().toULongLong(&converted, 10);
+        break;
+    default:
+        break;
+    }
+    if (ok)
+        *ok = converted;
+    return converted ? result : 0;
 }

@@ -12,12 +12,13 @@
 class ParamJson
 {
 public:
-    // Device files keep unsigned 64-bit values; project files leave them out.
+    // Whether unsigned 64-bit values are written. Device and project files both keep them.
     enum UInt64Policy { WriteUInt64, SkipUInt64 };
 
     // The JSON form of a stored value: integers and doubles become numbers, lists arrays of
-    // integers, strings strings. False for kinds that files do not keep (bool, byte array,
-    // and the like).
+    // integers, strings strings. A 64-bit integer that a JSON number (a double) cannot hold
+    // exactly is written as its decimal text, so that it reads back exactly. False for
+    // kinds that files do not keep (bool, byte array, and the like).
     static bool toJson(const QVariant &value, UInt64Policy policy, QJsonValue *out);
     // The stored form of a JSON value: a number becomes a double, an array a list of
     // doubles, a string a string. Invalid for true, false, null and objects.
@@ -27,6 +28,11 @@ public:
     static QJsonObject toJsonObject(const QVariantHash &params, UInt64Policy policy);
     // Every convertible member of the object, under its key.
     static QVariantHash fromJsonObject(const QJsonObject &object);
+
+    // A stored value read as an unsigned 64-bit number, whichever form a file gave it: an
+    // integer, a whole non-negative double, or decimal text. ok is false (and the result 0)
+    // for anything else.
+    static quint64 toUInt64(const QVariant &value, bool *ok = nullptr);
 };
 
 #endif // PARAMJSON_H

@@ -6,14 +6,35 @@
 
 #include "fileloader.h"
 
+#include <QJsonArray>
+#include <QList>
+#include <QSharedPointer>
+
+class DeviceData;
+class DeviceStore;
+
 class ProjectFileLoader : public FileLoader
 {
 public:
     static constexpr char Extension[] = ".pro";
     static constexpr char Filter[] = "*.pro";
 
+    using DeviceList = QList<QSharedPointer<DeviceData>>;
+
     ProjectFileLoader();
     ~ProjectFileLoader() override;
+
+    // Appends one entry (class, address, name, parameters) per non-null device, in order.
+    bool buildDevices(QJsonArray &array, const DeviceList &devices);
+    // Puts the entries of the devices into the document, for save().
+    bool saveDevices(const DeviceList &devices);
+    // Applies the loaded document: control gear goes into the bus's device table, made
+    // anew or merged into the device already held at its address; a group or folder
+    // entry goes into sets[address]. Nothing is removed.
+    bool loadDevices(const QSharedPointer<DeviceStore> &master, const DeviceList &sets);
+    // The work of loadDevices on the entries.
+    bool parseDevices(const QJsonArray &array, const QSharedPointer<DeviceStore> &master,
+                      const DeviceList &sets);
 };
 
 #endif // PROJECTFILELOADER_H

@@ -1,3 +1,7 @@
+// The default parameter set of group and folder nodes: a complete IEC 62386-102 set, with
+// the device types of colour-temperature control gear with energy reporting, that the
+// device pages show and write for a group, the groups folder or the devices folder.
+
 #include "virtual102data.h"
 
 #include "paramkeys.h"
@@ -5,7 +9,6 @@
 
 namespace {
 
-// A simulated colour-temperature control gear with energy reporting.
 const int DeviceTypeColourControl = 8;
 const int DeviceTypeEnergyReporting = 50;
 const int ColourTemperatureCapable = 0x02; // colour type features, bit 1

@@ -1,19 +1,110 @@
 #include "device206dataloader.h"
 
+#include "loaderbus.h"
+#include "master.h"
+
+#include "data/paramkeys.h"
+
+namespace {
+
+constexpr int LedDeviceType = 6;
+
+// What a load reads, in this order: each an application-extended query of device type 6.
+struct Reading
+{
+    const char *key;
+    const char *query;
+};
+const Reading Readings[] = {
+        {ParamKey::FailureStatus, "QUERY FAILURE STATUS"},
+        {ParamKey::Dt6DeviceFeatures, "QUERY FEATURES"},
+        {ParamKey::FastFadeTime, "QUERY FAST FADE TIME"},
+        {ParamKey::MinFastFadeTime, "QUERY MIN FAST FADE TIME"},
+        {ParamKey::DimmingCurve, "QUERY DIMMING CURVE"},
+};
+
+// What a save writes: the stored value goes to DTR0, then the store command takes it.
+struct Setting
+{
+    const char *key;
+    const char *store;
+};
+const Setting Settings[] = {
+        {ParamKey::FastFadeTime, "STORE DTR AS FAST FADE TIME"},
+        {ParamKey::DimmingCurve, "SELECT DIMMING CURVE"},
+};
+
+bool coversLed(OperationLevel level)
+{
+    return level == AllParameters || level == DT6Parameters;
+}
+
+} // namespace
+
 Device206DataLoader::Device206DataLoader(Master *master)
     : DeviceDataLoader(master)
 { }
 
 Device206DataLoader::~Device206DataLoader() = default;
 
-bool Device206DataLoader::loadFromDevice(DALI_Instruction::AddressingWay, int,
-                                         QWeakPointer<DeviceData>, OperationLevel)
+bool Device206DataLoader::loadFromDevice(DALI_Instruction::AddressingWay addressingWay, int address,
+                                         QWeakPointer<DeviceData> params, OperationLevel level)
 {
+    if (!coversLed(level))
+        return true;
+    const QSharedPointer<Port> port = master ? master->port().toStrongRef() : nullptr;
+    const QSharedPointer<DeviceData> data = params.toStrongRef();
+    if (!port || !data)
+        return false;
+
+    try {
+        for (const Reading &reading : Readings) {
+            int answer = LoaderBus::NoAnswer;
+            {
+                // The enable arms only the frame right after it.
+                const Port::TransactionLock lock = port->lockTransactions();
+                LoaderBus::enableDeviceType(*port, LedDeviceType);
+                answer = LoaderBus::query(*port, QLatin1String(reading.query), addressingWay,
+                                          address);
+            }
+            const QString key = QLatin1String(reading.key);
+            if (answer == LoaderBus::NoAnswer) {
+                data->setValue(key, QVariant());
+                return false;
+            }
+            data->setValue(key, uint(answer));
+        }
+    } catch (Port::DevState) {
+        return false;
+    }
     return true;
 }
 
-bool Device206DataLoader::saveToDevice(DALI_Instruction::AddressingWay, int,
-                                       QWeakPointer<DeviceData>, OperationLevel)
+bool Device206DataLoader::saveToDevice(DALI_Instruction::AddressingWay addressingWay, int address,
+                                       QWeakPointer<DeviceData> params, OperationLevel level)
 {
+    if (!coversLed(level))
+        return true;
+    const QSharedPointer<Port> port = master ? master->port().toStrongRef() : nullptr;
+    const QSharedPointer<DeviceData> data = params.toStrongRef();
+    if (!port || !data)
+        return false;
+
+    try {
+        for (const Setting &setting : Settings) {
+            // A value that was never read is not sent: zero would be a real setting.
+            const QVariant value = data->value(QLatin1String(setting.key));
+            if (!LoaderBus::isPresent(value))
+                continue;
+            // DTR0 goes first as a frame of its own: a preset in the command's request would
+            // fall between the enable and the command.
+            const Port::TransactionLock lock = port->lockTransactions();
+            LoaderBus::loadDtr(*port, 0, int(LoaderBus::toBits(value)));
+            LoaderBus::enableDeviceType(*port, LedDeviceType);
+            LoaderBus::command(*port, QLatin1String(setting.store), addressingWay, address, true);
+        }
+    } catch (Port::DevState) {
+        return false;
+    }
     return true;
 }

@@ -1,8 +1,9 @@
 #ifndef DEVICE206DATALOADER_H
 #define DEVICE206DATALOADER_H
 
-// The loader of IEC 62386-207 LED modules (device type 6).
-// Reads and writes nothing yet; every load and save is done at once.
+// The loader of IEC 62386-207 LED modules (device type 6): reads the gear's failure status,
+// features, fast fade times and dimming curve, and writes back the fast fade time and the
+// dimming curve.
 
 #include "devicedataloader.h"
 

@@ -1,8 +1,8 @@
 #ifndef DEVICE250DATALOADER_H
 #define DEVICE250DATALOADER_H
 
-// The loader of the IEC 62386-250 integrated bus power supply (device type 49).
-// Reads and writes nothing yet; every load and save is done at once.
+// The loader of IEC 62386-250 integrated bus power supplies (device type 49): the supply's
+// currents and its on/off status in memory bank 201; a save switches the supply.
 
 #include "devicedataloader.h"
 

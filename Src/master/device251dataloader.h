@@ -1,8 +1,8 @@
 #ifndef DEVICE251DATALOADER_H
 #define DEVICE251DATALOADER_H
 
-// The loader of the IEC 62386-251 luminaire information (device type 50).
-// Reads and writes nothing yet; every load and save is done at once.
+// The loader of IEC 62386-251 luminaire information (device type 50): the luminaire data
+// in memory bank 1 from location 19, read and written as one block.
 
 #include "devicedataloader.h"
 

@@ -1,8 +1,8 @@
 #ifndef DEVICE252DATALOADER_H
 #define DEVICE252DATALOADER_H
 
-// The loader of IEC 62386-252 energy reporting (device type 51).
-// Reads nothing yet; its values are read-only, so a save of its own page fails.
+// The loader of IEC 62386-252 energy reporting (device type 51): active, apparent and
+// load-side energy and power from memory banks 202 to 204. The values are measurements.
 
 #include "devicedataloader.h"
 

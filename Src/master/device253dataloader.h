@@ -1,8 +1,9 @@
 #ifndef DEVICE253DATALOADER_H
 #define DEVICE253DATALOADER_H
 
-// The loader of IEC 62386-253 diagnostics and maintenance (device type 52).
-// Reads and writes nothing yet; every load and save is done at once.
+// The loader of IEC 62386-253 diagnostics and maintenance (device type 52): control gear
+// and light source diagnostics and luminaire maintenance data from memory banks 205 to 207,
+// and the counters and maintenance values a user may set.
 
 #include "devicedataloader.h"
 

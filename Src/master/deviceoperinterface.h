@@ -41,6 +41,9 @@ public:
     static constexpr int BankUnlockValue = 0x55;
     static constexpr int BankLockValue = 0xFF;
 
+    // After RESET a unit may ignore frames for this long (IEC 62386-102 and -103).
+    static constexpr int ResetSettleMs = 300;
+
     // Search steps (searchStep's op).
     enum SearchStep {
         SearchAddressHigh = 1,
@@ -96,9 +99,6 @@ protected:
     // Memory-bank arguments the bus can carry: banks 0 to 255, locations up to 254. A
     // count below 2 reads one location.
     static bool bankRangeValid(int bank, int offset, int count);
-
-    // After RESET a unit may ignore frames for this long (IEC 62386-102 and -103).
-    static constexpr int ResetSettleMs = 300;
 
     Master *master;
 };

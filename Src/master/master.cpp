@@ -92,6 +92,9 @@ Master::RunningJob::RunningJob(Master *master, JobKind kind)
         m_request.address = m_master->m_targetAddress;
     }
     m_master->m_jobRunning = true;
+    // Requests queued behind a stopped job may still be delivered before the worker's
+    // event loop ends; the stop covers them too.
+    m_cancelled = QThread::currentThread()->isInterruptionRequested();
 }
 
 Master::RunningJob::~RunningJob()
@@ -208,6 +211,11 @@ QSharedPointer<DeviceData> Master::device(int key) const
 QWeakPointer<DeviceOperInterface> Master::operInterface(int deviceClass) const
 {
     return m_operInterfaces.value(deviceClass).toWeakRef();
+}
+
+QWeakPointer<DeviceDataLoader> Master::loader(int deviceClass) const
+{
+    return m_loaders.value(deviceClass).toWeakRef();
 }
 
 void Master::setSearchOption(int option)
@@ -342,6 +350,8 @@ bool Master::runLoader(JobKind kind, const JobRequest &request,
 void Master::m_loader(QWeakPointer<DeviceData> data)
 {
     const RunningJob job(this, JobKind::Load);
+    if (job.cancelled())
+        return;
     const QSharedPointer<DeviceData> device = data.toStrongRef();
     if (device && runLoader(JobKind::Load, job.request(), device))
         emit signals_loaderFinish();
@@ -352,6 +362,8 @@ void Master::m_loader(QWeakPointer<DeviceData> data)
 void Master::m_save(QSharedPointer<DeviceData> data)
 {
     const RunningJob job(this, JobKind::Save);
+    if (job.cancelled())
+        return;
     if (data && runLoader(JobKind::Save, job.request(), data))
         emit signals_saveFinish();
     else
@@ -362,6 +374,8 @@ void Master::m_readBank(DeviceData::ParamClass devClass, int shortAddress, int n
                         int length, QList<uint16_t> *data)
 {
     const RunningJob job(this, JobKind::ReadBank);
+    if (job.cancelled())
+        return;
     const QuiescentScope quiet(quiescentOperations(), shortAddress);
     const QSharedPointer<DeviceOperInterface> operations = m_operInterfaces.value(devClass);
     if (!operations) {
@@ -379,6 +393,8 @@ void Master::m_writeBank(DeviceData::ParamClass devClass, DALI_Instruction::Addr
                          int shortAddress, int num, int offset, QList<uint16_t> data)
 {
     const RunningJob job(this, JobKind::WriteBank);
+    if (job.cancelled())
+        return;
     const QuiescentScope quiet(quiescentOperations(), shortAddress);
     const QSharedPointer<DeviceOperInterface> operations = m_operInterfaces.value(devClass);
     if (!operations) {

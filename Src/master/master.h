@@ -75,6 +75,9 @@ public:
     QSharedPointer<DeviceData> device(int key) const override;
     // The operation set of exactly this device class, or null.
     QWeakPointer<DeviceOperInterface> operInterface(int deviceClass) const;
+    // The parameter loader of exactly this device class (1 control gear, 2 control
+    // devices), or null.
+    QWeakPointer<DeviceDataLoader> loader(int deviceClass) const;
 
     // Settings of the next request. Each request takes its own copy when it is made, so
     // setting them again never changes a request already waiting or running.
@@ -161,10 +164,13 @@ private:
         RunningJob(const RunningJob &) = delete;
         RunningJob &operator=(const RunningJob &) = delete;
         const JobRequest &request() const { return m_request; }
+        // The worker was asked to stop before this job began: it must not run at all.
+        bool cancelled() const { return m_cancelled; }
 
     private:
         Master *m_master;
         JobRequest m_request;
+        bool m_cancelled = false;
     };
 
     void enqueue(JobKind kind, int way = DALI_Instruction::ShortAddress, int address = -1);

@@ -242,6 +242,8 @@ void BusSearch::progress(int total, int res, const QString &hint)
 void Master::m_startSearch()
 {
     const RunningJob job(this, JobKind::Search);
+    if (job.cancelled())
+        return;
     {
         QMutexLocker locker(&m_devicesMutex);
         m_devices.clear();

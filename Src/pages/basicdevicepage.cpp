@@ -3,7 +3,10 @@
 
 #include "pagevalues.h"
 
+#include "master/operationlevel.h"
+
 #include "dali/dali_instruction.h"
+#include "dialogs/colorsettingdialog.h"
 #include "data/devicedata.h"
 #include "data/paramkeys.h"
 
@@ -38,10 +41,12 @@ double fadeRateSteps(int code)
 } // namespace
 
 BasicDevicePage::BasicDevicePage(QWidget *parent)
-    : DevicePage(tr("基本设置(Part 102)"), PageValue::BasicParametersLevel, parent)
+    : DevicePage(tr("基本设置(Part 102)"), BasicParameters, parent)
     , ui(new Ui::BasicDevicePage)
+    , m_colourDialog(new ColorSettingDialog(this))
 {
     ui->setupUi(this);
+    m_colourDialog->setModal(true);
     for (int n = 0; n < ParamKey::SceneCount; ++n) {
         SceneRow &row = m_scenes[n];
         row.write = ui->SceneSetting->findChild<QPushButton *>(

@@ -20,6 +20,7 @@ class QCheckBox;
 class QDoubleSpinBox;
 class QPushButton;
 class QSlider;
+class ColorSettingDialog;
 class Port;
 
 namespace Ui {
@@ -127,6 +128,8 @@ private:
     void send(const QVector<Frame> &frames);
 
     Ui::BasicDevicePage *ui;
+    // One dialog serves every colour button; it keeps its state between runs.
+    ColorSettingDialog *m_colourDialog;
     std::array<SceneRow, 16> m_scenes;
     MaskableLevel m_failure;
     MaskableLevel m_poweron;

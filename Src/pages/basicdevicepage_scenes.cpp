@@ -7,6 +7,7 @@
 #include "pagevalues.h"
 
 #include "dali/dali_instruction.h"
+#include "dialogs/colorsettingdialog.h"
 #include "data/devicedata.h"
 #include "data/paramkeys.h"
 
@@ -203,8 +204,6 @@ void BasicDevicePage::poweronColorSetting_clicked()
 QVariantList BasicDevicePage::chooseColour(int dialogType, const QVariantList &colour,
                                            const QVariantList &limits)
 {
-    Q_UNUSED(dialogType)
-    Q_UNUSED(limits)
-    // The colour dialog is not part of the program yet; the choice keeps the stored colour.
-    return colour;
+    m_colourDialog->setColourType(dialogType, 0, 0);
+    return ColorSettingDialog::getColour(m_colourDialog, colour, limits);
 }

@@ -9,6 +9,7 @@
 #include "dali/dali_instruction.h"
 #include "data/devicedata.h"
 #include "data/paramkeys.h"
+#include "master/master.h"
 #include "port/port.h"
 
 #include <QDebug>
@@ -172,7 +173,8 @@ void BasicDevicePage::sceneWriteClicked(int scene)
 
 QSharedPointer<Port> BasicDevicePage::busPort() const
 {
-    // Reached through the bus master bound with the node; until the page is bound to a bus
-    // there is nothing to write to.
-    return {};
+    const QSharedPointer<Master> master = m_master.toStrongRef();
+    if (!master)
+        return {};
+    return master->port().toStrongRef();
 }

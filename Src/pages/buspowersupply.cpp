@@ -3,6 +3,8 @@
 
 #include "pagevalues.h"
 
+#include "master/operationlevel.h"
+
 #include "data/devicedata.h"
 #include "data/paramkeys.h"
 
@@ -21,7 +23,7 @@ QString currentText(quint64 mA, bool valid)
 } // namespace
 
 BusPowerSupply::BusPowerSupply(QWidget *parent)
-    : DevicePage(tr("总线电源(Part 250)"), PageValue::BusPowerLevel, parent)
+    : DevicePage(tr("总线电源(Part 250)"), Part250Parameters, parent)
     , ui(new Ui::BusPowerSupply)
 {
     ui->setupUi(this);

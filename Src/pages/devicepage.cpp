@@ -1,6 +1,8 @@
 #include "devicepage.h"
 
 #include "data/devicedata.h"
+#include "master/master.h"
+#include "views/nodeitem.h"
 
 DevicePage::DevicePage(const QString &title, int level, QWidget *parent)
     : QWidget(parent)
@@ -12,4 +14,21 @@ DevicePage::~DevicePage()
 {
     m_master.clear();
     m_deviceData.clear();
+}
+
+bool DevicePage::setNode(NodeItem *node)
+{
+    if (!node)
+        return false;
+    m_deviceData.clear();
+    if (node->type() == NodeItem::BusNode || node->type() == NodeItem::RootNode)
+        return false;
+    // Every node below the root lies under a bus node; one that does not has no bus to
+    // reach.
+    if (NodeItem *bus = node->ancestorOfType(NodeItem::BusNode))
+        m_master = bus->objectAs<Master>();
+    else
+        m_master.clear();
+    m_deviceData = node->objectAs<DeviceData>();
+    return true;
 }

@@ -11,6 +11,7 @@
 
 class DeviceData;
 class Master;
+class NodeItem;
 
 class DevicePage : public QWidget
 {
@@ -28,6 +29,10 @@ public:
     QWeakPointer<DeviceData> deviceData() const { return m_deviceData; }
     QWeakPointer<Master> master() const { return m_master; }
 
+    // Binds the page to a tree node: its parameter set and the master of its bus. False for
+    // a null node (bindings kept) and for the bus and root nodes (no parameter set then).
+    bool setNode(NodeItem *node);
+
     // Redisplays the page from the bound parameter set; false, changing nothing, without one.
     virtual bool updatePage() = 0;
     virtual bool pageFlag() = 0;
@@ -43,8 +48,6 @@ protected:
     QWeakPointer<Master> m_master;
 
 private:
-    friend class PageTestAccess;
-
     QString m_title;
     int m_level;
 };

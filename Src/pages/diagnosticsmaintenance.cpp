@@ -3,6 +3,8 @@
 
 #include "pagevalues.h"
 
+#include "master/operationlevel.h"
+
 #include "data/devicedata.h"
 #include "data/paramkeys.h"
 
@@ -118,7 +120,7 @@ QString labelText(const DeviceData &data, const LabelRow &row)
 } // namespace
 
 DiagnosticsMaintenance::DiagnosticsMaintenance(QWidget *parent)
-    : DevicePage(tr("诊断&维护(Part 253)"), PageValue::DiagnosticsLevel, parent)
+    : DevicePage(tr("诊断&维护(Part 253)"), Part253Parameters, parent)
     , ui(new Ui::DiagnosticsMaintenance)
 {
     ui->setupUi(this);

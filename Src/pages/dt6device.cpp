@@ -3,6 +3,8 @@
 
 #include "pagevalues.h"
 
+#include "master/operationlevel.h"
+
 #include "data/devicedata.h"
 #include "data/paramkeys.h"
 
@@ -38,7 +40,7 @@ QString yesNo(bool yes)
 } // namespace
 
 DT6Device::DT6Device(QWidget *parent)
-    : DevicePage(tr("DT6设备(Part 207)"), PageValue::Dt6Level, parent)
+    : DevicePage(tr("DT6设备(Part 207)"), DT6Parameters, parent)
     , ui(new Ui::DT6Device)
 {
     ui->setupUi(this);

@@ -3,8 +3,10 @@
 
 #include "pagevalues.h"
 
+#include "master/operationlevel.h"
+
 DT7Device::DT7Device(QWidget *parent)
-    : DevicePage(tr("DT7设备"), PageValue::Dt7Level, parent)
+    : DevicePage(tr("DT7设备"), DT7Parameters, parent)
     , ui(new Ui::DT7Device)
 {
     ui->setupUi(this);

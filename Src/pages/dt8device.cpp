@@ -3,6 +3,8 @@
 
 #include "pagevalues.h"
 
+#include "master/operationlevel.h"
+
 #include "dali/dali_instruction.h"
 #include "data/devicedata.h"
 #include "data/paramkeys.h"
@@ -36,7 +38,7 @@ QString countOrNo(int count)
 } // namespace
 
 DT8Device::DT8Device(QWidget *parent)
-    : DevicePage(tr("DT8设备(Part 209)"), PageValue::Dt8Level, parent)
+    : DevicePage(tr("DT8设备(Part 209)"), DT8Parameters, parent)
     , ui(new Ui::DT8Device)
 {
     ui->setupUi(this);
@@ -98,13 +100,20 @@ bool DT8Device::updatePage()
     const int phyWarmest = limit(ParamKey::ColourTcPhyWarmest, DefaultWarmest);
     const int phyCoolest = limit(ParamKey::ColourTcPhyCoolest, DefaultCoolest);
 
+    // Ranges stay within the span the physical sliders cover, so that a MASK limit (65535)
+    // bounds nothing beyond it.
+    auto inSpan = [this](int mirek) {
+        return qBound(ui->TcPHYCoolestLimitSlider->minimum(), mirek,
+                      ui->TcPHYCoolestLimitSlider->maximum());
+    };
+
     m_loading = true;
-    ui->TcCoolestLimitSlider->setMaximum(warmest);
-    ui->TcWarmestLimitSlider->setMinimum(coolest);
+    ui->TcCoolestLimitSlider->setMaximum(inSpan(warmest));
+    ui->TcWarmestLimitSlider->setMinimum(inSpan(coolest));
     showLimit(ui->TcPHYWarmestLimitSlider, ui->TcPHYWarmestLimitValue, phyWarmest);
-    ui->TcWarmestLimitSlider->setMaximum(phyWarmest);
+    ui->TcWarmestLimitSlider->setMaximum(inSpan(phyWarmest));
     showLimit(ui->TcPHYCoolestLimitSlider, ui->TcPHYCoolestLimitValue, phyCoolest);
-    ui->TcCoolestLimitSlider->setMinimum(phyCoolest);
+    ui->TcCoolestLimitSlider->setMinimum(inSpan(phyCoolest));
     showLimit(ui->TcWarmestLimitSlider, ui->TcWarmestLimitValue, warmest);
     showLimit(ui->TcCoolestLimitSlider, ui->TcCoolestLimitValue, coolest);
 

@@ -5,6 +5,7 @@
 
 #include "data/devicedata.h"
 #include "data/paramkeys.h"
+#include "master/master.h"
 
 #include <QDebug>
 #include <QTimer>
@@ -61,7 +62,7 @@ QString measuredText(const DeviceData &data, const MeasuredRow &row)
 } // namespace
 
 EnergyReporting::EnergyReporting(QWidget *parent)
-    : DevicePage(tr("能源管理(Part 252)"), PageValue::EnergyLevel, parent)
+    : DevicePage(tr("能源管理(Part 252)"), Part252Parameters, parent)
     , ui(new Ui::EnergyReporting)
     , energyFlushTimer(new QTimer(this))
 {
@@ -122,21 +123,21 @@ void EnergyReporting::energyFlushTimer_timeoutCb()
         qDebug() << "energyFlush timer stop\n";
         return;
     }
-    if (!m_deviceData.toStrongRef()) {
-        // The unit is gone: nothing left to refresh.
+    const QSharedPointer<DeviceData> data = m_deviceData.toStrongRef();
+    const QSharedPointer<Master> master = m_master.toStrongRef();
+    if (!data || !master) {
+        // The unit or its bus is gone: nothing left to refresh.
+        qDebug() << "energyFlush timer stop\n";
         return;
     }
     qDebug() << "energyReport flush\n";
     energyFlushTimer->start(RefreshIntervalMs);
-    if (!requestLoad()) {
-        energyFlushTimer->stop();
+    // The timer also fires inside the modal runs of other jobs: a load requested now would
+    // change the level of a job waiting to start, and its result would end that job's
+    // dialog. The tick is left out and the next one tries again.
+    if (master->isBusy())
         return;
-    }
+    master->setOperationLevel(Part252Parameters);
+    master->load(data, DALI_Instruction::ShortAddress, -1);
     updatePage();
-}
-
-bool EnergyReporting::requestLoad()
-{
-    // The bus master is not part of the program yet.
-    return true;
 }

@@ -34,10 +34,6 @@ private slots:
     void energyFlushTimer_timeoutCb();
 
 private:
-    // Asks the bound master to reload this page's values of the bound unit in the
-    // background; false when there is nothing to ask (no unit or master any more).
-    bool requestLoad();
-
     Ui::EnergyReporting *ui;
     QTimer *energyFlushTimer;
     // Set while the page fills its widgets, so that a reload never stores the switch back.

@@ -3,6 +3,8 @@
 
 #include "pagevalues.h"
 
+#include "master/operationlevel.h"
+
 #include "data/devicedata.h"
 #include "data/paramkeys.h"
 
@@ -36,7 +38,7 @@ constexpr char LightTypePrefix[] = "Type ";
 } // namespace
 
 LampInfomation::LampInfomation(QWidget *parent)
-    : DevicePage(tr("灯具信息(Part 251)"), PageValue::LuminaireInfoLevel, parent)
+    : DevicePage(tr("灯具信息(Part 251)"), Part251Parameters, parent)
     , ui(new Ui::LampInfomation)
 {
     ui->setupUi(this);

@@ -11,16 +11,6 @@
 
 namespace PageValue {
 
-// Operation levels of the pages (the page keys).
-inline constexpr int BasicParametersLevel = 1002;
-inline constexpr int Dt6Level = 6;
-inline constexpr int Dt7Level = 7;
-inline constexpr int Dt8Level = 8;
-inline constexpr int BusPowerLevel = 49;
-inline constexpr int LuminaireInfoLevel = 50;
-inline constexpr int EnergyLevel = 51;
-inline constexpr int DiagnosticsLevel = 52;
-
 // IEC 62386-102 and -209 codes.
 inline constexpr int MaskLevel = 255;
 inline constexpr int ColourTypeTc = 0x20;

@@ -33,6 +33,8 @@ public:
     bool setOptions(int options) override;
     QVariant deviceInfo(const QString &key) override;
     QHash<QString, QVariant> deviceInfos() override;
+    // Throws NOT_FOUND_DEVICE at once while the link is not up: no interface, or its
+    // handshake not finished yet.
     DevState transfer(const Frame &request, Frame *reply, int unused) override;
     bool isOpen() override;
 
@@ -71,8 +73,9 @@ private:
         libusb_device_handle *m_handle = nullptr;
     };
 
-    // The port thread's own exchanges: they read the IN endpoint and set the sequence
-    // number, so they run only in the port thread, under the transaction lock.
+    // Only the port thread finds and opens the interface and brings the link up. The
+    // handshake exchanges read the IN endpoint and set the sequence number, so they run
+    // under the transaction lock.
     bool openDevice();
     bool handshake();
     bool sendModeCommand(int mode);

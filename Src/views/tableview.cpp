@@ -6,6 +6,8 @@
 
 #include "data/devicedata.h"
 #include "data/paramkeys.h"
+#include "master/deviceoperinterface.h"
+#include "master/master.h"
 
 #include <QHeaderView>
 #include <QIcon>
@@ -48,11 +50,14 @@ TableView::TableView(QWidget *parent)
 
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             &TableView::m_currentIndexChanged);
+    connect(&m_flickerTimer, &QTimer::timeout, this, &TableView::m_Flicker);
+    connect(&m_itemModel, &QAbstractItemModel::dataChanged, this, &TableView::m_dataChanged);
     setHeaders(QHeaderView::Fixed);
 }
 
 TableView::~TableView()
 {
+    m_flickerTimer.stop();
     // The item model is a member and goes before the view's base: detach both models first.
     setModel(nullptr);
     m_filterModel->setSourceModel(nullptr);
@@ -107,8 +112,15 @@ void TableView::showNode(NodeItem *node)
     setCurrentIndex(QModelIndex());
     emit currentIndexChanged(QModelIndex());
 
+    const NodeItem *bus = node->ancestorOfType(NodeItem::BusNode);
+    m_master = bus ? bus->objectAs<Master>() : QWeakPointer<Master>();
+
     QList<QSharedPointer<DeviceData>> devices;
     switch (node->type()) {
+    case NodeItem::BusNode:
+        if (const QSharedPointer<Master> master = m_master.toStrongRef())
+            devices = master->devices().values();
+        break;
     case NodeItem::ControlGearFolder:
     case NodeItem::ControlDeviceFolder:
         // The folder's second child lists every device of the folder.
@@ -153,4 +165,73 @@ void TableView::appendDeviceRow(const DeviceData &device)
                         readOnly),
             typesItem,
     });
+}
+
+void TableView::m_dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                              const QVector<int> &roles)
+{
+    Q_UNUSED(bottomRight)
+    // Only the user's edits count; icons and the table's own writes do not.
+    if (!roles.contains(Qt::EditRole) || m_writingCell)
+        return;
+    const QSharedPointer<Master> master = m_master.toStrongRef();
+    if (!master)
+        return;
+    // The cell being edited is in the current row.
+    const QSharedPointer<DeviceData> device = master->devices().value(int(m_currentAddress));
+    if (!device)
+        return;
+    // A cell the filter no longer shows (the edit made the filter hide its row) changes
+    // nothing.
+    const QModelIndex shown = m_filterModel->mapFromSource(topLeft);
+    if (!shown.isValid())
+        return;
+    const QString text = shown.data().toString();
+    switch (shown.column()) {
+    case NameColumn:
+        device->setName(text);
+        break;
+    case AddressColumn:
+        readdress(*master, device, topLeft, text);
+        break;
+    default:
+        break;
+    }
+}
+
+void TableView::readdress(Master &master, const QSharedPointer<DeviceData> &device,
+                          const QModelIndex &cell, const QString &text)
+{
+    bool ok = false;
+    const uint address = text.trimmed().toUInt(&ok);
+    // Junk or a negative number must never read as address 0.
+    if (!ok) {
+        restoreAddressCell(cell);
+        return;
+    }
+    // Two units on one short address could no longer be told apart.
+    if (address < uint(Master::ShortAddressCount)) {
+        const QSharedPointer<DeviceData> holder = master.devices().value(int(address));
+        if (holder && holder != device) {
+            restoreAddressCell(cell);
+            return;
+        }
+    }
+    // 64 and above delete the short address, whatever the number.
+    const int newAddress = int(qMin(address, uint(DeviceOperInterface::NoShortAddress)));
+    if (!master.setShortAddress(device, newAddress)) {
+        restoreAddressCell(cell);
+        return;
+    }
+    m_currentAddress = address;
+}
+
+void TableView::restoreAddressCell(const QModelIndex &cell)
+{
+    QStandardItem *item = m_itemModel.itemFromIndex(cell);
+    if (!item)
+        return;
+    m_writingCell = true;
+    item->setText(QString::number(m_currentAddress));
+    m_writingCell = false;
 }

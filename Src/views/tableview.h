@@ -2,17 +2,22 @@
 #define TABLEVIEW_H
 
 // The device list of a bus or control-gear folder: state, name, address, GTIN, serial number
-// and device types per device, with a filter on one column.
+// and device types per device, with a column filter, renaming, readdressing and identify
+// blinking of the current row's device.
 
 #include <QHeaderView>
 #include <QModelIndex>
 #include <QSharedPointer>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTimer>
 #include <QVector>
+#include <QWeakPointer>
 
 class DeviceData;
+class Master;
 class NodeItem;
+class Port;
 class QAbstractItemView;
 class SortFilterModel;
 
@@ -44,20 +49,40 @@ public:
     // The address shown in the current row.
     uint currentAddress() const { return m_currentAddress; }
 
+    // Identify blinking of the current row's device: switched off and to its maximum level
+    // in turn, every period, until stopFlicker() switches it off.
+    void startFlicker(int periodMs);
+    void stopFlicker();
+    bool isFlickering() const { return m_flickerTimer.isActive(); }
+
 signals:
     void currentIndexChanged(const QModelIndex &index);
 
 private slots:
     void m_updateTabel();
+    void m_dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                       const QVector<int> &roles = QVector<int>());
     void m_currentIndexChanged(const QModelIndex &index);
+    void m_Flicker();
 
 private:
     void setHeaders(QHeaderView::ResizeMode addressResizeMode);
     void appendDeviceRow(const DeviceData &device);
+    void readdress(Master &master, const QSharedPointer<DeviceData> &device,
+                   const QModelIndex &cell, const QString &text);
+    // Shows the current address again in an address cell whose edit was not carried out.
+    void restoreAddressCell(const QModelIndex &cell);
+    void setCurrentStateIcon(const QString &icon);
 
+    QWeakPointer<Master> m_master;
     QStandardItemModel m_itemModel;
     SortFilterModel *m_filterModel = nullptr;
     uint m_currentAddress = 0;
+    // Set while the table writes a cell itself, so that the write is not taken for an edit.
+    bool m_writingCell = false;
+    QTimer m_flickerTimer;
+    // The short address the last blink went to; -1 before the first one of a run.
+    int m_flickerAddress = -1;
 };
 
 #endif // TABLEVIEW_H

@@ -1,27 +1,36 @@
 #include "helper_pages.h"
 
 #include "data/devicedata.h"
+#include "master/master.h"
 #include "pages/devicepage.h"
+#include "views/nodeitem.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QTimer>
 #include <QtTest>
 
-class PageTestAccess
-{
-public:
-    static void bind(DevicePage *page, const QSharedPointer<DeviceData> &data)
-    {
-        page->m_deviceData = data;
-    }
-};
+#include <memory>
 
-void bindPage(DevicePage *page, const QSharedPointer<DeviceData> &data)
+void bindPage(DevicePage *page, const QSharedPointer<DeviceData> &data,
+              const QSharedPointer<Master> &master)
 {
-    PageTestAccess::bind(page, data);
+    NodeItem root;
+    NodeItem *bus = root.appendChild(QStringLiteral("DALI-USB"), NodeItem::BusNode, master,
+                                     NodeItem::NoTag);
+    NodeItem *gear = bus->appendChild(QStringLiteral("gear"), NodeItem::ControlGearFolder, {},
+                                      NodeItem::NoTag);
+    NodeItem *devices = gear->appendChild(QStringLiteral("devices"), NodeItem::DevicesFolder, {},
+                                          NodeItem::NoTag);
+    NodeItem *unit = devices->appendChild(QStringLiteral("A5"), NodeItem::DeviceNode, data,
+                                          NodeItem::NoTag);
+    QVERIFY(page->setNode(unit));
 }
 
 QSharedPointer<DeviceData> unitWith(const QVariantHash &params)
@@ -81,4 +90,22 @@ void compareShown(QWidget *page, const QVariantMap &expected)
                                      .arg(it.key(), actual.toString(), it.value().toString())));
         }
     }
+}
+
+void whenModalShown(std::function<void(QDialog *)> action, int timeoutMs)
+{
+    auto *poll = new QTimer;
+    auto deadline = std::make_shared<QDeadlineTimer>(timeoutMs);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, action, deadline] {
+        auto dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (dialog && dialog->isVisible()) {
+            poll->deleteLater();
+            poll->stop();
+            action(dialog);
+        } else if (deadline->hasExpired()) {
+            poll->deleteLater();
+            poll->stop();
+        }
+    });
+    poll->start(10);
 }

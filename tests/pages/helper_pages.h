@@ -10,12 +10,18 @@
 #include <QVariantHash>
 #include <QVariantMap>
 
+#include <functional>
+
 class DeviceData;
+class QDialog;
 class DevicePage;
+class Master;
 class QWidget;
 
-// Binds the page to the parameter set as selecting its node in the tree would.
-void bindPage(DevicePage *page, const QSharedPointer<DeviceData> &data);
+// Binds the page to the parameter set as selecting its node in the tree does: the unit's
+// node lies under the bus node of the master. A null set leaves the page without one.
+void bindPage(DevicePage *page, const QSharedPointer<DeviceData> &data,
+              const QSharedPointer<Master> &master = {});
 
 // A control gear unit at short address 5 holding the given parameters.
 QSharedPointer<DeviceData> unitWith(const QVariantHash &params);
@@ -32,3 +38,7 @@ QVariant widgetState(QWidget *page, const QString &what);
 
 // Compares each entry of expected ("Name" or "Name.state" to a text or bool) with the page.
 void compareShown(QWidget *page, const QVariantMap &expected);
+
+// Runs action on the active modal dialog once one is shown (polled from the event loop, so
+// it runs inside the dialog's exec()); gives up after timeoutMs.
+void whenModalShown(std::function<void(QDialog *)> action, int timeoutMs = 5000);

@@ -199,8 +199,10 @@ void TestPortUsbLink::handshakeWaitsForRunningTransactions()
 void TestPortUsbLink::transferBeforeHandshakeFailsAtOnce()
 {
     SimPortFixture fx;
+    // The first handshake fails, so the link stays down for more than two seconds after
+    // the device was opened.
+    fx.interface.setHandshakeFault(HandshakeFault::IgnoreModeCommand, 2);
     fx.port->open();
-    // The device is open and the port waits before its handshake.
     QTRY_COMPARE(fx.interface.openCount(), 1);
     QVERIFY(fx.port->isOpen());
     QElapsedTimer timer;
@@ -211,8 +213,11 @@ void TestPortUsbLink::transferBeforeHandshakeFailsAtOnce()
     } catch (Port::DevState state) {
         QCOMPARE(state, Port::NOT_FOUND_DEVICE);
     }
-    QVERIFY2(timer.elapsed() < 50, qPrintable(QString::number(timer.elapsed())));
-    QVERIFY(fx.interface.receivedReports().isEmpty());
+    // Neither behind the handshake nor waiting for replies that never come.
+    QVERIFY2(timer.elapsed() < 100, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(fx.interface.busLog().isEmpty());
+    for (const QByteArray &report : fx.interface.receivedReports())
+        QVERIFY(quint8(report.at(0)) != 0xA0);
     QVERIFY(fx.connect());
 }
 

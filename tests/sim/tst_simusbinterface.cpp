@@ -11,7 +11,8 @@ using namespace sim::usbproto;
 
 namespace {
 
-constexpr int ReadTimeoutMs = 50;
+constexpr int IdleTimeoutMs = 5000;
+constexpr int EmptyReadTimeoutMs = 1; // everything is there already
 
 enum HandshakeStep { StepModeSetup, StepVersionRequest, StepFirstAck, StepFinalAck, StepModeRun };
 using Steps = QList<int>;
@@ -75,13 +76,16 @@ struct Host
                                  bytes.size(), &transferred),
                  int(LIBUSB_SUCCESS));
     }
-    // The kinds of every report that arrives before the IN endpoint stays quiet.
+    // The kinds of every report on the IN endpoint once the interface has dealt with
+    // everything written so far.
     QList<int> readKinds()
     {
         QList<int> kinds;
+        if (!interface.waitIdle(IdleTimeoutMs))
+            return {-1};
         unsigned char data[ReportLength];
         int transferred = 0;
-        while (interface.read(generation, data, ReportLength, &transferred, ReadTimeoutMs)
+        while (interface.read(generation, data, ReportLength, &transferred, EmptyReadTimeoutMs)
                == LIBUSB_SUCCESS)
             kinds << data[0];
         return kinds;

@@ -1,0 +1,172 @@
+#include "loaderbus.h"
+
+#include "bustransfer.h"
+
+namespace LoaderBus {
+
+namespace {
+
+constexpr int ByteBits = 8;
+constexpr int ByteMask = 0xFF;
+
+} // namespace
+
+int query(Port &port, const QString &name, DALI_Instruction::AddressingWay way, int address)
+{
+    Frame reply;
+    const Port::DevState result = BusTransfer::send102(port, name, way, address, 0,
+                                                       Frame::ExpectAnswer, 0, 0, 0, &reply);
+    return result < 0 ? NoAnswer : BusTransfer::answerByte(reply);
+}
+
+Port::DevState command(Port &port, const QString &name, DALI_Instruction::AddressingWay way,
+                       int address, bool sendTwice, int presets, int dtr0, int dtr1, int dtr2)
+{
+    const int flags = (sendTwice ? Frame::SendTwice : 0) | presets;
+    return BusTransfer::send102(port, name, way, address, 0, flags, dtr0, dtr1, dtr2);
+}
+
+void loadDtr(Port &port, int index, int value)
+{
+    BusTransfer::send102(port, QString::fromLatin1(DtrPattern).arg(index),
+                         DALI_Instruction::SpecialCommand, 0, value & ByteMask, 0);
+}
+
+void enableDeviceType(Port &port, int deviceType)
+{
+    BusTransfer::send102(port, QString::fromLatin1(EnableDeviceType),
+                         DALI_Instruction::SpecialCommand, 0, deviceType, 0);
+}
+
+namespace {
+
+// Reads the block; stops at the first silent location when stopAtSilence, else takes it
+// as 0. Gives the number of locations that answered.
+int readBlock(Port &port, DALI_Instruction::AddressingWay way, int address, int bank, int first,
+              int count, QByteArray *bytes, bool stopAtSilence)
+{
+    const Port::TransactionLock lock = port.lockTransactions();
+    const QString name = QString::fromLatin1(ReadMemoryLocation);
+    int answered = 0;
+    for (int i = 0; i < count; ++i) {
+        Frame reply;
+        const int flags = Frame::ExpectAnswer | (i == 0 ? Frame::LoadDtr0 | Frame::LoadDtr1 : 0);
+        const Port::DevState result
+                = BusTransfer::send102(port, name, way, address, 0, flags, first, bank, 0, &reply);
+        if (result < 0 && stopAtSilence)
+            break;
+        answered += result < 0 ? 0 : 1;
+        bytes->append(result < 0 ? '\0' : char(BusTransfer::answerByte(reply)));
+    }
+    return answered;
+}
+
+} // namespace
+
+bool readBank(Port &port, DALI_Instruction::AddressingWay way, int address, int bank, int first,
+              int count, QByteArray *bytes)
+{
+    return readBlock(port, way, address, bank, first, count, bytes, true) == count;
+}
+
+int readBankOrZero(Port &port, DALI_Instruction::AddressingWay way, int address, int bank,
+                   int first, int count, QByteArray *bytes)
+{
+    return readBlock(port, way, address, bank, first, count, bytes, false);
+}
+
+void enableWriteMemory(Port &port, DALI_Instruction::AddressingWay way, int address)
+{
+    command(port, QString::fromLatin1(EnableWriteMemory), way, address, true);
+}
+
+Port::DevState writeLockByte(Port &port, int bank, int value)
+{
+    return BusTransfer::send102(
+            port, QString::fromLatin1(WriteMemoryLocation), DALI_Instruction::SpecialCommand, 0,
+            value, Frame::ExpectAnswer | Frame::LoadDtr0 | Frame::LoadDtr1, BankLockLocation, bank);
+}
+
+bool writeBytes(Port &port, int first, const QByteArray &bytes)
+{
+    loadDtr(port, 0, first);
+    const QString name = QString::fromLatin1(WriteMemoryLocation);
+    for (const char byte : bytes) {
+        const Port::DevState result = BusTransfer::send102(
+                port, name, DALI_Instruction::SpecialCommand, 0, quint8(byte), Frame::ExpectAnswer);
+        if (result < 0)
+            return false;
+    }
+    return true;
+}
+
+void addToRuns(QList<BankRun> *runs, int location, const QByteArray &bytes)
+{
+    if (!runs->isEmpty() && runs->last().first + runs->last().bytes.size() == location)
+        runs->last().bytes.append(bytes);
+    else
+        runs->append({location, bytes});
+}
+
+bool writeBankRuns(Port &port, int bank, const QList<BankRun> &runs)
+{
+    const Port::TransactionLock lock = port.lockTransactions();
+    writeLockByte(port, bank, BankUnlocked);
+    for (const BankRun &run : runs) {
+        if (!writeBytes(port, run.first, run.bytes))
+            return false;
+    }
+    writeLockByte(port, bank, BankLocked);
+    return true;
+}
+
+bool isPresent(const QVariant &value)
+{
+    return value.isValid();
+}
+
+quint64 toBits(const QVariant &value)
+{
+    bool ok = false;
+    switch (value.userType()) {
+    case QMetaType::ULongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULong:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+        return value.toULongLong();
+    case QMetaType::Bool:
+        return value.toBool() ? 1 : 0;
+    case QMetaType::QString:
+    case QMetaType::QByteArray: {
+        const QString text = value.toString().trimmed();
+        const quint64 u = text.toULongLong(&ok);
+        if (ok)
+            return u;
+        const qint64 s = text.toLongLong(&ok);
+        return ok ? quint64(s) : 0;
+    }
+    default: {
+        const qint64 s = value.toLongLong(&ok);
+        return ok ? quint64(s) : 0;
+    }
+    }
+}
+
+quint64 bigEndian(const QByteArray &bytes, int first, int width)
+{
+    quint64 value = 0;
+    for (int i = 0; i < width; ++i)
+        value = (value << ByteBits) | quint8(bytes.at(first + i));
+    return value;
+}
+
+QByteArray bigEndianBytes(quint64 value, int width)
+{
+    QByteArray bytes(width, '\0');
+    for (int i = 0; i < width; ++i)
+        bytes[i] = char(quint8(value >> (ByteBits * (width - 1 - i))));
+    return bytes;
+}
+
+} // namespace LoaderBus

@@ -1,0 +1,103 @@
+#ifndef LOADERBUS_H
+#define LOADERBUS_H
+
+// The bus steps the parameter loaders share: answered queries, the special commands that
+// load the DTRs or enable a device type, commands sent once or twice, and memory-bank
+// reads and writes that rely on the unit advancing DTR0. Every step lets a Port::DevState
+// thrown by the transport through, so that the loader that called it decides.
+
+#include "dali/dali_instruction.h"
+#include "port/port.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+namespace LoaderBus {
+
+// Command names shared by several loaders, exactly as the command tables hold them.
+inline constexpr char ReadMemoryLocation[] = "READ MEMORY LOCATION(DTR1, DTR0)";
+inline constexpr char WriteMemoryLocation[] = "WRITE MEMORY LOCATION (DTR1, DTR0, data)";
+inline constexpr char EnableWriteMemory[] = "ENABLE WRITE MEMORY";
+inline constexpr char EnableDeviceType[] = "ENABLE DEVICE TYPE (data)";
+inline constexpr char DtrPattern[] = "DTR%1 (data)";
+inline constexpr char QueryContentDtr0[] = "QUERY CONTENT DTR0";
+
+// What query() gives when the unit did not answer or the answer was garbled.
+constexpr int NoAnswer = -1;
+
+// Bank locations shared by every memory bank from 1 up (IEC 62386-102).
+constexpr int BankLockLocation = 2;
+constexpr int BankUnlocked = 0x55;
+constexpr int BankLocked = 0xFF;
+
+// The named IEC 62386-102 query to the way and address; the answer byte or NoAnswer.
+int query(Port &port, const QString &name, DALI_Instruction::AddressingWay way, int address);
+
+// The named command to the way and address, once or (sendTwice) as a configuration
+// command; presets loads DTR0, DTR1 and DTR2 (Frame::LoadDtr0 ...) from the values.
+Port::DevState command(Port &port, const QString &name, DALI_Instruction::AddressingWay way,
+                       int address, bool sendTwice = false, int presets = 0, int dtr0 = 0,
+                       int dtr1 = 0, int dtr2 = 0);
+
+// "DTR0 (data)", "DTR1 (data)" or "DTR2 (data)" with the low byte of value.
+void loadDtr(Port &port, int index, int value);
+
+// "ENABLE DEVICE TYPE (data)": the next application-extended command is for this type.
+void enableDeviceType(Port &port, int deviceType);
+
+// Reads count locations of the bank from first: the first read loads DTR0 and DTR1 in
+// its own request, the others rely on the unit advancing DTR0. The whole block is one
+// transaction run. False at the first read that goes unanswered; bytes holds what was
+// read up to there.
+bool readBank(Port &port, DALI_Instruction::AddressingWay way, int address, int bank, int first,
+              int count, QByteArray *bytes);
+
+// Reads the block as readBank does, but a location that does not answer reads as 0 and
+// the reads go on. Gives the number of locations that answered.
+int readBankOrZero(Port &port, DALI_Instruction::AddressingWay way, int address, int bank,
+                   int first, int count, QByteArray *bytes);
+
+// "ENABLE WRITE MEMORY" to the unit, sent twice.
+void enableWriteMemory(Port &port, DALI_Instruction::AddressingWay way, int address);
+
+// Writes the lock byte of the bank (BankUnlocked or BankLocked), loading DTR0 and DTR1
+// first; the result is the unit's confirmation, which callers do not rely on.
+Port::DevState writeLockByte(Port &port, int bank, int value);
+
+// Loads DTR0 with the first location (a special command of its own), then writes the
+// bytes one "WRITE MEMORY LOCATION (DTR1, DTR0, data)" each, the unit confirming each and
+// advancing DTR0. False at the first write that is not confirmed; the rest is not sent.
+bool writeBytes(Port &port, int first, const QByteArray &bytes);
+
+// A stretch of consecutive bank locations to write, from first.
+struct BankRun
+{
+    int first = 0;
+    QByteArray bytes;
+};
+// Appends the field's bytes at location to the runs: to the last run when it ends right
+// before location, else as a run of its own.
+void addToRuns(QList<BankRun> *runs, int location, const QByteArray &bytes);
+// Unlocks the bank, writes the runs with writeBytes and locks it again; the caller has
+// sent "ENABLE WRITE MEMORY". False at the first write that is not confirmed: the bank
+// then stays unlocked and the rest is not sent.
+bool writeBankRuns(Port &port, int bank, const QList<BankRun> &runs);
+
+// Stored values as the bus needs them. Values may come from the pages (int), the loaders
+// (unsigned) or a file (double), so the kind is never trusted.
+// True when the key holds a value at all: a missing key and an unanswered query (an
+// invalid variant) are never sent to a unit.
+bool isPresent(const QVariant &value);
+// The value's low bits as an unsigned number; a negative number gives its two's
+// complement (so -1 is all ones), text that is not a number 0.
+quint64 toBits(const QVariant &value);
+
+// Big-endian numbers and the texts of the memory banks.
+quint64 bigEndian(const QByteArray &bytes, int first, int width);
+QByteArray bigEndianBytes(quint64 value, int width);
+
+} // namespace LoaderBus
+
+#endif // LOADERBUS_H

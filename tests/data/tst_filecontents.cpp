@@ -1,0 +1,591 @@
+// Tests of what device, project and sequence files carry: round trips of every kind of
+// value (64-bit numbers included), the class and device-type checks of device files, the
+// merge rule of project loading, and hostile files that must be refused without harm.
+
+#include "data/devicefileloader.h"
+#include "data/devicestore.h"
+#include "data/instructseqfileloader.h"
+#include "data/paramjson.h"
+#include "data/paramkeys.h"
+#include "data/projectfileloader.h"
+#include "data/virtual102data.h"
+#include "helper_variant.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+constexpr quint64 AllOnes64 = 0xFFFFFFFFFFFFFFFFull;
+constexpr quint64 FirstInexact = (quint64(1) << 53) + 1;
+constexpr int GroupSets = 17; // groups 0 to 15 and the devices folder
+
+// A device table as the bus master keeps it, for the project loader.
+class DeviceTable : public DeviceStore
+{
+public:
+    QSharedPointer<DeviceData> createDevice(int deviceClass, int address) override
+    {
+        if (address < 0 || address > 63 || devices.contains(address))
+            return {};
+        QSharedPointer<DeviceData> device(new DeviceData(deviceClass, address));
+        devices.insert(address, device);
+        return device;
+    }
+    QSharedPointer<DeviceData> device(int key) const override { return devices.value(key); }
+
+    QHash<int, QSharedPointer<DeviceData>> devices;
+};
+
+ProjectFileLoader::DeviceList groupSets()
+{
+    ProjectFileLoader::DeviceList sets;
+    for (int address = 0; address < GroupSets; ++address)
+        sets.append(QSharedPointer<DeviceData>(new Virtual102Data(address)));
+    return sets;
+}
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+QJsonObject readObject(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+// The header a save writes, so that hand-made files pass the loaders' checks.
+QJsonObject header(int fileType)
+{
+    static QJsonObject saved;
+    if (saved.isEmpty()) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("h.seq"));
+        const auto loader = FileLoader::getLoader(FileLoader::SequenceFile);
+        loader->load(FileLoader::SequenceFile, QString()); // empties the document
+        loader->save(path);
+        saved = readObject(path);
+    }
+    QJsonObject object = saved;
+    object.insert(QStringLiteral("filetype"), fileType);
+    return object;
+}
+
+QByteArray fileWith(int fileType, const QString &key, const QJsonValue &content)
+{
+    QJsonObject object = header(fileType);
+    object.insert(key, content);
+    return QJsonDocument(object).toJson();
+}
+
+} // namespace
+
+class tst_FileContents : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void deviceFileRoundTrip();
+    void deviceFileFitsOnlyItsKindOfDevice_data();
+    void deviceFileFitsOnlyItsKindOfDevice();
+    void deviceFileRefusesHostileContent_data();
+    void deviceFileRefusesHostileContent();
+
+    void wideNumbersReadBackExactly_data();
+    void wideNumbersReadBackExactly();
+    void filesWrittenBeforeStayReadable();
+
+    void projectRoundTripMergesIntoTheTable();
+    void projectEntriesThatCannotBePlaced_data();
+    void projectEntriesThatCannotBePlaced();
+    void projectWithoutEntriesLoadsNothing_data();
+    void projectWithoutEntriesLoadsNothing();
+    void hugeProjectStaysWithinTheTable();
+
+    void sequenceRoundTrip();
+    void sequenceContentChecks_data();
+    void sequenceContentChecks();
+
+private:
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    QTemporaryDir m_dir;
+};
+
+void tst_FileContents::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    FileLoader::initRegistry();
+}
+
+void tst_FileContents::deviceFileRoundTrip()
+{
+    const auto loader
+            = FileLoader::getLoader(FileLoader::DeviceFile).dynamicCast<DeviceFileLoader>();
+    QVERIFY(loader);
+    const QSharedPointer<DeviceData> source(new DeviceData(DeviceData::Class102, 4));
+    source->setParams({
+            {QLatin1String(ParamKey::DeviceTypes), QVariantList {6u, 8u}},
+            {QLatin1String(ParamKey::MaxLevel), 254u},
+            {QLatin1String(ParamKey::PowerFactor), 0.95},
+            {QLatin1String(ParamKey::CurColourValue), QVariantList {32, 182}},
+            {QLatin1String(ParamKey::Gtin), QStringLiteral("4012345000001")},
+            {QLatin1String(ParamKey::ActiveEnergy), QVariant::fromValue(AllOnes64)},
+            {QLatin1String(ParamKey::BusPowerStatus), true},
+            {QLatin1String(ParamKey::LuminaireColor), QByteArray("white")},
+    });
+    QVERIFY(loader->saveFromDevice(source));
+    QCOMPARE(loader->save(path(QStringLiteral("unit.dev"))), int(FileLoader::Saved));
+
+    const QSharedPointer<DeviceData> target(new DeviceData(DeviceData::Class102, 9));
+    target->setValue(QLatin1String(ParamKey::DeviceTypes), QVariantList {8, 6});
+    target->setValue(QLatin1String(ParamKey::MinLevel), 7);
+    QCOMPARE(loader->load(FileLoader::DeviceFile, path(QStringLiteral("unit.dev"))),
+             int(FileLoader::Loaded));
+    QVERIFY(loader->loadToDevice(target));
+
+    const QVariantHash read = target->params();
+    QVERIFY(sameKindAndValue(read.value(QLatin1String(ParamKey::MaxLevel)), QVariant(254.0)));
+    QVERIFY(sameKindAndValue(read.value(QLatin1String(ParamKey::PowerFactor)), QVariant(0.95)));
+    QVERIFY(sameKindAndValue(read.value(QLatin1String(ParamKey::CurColourValue)),
+                             QVariant(QVariantList {32.0, 182.0})));
+    QVERIFY(sameKindAndValue(read.value(QLatin1String(ParamKey::DeviceTypes)),
+                             QVariant(QVariantList {6.0, 8.0})));
+    QCOMPARE(read.value(QLatin1String(ParamKey::Gtin)).toString(), QStringLiteral("4012345000001"));
+    QCOMPARE(ParamJson::toUInt64(read.value(QLatin1String(ParamKey::ActiveEnergy))), AllOnes64);
+    QVERIFY(sameKindAndValue(read.value(QStringLiteral("deviceclass")), QVariant(1.0)));
+    // Kinds the file does not keep are left out; keys the file lacks keep their values.
+    QVERIFY(!read.contains(QLatin1String(ParamKey::BusPowerStatus)));
+    QVERIFY(!read.contains(QLatin1String(ParamKey::LuminaireColor)));
+    QCOMPARE(read.value(QLatin1String(ParamKey::MinLevel)), QVariant(7));
+}
+
+void tst_FileContents::deviceFileFitsOnlyItsKindOfDevice_data()
+{
+    QTest::addColumn<int>("deviceClass");
+    QTest::addColumn<QVariant>("types");
+    QTest::addColumn<bool>("fits");
+
+    QTest::newRow("same types, other order")
+            << int(DeviceData::Class102) << QVariant(QVariantList {8u, 6u}) << true;
+    QTest::newRow("fewer types") << int(DeviceData::Class102) << QVariant(QVariantList {6u})
+                                 << false;
+    QTest::newRow("more types") << int(DeviceData::Class102) << QVariant(QVariantList {6u, 8u, 49u})
+                                << false;
+    QTest::newRow("another type") << int(DeviceData::Class102) << QVariant(QVariantList {6u, 7u})
+                                  << false;
+    QTest::newRow("another class")
+            << int(DeviceData::Class103) << QVariant(QVariantList {6u, 8u}) << false;
+    QTest::newRow("no types") << int(DeviceData::Class102) << QVariant() << false;
+}
+
+void tst_FileContents::deviceFileFitsOnlyItsKindOfDevice()
+{
+    QFETCH(int, deviceClass);
+    QFETCH(QVariant, types);
+    QFETCH(bool, fits);
+
+    const auto loader
+            = FileLoader::getLoader(FileLoader::DeviceFile).dynamicCast<DeviceFileLoader>();
+    const QSharedPointer<DeviceData> source(new DeviceData(DeviceData::Class102, 1));
+    source->setValue(QLatin1String(ParamKey::DeviceTypes), QVariantList {6u, 8u});
+    source->setValue(QLatin1String(ParamKey::FadeTimeRate), 0x47);
+    QVERIFY(loader->saveFromDevice(source));
+    QCOMPARE(loader->save(path(QStringLiteral("fit.dev"))), int(FileLoader::Saved));
+    QCOMPARE(loader->load(FileLoader::DeviceFile, path(QStringLiteral("fit.dev"))),
+             int(FileLoader::Loaded));
+
+    const QSharedPointer<DeviceData> target(new DeviceData(deviceClass, 2));
+    if (types.isValid())
+        target->setValue(QLatin1String(ParamKey::DeviceTypes), types);
+    QCOMPARE(loader->loadToDevice(target), fits);
+    QCOMPARE(target->contains(QLatin1String(ParamKey::FadeTimeRate)), fits);
+    QVERIFY(!loader->loadToDevice({}));
+}
+
+void tst_FileContents::deviceFileRefusesHostileContent_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("loadResult");
+
+    const QJsonObject good {{QStringLiteral("deviceclass"), 1},
+                            {QStringLiteral("deviceTypes"), QJsonArray {6}},
+                            {QStringLiteral("maxLevel"), 200}};
+    const QByteArray whole = fileWith(FileLoader::DeviceFile, QStringLiteral("data"), good);
+
+    QTest::newRow("truncated") << whole.left(whole.size() / 2) << int(FileLoader::NotExpectedKind);
+    QTest::newRow("not JSON") << QByteArray("\x01\x02 dev") << int(FileLoader::NotExpectedKind);
+    QTest::newRow("a project file")
+            << fileWith(FileLoader::ProjectFile, QStringLiteral("data"), good)
+            << int(FileLoader::NotExpectedKind);
+    QTest::newRow("no content") << QJsonDocument(header(FileLoader::DeviceFile)).toJson()
+                                << int(FileLoader::Loaded);
+    QTest::newRow("content is a list")
+            << fileWith(FileLoader::DeviceFile, QStringLiteral("data"), QJsonArray {good})
+            << int(FileLoader::Loaded);
+    QTest::newRow("content is text")
+            << fileWith(FileLoader::DeviceFile, QStringLiteral("data"), QStringLiteral("x"))
+            << int(FileLoader::Loaded);
+    QJsonObject textClass = good;
+    textClass.insert(QStringLiteral("deviceclass"), QStringLiteral("1"));
+    QTest::newRow("class as text")
+            << fileWith(FileLoader::DeviceFile, QStringLiteral("data"), textClass)
+            << int(FileLoader::Loaded);
+    QJsonObject textTypes = good;
+    textTypes.insert(QStringLiteral("deviceTypes"), QStringLiteral("6"));
+    QTest::newRow("device types as text")
+            << fileWith(FileLoader::DeviceFile, QStringLiteral("data"), textTypes)
+            << int(FileLoader::Loaded);
+    QJsonArray many;
+    for (int i = 0; i < 200000; ++i)
+        many.append(6);
+    QJsonObject hugeTypes = good;
+    hugeTypes.insert(QStringLiteral("deviceTypes"), many);
+    QTest::newRow("huge device-type list")
+            << fileWith(FileLoader::DeviceFile, QStringLiteral("data"), hugeTypes)
+            << int(FileLoader::Loaded);
+}
+
+void tst_FileContents::deviceFileRefusesHostileContent()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, loadResult);
+
+    const auto loader
+            = FileLoader::getLoader(FileLoader::DeviceFile).dynamicCast<DeviceFileLoader>();
+    QVERIFY(writeFile(path(QStringLiteral("hostile.dev")), content));
+    const QSharedPointer<DeviceData> device(new DeviceData(DeviceData::Class102, 0));
+    device->setValue(QLatin1String(ParamKey::DeviceTypes), QVariantList {6u});
+    device->setValue(QLatin1String(ParamKey::MaxLevel), 254u);
+    const QVariantHash before = device->params();
+
+    QCOMPARE(loader->load(FileLoader::DeviceFile, path(QStringLiteral("hostile.dev"))), loadResult);
+    QVERIFY(!loader->loadToDevice(device));
+    QCOMPARE(device->params(), before);
+}
+
+void tst_FileContents::wideNumbersReadBackExactly_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<bool>("asText");
+
+    QTest::newRow("48-bit energy") << QVariant::fromValue(quint64(0xFFFFFFFFFFFFull)) << false;
+    QTest::newRow("largest exact double") << QVariant::fromValue(quint64(1) << 53) << false;
+    QTest::newRow("first inexact") << QVariant::fromValue(FirstInexact) << true;
+    QTest::newRow("all ones") << QVariant::fromValue(AllOnes64) << true;
+    QTest::newRow("signed, wide") << QVariant::fromValue(qint64(-1) - (qint64(1) << 62)) << true;
+    QTest::newRow("signed, narrow") << QVariant::fromValue(qint64(-42)) << false;
+}
+
+void tst_FileContents::wideNumbersReadBackExactly()
+{
+    QFETCH(QVariant, value);
+    QFETCH(bool, asText);
+
+    const auto loader
+            = FileLoader::getLoader(FileLoader::ProjectFile).dynamicCast<ProjectFileLoader>();
+    const QSharedPointer<DeviceData> device(new DeviceData(DeviceData::Class102, 5));
+    device->setValue(QLatin1String(ParamKey::LoadEnergy), value);
+    QVERIFY(loader->saveDevices({device}));
+    const QString file = path(QStringLiteral("wide.pro"));
+    QCOMPARE(loader->save(file), int(FileLoader::Saved));
+
+    const QJsonValue written = readObject(file)
+                                       .value(QStringLiteral("dali102"))
+                                       .toArray()
+                                       .first()
+                                       .toObject()
+                                       .value(QStringLiteral("data"))
+                                       .toObject()
+                                       .value(QLatin1String(ParamKey::LoadEnergy));
+    QCOMPARE(written.isString(), asText);
+    QCOMPARE(written.isDouble(), !asText);
+
+    QCOMPARE(loader->load(FileLoader::ProjectFile, file), int(FileLoader::Loaded));
+    QSharedPointer<DeviceTable> store(new DeviceTable);
+    QVERIFY(loader->loadDevices(store, {}));
+    const QVariant read = store->device(5)->value(QLatin1String(ParamKey::LoadEnergy));
+    if (value.userType() == QMetaType::ULongLong)
+        QCOMPARE(ParamJson::toUInt64(read), value.toULongLong());
+    else if (asText)
+        QCOMPARE(read.toString().toLongLong(), value.toLongLong());
+    else
+        QCOMPARE(read.toLongLong(), value.toLongLong());
+}
+
+void tst_FileContents::filesWrittenBeforeStayReadable()
+{
+    // An energy written as a plain number, as files always held it.
+    const QJsonObject entry {
+            {QStringLiteral("deviceclass"), 1},
+            {QStringLiteral("address"), 2},
+            {QStringLiteral("name"), QStringLiteral("A2")},
+            {QStringLiteral("data"),
+             QJsonObject {{QLatin1String(ParamKey::ActiveEnergy), 12345.0},
+                          {QLatin1String(ParamKey::Gtin), QStringLiteral("4012345000002")}}}};
+    QVERIFY(writeFile(
+            path(QStringLiteral("old.pro")),
+            fileWith(FileLoader::ProjectFile, QStringLiteral("dali102"), QJsonArray {entry})));
+    const auto loader
+            = FileLoader::getLoader(FileLoader::ProjectFile).dynamicCast<ProjectFileLoader>();
+    QCOMPARE(loader->load(FileLoader::ProjectFile, path(QStringLiteral("old.pro"))),
+             int(FileLoader::Loaded));
+    QSharedPointer<DeviceTable> store(new DeviceTable);
+    QVERIFY(loader->loadDevices(store, {}));
+    bool ok = false;
+    QCOMPARE(ParamJson::toUInt64(store->device(2)->value(QLatin1String(ParamKey::ActiveEnergy)),
+                                 &ok),
+             quint64(12345));
+    QVERIFY(ok);
+    QCOMPARE(ParamJson::toUInt64(store->device(2)->value(QLatin1String(ParamKey::Gtin))),
+             quint64(4012345000002ull));
+    ParamJson::toUInt64(QVariant(QStringLiteral("-5")), &ok);
+    QVERIFY(!ok);
+    ParamJson::toUInt64(QVariant(2.5), &ok);
+    QVERIFY(!ok);
+}
+
+void tst_FileContents::projectRoundTripMergesIntoTheTable()
+{
+    const auto loader
+            = FileLoader::getLoader(FileLoader::ProjectFile).dynamicCast<ProjectFileLoader>();
+    DeviceTable saved;
+    const QSharedPointer<DeviceData> three = saved.createDevice(DeviceData::Class102, 3);
+    const QSharedPointer<DeviceData> seven = saved.createDevice(DeviceData::Class102, 7);
+    three->setName(QStringLiteral("hall"));
+    three->setValue(QLatin1String(ParamKey::IdentifyNum), QStringLiteral("18446744073709551615"));
+    three->setValue(QLatin1String(ParamKey::ApparentEnergy), QVariant::fromValue(FirstInexact));
+    seven->setName(QStringLiteral("stairs"));
+    seven->setValue(QLatin1String(ParamKey::MaxLevel), 180u);
+    const QSharedPointer<DeviceData> control(new DeviceData(DeviceData::Class103, 64));
+    control->setValue(QLatin1String(ParamKey::MaxLevel), 1);
+    ProjectFileLoader::DeviceList savedSets = groupSets();
+    savedSets.at(5)->setValue(QLatin1String(ParamKey::FadeTimeRate), 0x31);
+    savedSets.at(16)->setValue(QLatin1String(ParamKey::MaxLevel), 99);
+
+    ProjectFileLoader::DeviceList list {three, seven, control, nullptr};
+    list.append(savedSets);
+    QVERIFY(loader->saveDevices(list));
+    QCOMPARE(loader->save(path(QStringLiteral("bus.pro"))), int(FileLoader::Saved));
+    QCOMPARE(readObject(path(QStringLiteral("bus.pro")))
+                     .value(QStringLiteral("dali102"))
+                     .toArray()
+                     .size(),
+             2 + 1 + GroupSets);
+
+    // The program already knows 7 (with a value the file lacks) and 12.
+    QSharedPointer<DeviceTable> store(new DeviceTable);
+    const QSharedPointer<DeviceData> known = store->createDevice(DeviceData::Class102, 7);
+    known->setValue(QLatin1String(ParamKey::MinLevel), 20u);
+    const QSharedPointer<DeviceData> other = store->createDevice(DeviceData::Class102, 12);
+    other->setName(QStringLiteral("kept"));
+    const ProjectFileLoader::DeviceList sets = groupSets();
+    QCOMPARE(loader->load(FileLoader::ProjectFile, path(QStringLiteral("bus.pro"))),
+             int(FileLoader::Loaded));
+    QVERIFY(loader->loadDevices(store, sets));
+
+    QCOMPARE(store->devices.keys().size(), 3); // 3 made, 7 merged, 12 untouched, no class 2
+    QCOMPARE(store->device(7), known);
+    QCOMPARE(known->name(), QStringLiteral("stairs"));
+    QCOMPARE(known->value(QLatin1String(ParamKey::MaxLevel)).toInt(), 180);
+    QCOMPARE(known->value(QLatin1String(ParamKey::MinLevel)).toInt(), 20);
+    QCOMPARE(other->name(), QStringLiteral("kept"));
+    const QSharedPointer<DeviceData> made = store->device(3);
+    QCOMPARE(made->name(), QStringLiteral("hall"));
+    QCOMPARE(made->value(QLatin1String(ParamKey::IdentifyNum)).toString(),
+             QStringLiteral("18446744073709551615"));
+    QCOMPARE(ParamJson::toUInt64(made->value(QLatin1String(ParamKey::ApparentEnergy))),
+             FirstInexact);
+    QCOMPARE(sets.at(5)->value(QLatin1String(ParamKey::FadeTimeRate)).toInt(), 0x31);
+    QCOMPARE(sets.at(16)->value(QLatin1String(ParamKey::MaxLevel)).toInt(), 99);
+}
+
+void tst_FileContents::projectEntriesThatCannotBePlaced_data()
+{
+    QTest::addColumn<QJsonValue>("entry");
+    QTest::addColumn<QString>("warning");
+
+    const QJsonObject data {{QLatin1String(ParamKey::MaxLevel), 77}};
+    auto entry = [&](const QJsonValue &deviceClass, const QJsonValue &address) {
+        return QJsonObject {{QStringLiteral("deviceclass"), deviceClass},
+                            {QStringLiteral("address"), address},
+                            {QStringLiteral("name"), QStringLiteral("X")},
+                            {QStringLiteral("data"), data}};
+    };
+    QTest::newRow("group beyond the sets")
+            << QJsonValue(entry(257, 17)) << QStringLiteral("unknown group number 17");
+    QTest::newRow("negative group")
+            << QJsonValue(entry(257, -1)) << QStringLiteral("unknown group number -1");
+    QTest::newRow("control device") << QJsonValue(entry(2, 3)) << QString();
+    QTest::newRow("unknown class") << QJsonValue(entry(0, 3)) << QString();
+    QTest::newRow("no short address") << QJsonValue(entry(1, -1)) << QString();
+    QTest::newRow("address beyond 63") << QJsonValue(entry(1, 64)) << QString();
+    QTest::newRow("address as text") << QJsonValue(entry(1, QStringLiteral("3"))) << QString();
+    QTest::newRow("fractional address") << QJsonValue(entry(1, 3.5)) << QString();
+    QTest::newRow("enormous address") << QJsonValue(entry(1, 1e300)) << QString();
+    QTest::newRow("class as text") << QJsonValue(entry(QStringLiteral("1"), 3)) << QString();
+    QJsonObject empty = entry(1, 3);
+    empty.insert(QStringLiteral("data"), QJsonObject());
+    QTest::newRow("empty data") << QJsonValue(empty) << QString();
+    QJsonObject listData = entry(1, 3);
+    listData.insert(QStringLiteral("data"), QJsonArray {1, 2});
+    QTest::newRow("data is a list") << QJsonValue(listData) << QString();
+    QTest::newRow("entry is a number") << QJsonValue(3) << QString();
+    QTest::newRow("entry is null") << QJsonValue() << QString();
+}
+
+void tst_FileContents::projectEntriesThatCannotBePlaced()
+{
+    QFETCH(QJsonValue, entry);
+    QFETCH(QString, warning);
+
+    QVERIFY(writeFile(
+            path(QStringLiteral("odd.pro")),
+            fileWith(FileLoader::ProjectFile, QStringLiteral("dali102"), QJsonArray {entry})));
+    const auto loader
+            = FileLoader::getLoader(FileLoader::ProjectFile).dynamicCast<ProjectFileLoader>();
+    QCOMPARE(loader->load(FileLoader::ProjectFile, path(QStringLiteral("odd.pro"))),
+             int(FileLoader::Loaded));
+    QSharedPointer<DeviceTable> store(new DeviceTable);
+    const QSharedPointer<DeviceData> held = store->createDevice(DeviceData::Class102, 3);
+    const ProjectFileLoader::DeviceList sets = groupSets();
+    const QVariantHash setBefore = sets.at(16)->params();
+
+    if (!warning.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
+    QVERIFY(loader->loadDevices(store, sets));
+    QCOMPARE(store->devices.size(), 1);
+    QVERIFY(!held->contains(QLatin1String(ParamKey::MaxLevel)));
+    QCOMPARE(held->name(), QStringLiteral("A3"));
+    for (const auto &set : sets)
+        QCOMPARE(set->name(), QStringLiteral("A%1").arg(set->address()));
+    QCOMPARE(sets.at(16)->params(), setBefore);
+}
+
+void tst_FileContents::projectWithoutEntriesLoadsNothing_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("empty list") << fileWith(FileLoader::ProjectFile, QStringLiteral("dali102"),
+                                            QJsonArray());
+    QTest::newRow("entries are an object")
+            << fileWith(FileLoader::ProjectFile, QStringLiteral("dali102"),
+                        QJsonObject {{QStringLiteral("address"), 1}});
+    QTest::newRow("no entries") << QJsonDocument(header(FileLoader::ProjectFile)).toJson();
+}
+
+void tst_FileContents::projectWithoutEntriesLoadsNothing()
+{
+    QFETCH(QByteArray, content);
+    QVERIFY(writeFile(path(QStringLiteral("empty.pro")), content));
+    const auto loader
+            = FileLoader::getLoader(FileLoader::ProjectFile).dynamicCast<ProjectFileLoader>();
+    QCOMPARE(loader->load(FileLoader::ProjectFile, path(QStringLiteral("empty.pro"))),
+             int(FileLoader::Loaded));
+    QSharedPointer<DeviceTable> store(new DeviceTable);
+    QVERIFY(loader->loadDevices(store, groupSets()));
+    QVERIFY(store->devices.isEmpty());
+}
+
+void tst_FileContents::hugeProjectStaysWithinTheTable()
+{
+    // Far more entries than a bus can hold, and a parameter with a huge list.
+    constexpr int Entries = 20000;
+    constexpr int Last = Entries - 1;
+    QJsonArray entries;
+    QJsonArray bigList;
+    for (int i = 0; i < 100000; ++i)
+        bigList.append(i);
+    for (int i = 0; i < Entries; ++i) {
+        entries.append(QJsonObject {{QStringLiteral("deviceclass"), 1},
+                                    {QStringLiteral("address"), i % 64},
+                                    {QStringLiteral("name"), QStringLiteral("N%1").arg(i)},
+                                    {QStringLiteral("data"),
+                                     QJsonObject {{QLatin1String(ParamKey::MaxLevel), i},
+                                                  {QLatin1String(ParamKey::CurColourValue),
+                                                   i == Last ? bigList : QJsonArray()}}}});
+    }
+    QVERIFY(writeFile(path(QStringLiteral("huge.pro")),
+                      fileWith(FileLoader::ProjectFile, QStringLiteral("dali102"), entries)));
+    const auto loader
+            = FileLoader::getLoader(FileLoader::ProjectFile).dynamicCast<ProjectFileLoader>();
+    QCOMPARE(loader->load(FileLoader::ProjectFile, path(QStringLiteral("huge.pro"))),
+             int(FileLoader::Loaded));
+    QSharedPointer<DeviceTable> store(new DeviceTable);
+    QVERIFY(loader->loadDevices(store, groupSets()));
+    QCOMPARE(store->devices.size(), 64);
+    const QSharedPointer<DeviceData> last = store->device(Last % 64);
+    QCOMPARE(last->name(), QStringLiteral("N%1").arg(Last));
+    QCOMPARE(last->value(QLatin1String(ParamKey::CurColourValue)).toList().size(), 100000);
+}
+
+void tst_FileContents::sequenceRoundTrip()
+{
+    const auto loader
+            = FileLoader::getLoader(FileLoader::SequenceFile).dynamicCast<InstructSEQFileLoader>();
+    const QJsonArray steps {
+            QJsonObject {{QStringLiteral("name"), QStringLiteral("RESET")},
+                         {QStringLiteral("code"), 0x0120},
+                         {QStringLiteral("address"), 3},
+                         {QStringLiteral("delay"), 100}},
+            QJsonObject {{QStringLiteral("name"), QStringLiteral("QUERY STATUS")},
+                         {QStringLiteral("code"), 0x0190}},
+    };
+    QVERIFY(loader->setData(steps));
+    QCOMPARE(loader->save(path(QStringLiteral("steps.seq"))), int(FileLoader::Saved));
+    QCOMPARE(loader->load(FileLoader::SequenceFile, path(QStringLiteral("steps.seq"))),
+             int(FileLoader::Loaded));
+    QJsonArray read;
+    QVERIFY(loader->getData(read));
+    QCOMPARE(read, steps);
+}
+
+void tst_FileContents::sequenceContentChecks_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("loadResult");
+    QTest::addColumn<bool>("hasSteps");
+    QTest::addColumn<int>("steps");
+
+    QTest::newRow("steps are a number")
+            << fileWith(FileLoader::SequenceFile, QStringLiteral("data"), 5)
+            << int(FileLoader::Loaded) << true << 0;
+    QTest::newRow("no steps") << QJsonDocument(header(FileLoader::SequenceFile)).toJson()
+                              << int(FileLoader::Loaded) << false << 0;
+    QTest::newRow("steps of any shape")
+            << fileWith(FileLoader::SequenceFile, QStringLiteral("data"),
+                        QJsonArray {1, QStringLiteral("x"), QJsonValue()})
+            << int(FileLoader::Loaded) << true << 3;
+    QTest::newRow("a device file")
+            << fileWith(FileLoader::DeviceFile, QStringLiteral("data"), QJsonArray {})
+            << int(FileLoader::NotExpectedKind) << false << 0;
+}
+
+void tst_FileContents::sequenceContentChecks()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, loadResult);
+    QFETCH(bool, hasSteps);
+    QFETCH(int, steps);
+
+    const auto loader
+            = FileLoader::getLoader(FileLoader::SequenceFile).dynamicCast<InstructSEQFileLoader>();
+    QVERIFY(writeFile(path(QStringLiteral("check.seq")), content));
+    QCOMPARE(loader->load(FileLoader::SequenceFile, path(QStringLiteral("check.seq"))), loadResult);
+    QJsonArray read {QStringLiteral("left over")};
+    QCOMPARE(loader->getData(read), hasSteps);
+    if (hasSteps)
+        QCOMPARE(read.size(), steps);
+}
+
+QTEST_GUILESS_MAIN(tst_FileContents)
+#include "tst_filecontents.moc"

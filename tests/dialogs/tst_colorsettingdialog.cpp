@@ -1,0 +1,268 @@
+// The colour dialog: a colour temperature in Kelvin or mirek within the unit's limits, or no
+// colour, returned as a colour value.
+
+#include "dialogs/colorsettingdialog.h"
+#include "helper_modal.h"
+#include "lumoraresources.h"
+
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+using Colour = QList<QVariant>;
+
+Colour list(std::initializer_list<int> values)
+{
+    Colour result;
+    for (int v : values)
+        result << v;
+    return result;
+}
+
+// What the dialog showed while it was open.
+struct Shown
+{
+    bool colourEnabled = false;
+    int page = -1;
+    int minimum = 0;
+    int maximum = 0;
+    int slider = 0;
+    int kelvin = 0;
+};
+
+Shown capture(QDialog *dialog)
+{
+    Shown shown;
+    shown.colourEnabled
+            = dialog->findChild<QGroupBox *>(QStringLiteral("ColourState"))->isChecked();
+    shown.page = dialog->findChild<QStackedWidget *>(QStringLiteral("ColourSettingWidget"))
+                         ->currentIndex();
+    auto *slider = dialog->findChild<QSlider *>(QStringLiteral("ColorTempSlider"));
+    shown.minimum = slider->minimum();
+    shown.maximum = slider->maximum();
+    shown.slider = slider->value();
+    shown.kelvin = dialog->findChild<QSpinBox *>(QStringLiteral("ColorTempValue"))->value();
+    return shown;
+}
+
+void finish(QDialog *dialog, const QString &how)
+{
+    auto *colour = dialog->findChild<QGroupBox *>(QStringLiteral("ColourState"));
+    auto *buttons = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+    if (how == QLatin1String("enable and OK"))
+        colour->setChecked(true);
+    else if (how == QLatin1String("disable and OK"))
+        colour->setChecked(false);
+
+    if (how == QLatin1String("Cancel"))
+        buttons->button(QDialogButtonBox::Cancel)->click();
+    else if (how == QLatin1String("close"))
+        dialog->findChild<QToolButton *>(QStringLiteral("CloseButton"))->click();
+    else if (how == QLatin1String("Escape"))
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    else
+        buttons->button(QDialogButtonBox::Ok)->click();
+}
+
+// Types a Kelvin value into the box and finishes the edit, as the user does.
+void typeKelvin(ColorSettingDialog *dialog, int kelvin)
+{
+    auto *box = dialog->findChild<QSpinBox *>(QStringLiteral("ColorTempValue"));
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, QString::number(kelvin));
+    QTest::keyClick(box, Qt::Key_Return);
+}
+
+} // namespace
+
+class tst_ColorSettingDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void emptyColourGivesMaskWithoutShowing();
+    void getColour_data();
+    void getColour();
+    void keepsSliderBetweenRuns();
+    void typingKelvinMovesSlider_data();
+    void typingKelvinMovesSlider();
+    void sliderShowsKelvin();
+};
+
+void tst_ColorSettingDialog::initTestCase()
+{
+    initLumoraResources();
+}
+
+void tst_ColorSettingDialog::emptyColourGivesMaskWithoutShowing()
+{
+    ColorSettingDialog dialog;
+    QCOMPARE(ColorSettingDialog::getColour(&dialog, {}, list({153, 370})), list({255}));
+    QVERIFY(dialog.isHidden());
+}
+
+void tst_ColorSettingDialog::getColour_data()
+{
+    QTest::addColumn<Colour>("colour");
+    QTest::addColumn<Colour>("limits");
+    QTest::addColumn<QString>("closeBy");
+    QTest::addColumn<Colour>("result");
+    QTest::addColumn<bool>("colourEnabled");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("minimum");
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<int>("slider");
+    QTest::addColumn<int>("kelvin");
+
+    // A new dialog's slider spans 50..1000 mirek at 50 (20000 K).
+    const Colour mask = list({255, 65535});
+    QTest::newRow("mask, Cancel") << mask << Colour() << "Cancel" << mask << false << 0 << 50
+                                  << 1000 << 50 << 20000;
+    QTest::newRow("mask, OK") << mask << Colour() << "OK" << list({255}) << false << 0 << 50 << 1000
+                              << 50 << 20000;
+    QTest::newRow("mask, enabled and OK") << mask << Colour() << "enable and OK" << list({32, 50})
+                                          << false << 0 << 50 << 1000 << 50 << 20000;
+    QTest::newRow("within limits") << list({32, 370}) << list({153, 370}) << "OK" << list({32, 370})
+                                   << true << 0 << 153 << 370 << 370 << 2702;
+    QTest::newRow("below coolest limit")
+            << list({32, 50}) << list({85, 1000}) << "OK" << list({32, 85}) << true << 0 << 85
+            << 1000 << 85 << 11764;
+    QTest::newRow("above warmest limit")
+            << list({32, 65535}) << list({153, 370}) << "OK" << list({32, 370}) << true << 0 << 153
+            << 370 << 370 << 2702;
+    QTest::newRow("no limits") << list({32, 250}) << Colour() << "OK" << list({32, 250}) << true
+                               << 0 << 85 << 1000 << 250 << 4000;
+    QTest::newRow("coolest not reported")
+            << list({32, 250}) << list({65535, 370}) << "OK" << list({32, 250}) << true << 0 << 85
+            << 1000 << 250 << 4000;
+    QTest::newRow("warmest not reported")
+            << list({32, 250}) << list({153, 65535}) << "OK" << list({32, 250}) << true << 0 << 85
+            << 1000 << 250 << 4000;
+    QTest::newRow("limits swapped") << list({32, 250}) << list({400, 300}) << "OK"
+                                    << list({32, 250}) << true << 0 << 85 << 1000 << 250 << 4000;
+    QTest::newRow("single-value limits")
+            << list({32, 250}) << list({200, 200}) << "OK" << list({32, 200}) << true << 0 << 200
+            << 200 << 200 << 5000;
+    QTest::newRow("one limit only") << list({32, 250}) << list({153}) << "OK" << list({32, 250})
+                                    << true << 0 << 85 << 1000 << 250 << 4000;
+    QTest::newRow("disabled and OK") << list({32, 250}) << Colour() << "disable and OK"
+                                     << list({255}) << true << 0 << 85 << 1000 << 250 << 4000;
+    QTest::newRow("Cancel") << list({32, 250}) << Colour() << "Cancel" << list({32, 250}) << true
+                            << 0 << 85 << 1000 << 250 << 4000;
+    QTest::newRow("close button") << list({32, 250}) << Colour() << "close" << list({32, 250})
+                                  << true << 0 << 85 << 1000 << 250 << 4000;
+    QTest::newRow("Escape") << list({32, 250}) << Colour() << "Escape" << list({32, 250}) << true
+                            << 0 << 85 << 1000 << 250 << 4000;
+    // Another colour type: the slider is left as it was (a new dialog's 50 mirek).
+    QTest::newRow("unsupported type, OK") << list({16, 3}) << Colour() << "OK" << list({32, 50})
+                                          << true << 1 << 50 << 1000 << 50 << 20000;
+    QTest::newRow("unsupported type, disabled and OK")
+            << list({16, 3}) << Colour() << "disable and OK" << list({255}) << true << 1 << 50
+            << 1000 << 50 << 20000;
+    QTest::newRow("colour temperature without value")
+            << list({32}) << Colour() << "OK" << list({32, 85}) << true << 0 << 85 << 1000 << 85
+            << 11764;
+}
+
+void tst_ColorSettingDialog::getColour()
+{
+    QFETCH(Colour, colour);
+    QFETCH(Colour, limits);
+    QFETCH(QString, closeBy);
+    QFETCH(Colour, result);
+
+    ColorSettingDialog dialog;
+    dialog.setColourType(colour.value(0).toInt(), 0, 0);
+    Shown shown;
+    whenModalShown([&](QDialog *d) {
+        shown = capture(d);
+        finish(d, closeBy);
+    });
+    QCOMPARE(ColorSettingDialog::getColour(&dialog, colour, limits), result);
+
+    QTEST(shown.colourEnabled, "colourEnabled");
+    QTEST(shown.page, "page");
+    QTEST(shown.minimum, "minimum");
+    QTEST(shown.maximum, "maximum");
+    QTEST(shown.slider, "slider");
+    QTEST(shown.kelvin, "kelvin");
+}
+
+void tst_ColorSettingDialog::keepsSliderBetweenRuns()
+{
+    ColorSettingDialog dialog;
+    whenModalShown([](QDialog *d) { finish(d, QStringLiteral("OK")); });
+    ColorSettingDialog::getColour(&dialog, list({32, 370}), list({153, 370}));
+
+    // A MASK value and an unsupported type leave the slider where the last run put it.
+    Shown shown;
+    whenModalShown([&](QDialog *d) {
+        shown = capture(d);
+        finish(d, QStringLiteral("enable and OK"));
+    });
+    QCOMPARE(ColorSettingDialog::getColour(&dialog, list({255}), Colour()), list({32, 370}));
+    QCOMPARE(shown.minimum, 153);
+    QCOMPARE(shown.maximum, 370);
+
+    whenModalShown([](QDialog *d) { finish(d, QStringLiteral("OK")); });
+    QCOMPARE(ColorSettingDialog::getColour(&dialog, list({16, 0}), Colour()), list({32, 370}));
+}
+
+void tst_ColorSettingDialog::typingKelvinMovesSlider_data()
+{
+    QTest::addColumn<int>("typed");
+    QTest::addColumn<int>("mirek");
+    QTest::addColumn<int>("shown");
+
+    QTest::newRow("4000 K") << 4000 << 250 << 4000;
+    QTest::newRow("6500 K") << 6500 << 153 << 6535;
+    QTest::newRow("2700 K") << 2700 << 370 << 2702;
+    QTest::newRow("warmer than the slider") << 500 << 1000 << 1000;
+    QTest::newRow("cooler than the slider") << 19000 << 85 << 11764;
+}
+
+void tst_ColorSettingDialog::typingKelvinMovesSlider()
+{
+    QFETCH(int, typed);
+    QFETCH(int, mirek);
+    QFETCH(int, shown);
+
+    ColorSettingDialog dialog;
+    int sliderValue = 0;
+    int boxValue = 0;
+    whenModalShown([&](QDialog *d) {
+        typeKelvin(static_cast<ColorSettingDialog *>(d), typed);
+        sliderValue = d->findChild<QSlider *>(QStringLiteral("ColorTempSlider"))->value();
+        boxValue = d->findChild<QSpinBox *>(QStringLiteral("ColorTempValue"))->value();
+        finish(d, QStringLiteral("OK"));
+    });
+    const Colour result = ColorSettingDialog::getColour(&dialog, list({32, 300}), Colour());
+    QCOMPARE(sliderValue, mirek);
+    QCOMPARE(boxValue, shown);
+    QCOMPARE(result, list({32, mirek}));
+}
+
+void tst_ColorSettingDialog::sliderShowsKelvin()
+{
+    ColorSettingDialog dialog;
+    auto *slider = dialog.findChild<QSlider *>(QStringLiteral("ColorTempSlider"));
+    auto *box = dialog.findChild<QSpinBox *>(QStringLiteral("ColorTempValue"));
+    slider->setValue(370);
+    QCOMPARE(box->value(), 2702);
+    slider->setValue(1000);
+    QCOMPARE(box->value(), 1000);
+    slider->setValue(51);
+    QCOMPARE(box->value(), 19607);
+}
+
+QTEST_MAIN(tst_ColorSettingDialog)
+#include "tst_colorsettingdialog.moc"

@@ -1,0 +1,81 @@
+// Tests of the IEC 62386-250 page: supply currents with their MASK range and the status
+// switch.
+
+#include "helper_pages.h"
+
+#include "data/devicedata.h"
+#include "pages/buspowersupply.h"
+
+#include <QCheckBox>
+#include <QtTest>
+
+class TestBusPowerSupply : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { m_page = new BusPowerSupply; }
+    void cleanup() { delete m_page; }
+
+    void loadShowsStoredValues_data();
+    void loadShowsStoredValues();
+    void statusSwitchStoresOnceLoaded();
+
+private:
+    BusPowerSupply *m_page = nullptr;
+};
+
+void TestBusPowerSupply::loadShowsStoredValues_data()
+{
+    QTest::addColumn<QVariantHash>("params");
+    QTest::addColumn<QVariantMap>("expected");
+
+    QTest::newRow("no part-250 keys") << QVariantHash()
+                                      << QVariantMap {{"BUSPowerStatus.checked", false},
+                                                      {"MinCurrent", "MASK"},
+                                                      {"MaxCurrent", "MASK"}};
+    QTest::newRow("below 50 mA") << QVariantHash {{"BusPowerMinCurrent", 49},
+                                                  {"BusPowerMaxCurrent", 49}}
+                                 << QVariantMap {{"MinCurrent", "MASK"}, {"MaxCurrent", "MASK"}};
+    QTest::newRow("50 and 250 mA") << QVariantHash {{"BusPowerMinCurrent", 50},
+                                                    {"BusPowerMaxCurrent", 250},
+                                                    {"BusPowerStatus", true}}
+                                   << QVariantMap {{"MinCurrent", "50mA"},
+                                                   {"MaxCurrent", "250mA"},
+                                                   {"BUSPowerStatus.checked", true}};
+    QTest::newRow("above 250 mA") << QVariantHash {{"BusPowerMinCurrent", 255},
+                                                   {"BusPowerMaxCurrent", 251}}
+                                  << QVariantMap {{"MinCurrent", "255mA"}, {"MaxCurrent", "MASK"}};
+}
+
+void TestBusPowerSupply::loadShowsStoredValues()
+{
+    QFETCH(QVariantHash, params);
+    QFETCH(QVariantMap, expected);
+
+    const auto data = unitWith(params);
+    bindPage(m_page, data);
+    QVERIFY(m_page->updatePage());
+    compareShown(m_page, expected);
+    QCOMPARE(data->params(), params);
+}
+
+void TestBusPowerSupply::statusSwitchStoresOnceLoaded()
+{
+    const auto data = unitWith({});
+    bindPage(m_page, data);
+    auto box = m_page->findChild<QCheckBox *>("BUSPowerStatus");
+    box->click();
+    QVERIFY(!data->contains("BusPowerStatus"));
+
+    box->setChecked(false);
+    for (int i = 0; i < 10; ++i)
+        QVERIFY(m_page->updatePage());
+    box->click();
+    QCOMPARE(data->value("BusPowerStatus"), QVariant(true));
+    box->click();
+    QCOMPARE(data->value("BusPowerStatus"), QVariant(false));
+}
+
+QTEST_MAIN(TestBusPowerSupply)
+#include "tst_buspowersupply.moc"

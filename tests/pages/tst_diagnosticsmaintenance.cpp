@@ -1,0 +1,212 @@
+// Tests of the IEC 62386-253 page: measured values in their units with MASK/TMASK codes,
+// failure rows, and the editable maintenance values with the limits of their fields.
+
+#include "helper_pages.h"
+
+#include "data/devicedata.h"
+#include "pages/diagnosticsmaintenance.h"
+
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QSpinBox>
+#include <QtTest>
+
+class TestDiagnosticsMaintenance : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { m_page = new DiagnosticsMaintenance; }
+    void cleanup() { delete m_page; }
+
+    void loadShowsStoredValues_data();
+    void loadShowsStoredValues();
+    void maskedResettableBoxIsEnabledAgainForNextUnit();
+    void editStoresFieldValue_data();
+    void editStoresFieldValue();
+    void leavingResettableBoxUnchangedStoresNothing();
+
+private:
+    DiagnosticsMaintenance *m_page = nullptr;
+};
+
+void TestDiagnosticsMaintenance::loadShowsStoredValues_data()
+{
+    QTest::addColumn<QVariantHash>("params");
+    QTest::addColumn<QVariantMap>("expected");
+
+    QTest::newRow("never loaded") << QVariantHash()
+                                  << QVariantMap {{"GearOperatingTime", "0H"},
+                                                  {"GearMainsVoltage", "0V"},
+                                                  {"GearCurTemperature", "-60"},
+                                                  {"LightCurrent", "0mA"},
+                                                  {"GearOverallFailureCnt", "MASK"},
+                                                  {"GearOverallFailure.checked", false},
+                                                  {"LightThermalShutdownCnt", "MASK"},
+                                                  {"LightStartResettableCnt", "0"},
+                                                  {"LightOntimeResettable", "0.0H"},
+                                                  {"LuminaireUsefulLife", "000H"},
+                                                  {"LuminaireStartCnt", "00"}};
+    QTest::newRow("hours cut down to tenths")
+            << QVariantHash {{"gearOperatingTime", 3599}, {"lampOnTime", 360000}}
+            << QVariantMap {{"GearOperatingTime", "0.9H"}, {"LightOntime", "100H"}};
+    QTest::newRow("32-bit values") << QVariantHash {{"gearOperatingTime", 4294967293u},
+                                                    {"lampOnTime", 4294967295u},
+                                                    {"lampOnTimeResettable", 4294967294u}}
+                                   << QVariantMap {{"GearOperatingTime", "1.19305e+06H"},
+                                                   {"LightOntime", "MASK"},
+                                                   {"LightOntimeResettable", "TMASK"},
+                                                   {"LightOntimeResettable.enabled", true}};
+    QTest::newRow("24-bit values") << QVariantHash {{"gearStartCnt", 65535},
+                                                    {"lampStartCnt", 16777215},
+                                                    {"lampStartCntResettable", 16777214}}
+                                   << QVariantMap {{"GearStartCounter", "65535"},
+                                                   {"LightStartCnt", "MASK"},
+                                                   {"LightStartResettableCnt", "TMASK"}};
+    QTest::newRow("16-bit values") << QVariantHash {{"extSupplyVoltage", 2305},
+                                                    {"lampVoltage", 65535},
+                                                    {"lampCurrent", 65534},
+                                                    {"lampRatedStartCnt", 123}}
+                                   << QVariantMap {{"GearMainsVoltage", "230.5V"},
+                                                   {"LightVoltage", "MASK"},
+                                                   {"LightCurrent", "TMASK"},
+                                                   {"LuminaireStartCnt", "12300"}};
+    QTest::newRow("8-bit values") << QVariantHash {{"powerFactor", 95},
+                                                   {"extSupplyFreq", 50},
+                                                   {"gearTemperature", 85},
+                                                   {"lampTemperature", 254},
+                                                   {"outputCurrentPercent", 255},
+                                                   {"lampLife", 50},
+                                                   {"lampInternalTemperature", 85}}
+                                  << QVariantMap {{"GearPowerFactor", "0.95"},
+                                                  {"GearMainsFreq", "50Hz"},
+                                                  {"GearCurTemperature", "25"},
+                                                  {"LightCurrentTemperature", "TMASK"},
+                                                  {"GearOutputCurrentPercent", "MASK"},
+                                                  {"LuminaireUsefulLife", "50000H"},
+                                                  {"LuminaireInternalRefTemperature", "25"}};
+    QTest::newRow("power factor 1")
+            << QVariantHash {{"powerFactor", 100}} << QVariantMap {{"GearPowerFactor", "1"}};
+    QTest::newRow("resettable on time") << QVariantHash {{"lampOnTimeResettable", 5400}}
+                                        << QVariantMap {{"LightOntimeResettable", "1.5H"}};
+    QTest::newRow("luminaire codes") << QVariantHash {{"lampLife", 255},
+                                                      {"lampInternalTemperature", 254},
+                                                      {"lampRatedStartCnt", 65535}}
+                                     << QVariantMap {{"LuminaireUsefulLife", "MASK"},
+                                                     {"LuminaireInternalRefTemperature", "TMASK"},
+                                                     {"LuminaireStartCnt", "MASK"}};
+    QTest::newRow("reference temperature below 0 °C")
+            << QVariantHash {{"lampInternalTemperature", 0}}
+            << QVariantMap {{"LuminaireInternalRefTemperature", "-60"}};
+    QTest::newRow("failure rows")
+            << QVariantHash {{"overallFailureCondition", 1}, {"overallFailureConditionCnt", 3},
+                             {"extSupplyUnderVoltage", 0},   {"extSupplyUnderVoltageCnt", 0},
+                             {"extSupplyOverVoltage", 255},  {"extSupplyOverVoltageCnt", 0},
+                             {"thermalDerating", 1},         {"lampShortCircuit", 0},
+                             {"lampShortCircuitCnt", 255},   {"lampOpenCircuit", 0},
+                             {"lampOpenCircuitCnt", 254},    {"lampThermalDerating", 254},
+                             {"lampThermalDeratingCnt", 2}}
+            << QVariantMap {{"GearOverallFailure.checked", true},
+                            {"GearOverallFailureCnt", "3"},
+                            {"GearExtMainUnderVoltage.checked", false},
+                            {"GearExtMainUnderVoltageCnt", "0"},
+                            {"GearExtMainOverVoltageCnt", "MASK"},
+                            {"GearThermalDeratingCnt", "MASK"},
+                            {"LightShortCircuitCnt", "MASK"},
+                            {"LightOpenCircuitCnt", "TMASK"},
+                            {"LightThermalDeratingCnt", "TMASK"},
+                            {"LightThermalDerating.checked", false}};
+}
+
+void TestDiagnosticsMaintenance::loadShowsStoredValues()
+{
+    QFETCH(QVariantHash, params);
+    QFETCH(QVariantMap, expected);
+
+    const auto data = unitWith(params);
+    bindPage(m_page, data);
+    QVERIFY(m_page->updatePage());
+    compareShown(m_page, expected);
+    QCOMPARE(data->params(), params);
+}
+
+void TestDiagnosticsMaintenance::maskedResettableBoxIsEnabledAgainForNextUnit()
+{
+    const auto masked = unitWith({{"lampStartCntResettable", 16777215}});
+    bindPage(m_page, masked);
+    QVERIFY(m_page->updatePage());
+    auto box = m_page->findChild<QSpinBox *>("LightStartResettableCnt");
+    QVERIFY(!box->isEnabled());
+    QCOMPARE(box->text(), QString("MASK"));
+
+    const auto zero = unitWith({{"lampStartCntResettable", 0}});
+    bindPage(m_page, zero);
+    QVERIFY(m_page->updatePage());
+    QVERIFY(box->isEnabled());
+    QCOMPARE(box->text(), QString("0"));
+}
+
+void TestDiagnosticsMaintenance::editStoresFieldValue_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<double>("stored");
+
+    QTest::newRow("useful life") << "LuminaireUsefulLife" << 60.0 << "lampLife" << 60.0;
+    QTest::newRow("rated starts") << "LuminaireStartCnt" << 500.0 << "lampRatedStartCnt" << 500.0;
+    QTest::newRow("reference temperature")
+            << "LuminaireInternalRefTemperature" << 25.0 << "lampInternalTemperature" << 85.0;
+    QTest::newRow("reference temperature -60")
+            << "LuminaireInternalRefTemperature" << -60.0 << "lampInternalTemperature" << 0.0;
+    QTest::newRow("reference temperature highest")
+            << "LuminaireInternalRefTemperature" << 500.0 << "lampInternalTemperature" << 253.0;
+    QTest::newRow("reference temperature none")
+            << "LuminaireInternalRefTemperature" << -100.0 << "lampInternalTemperature" << 255.0;
+    QTest::newRow("resettable starts")
+            << "LightStartResettableCnt" << 1234.0 << "lampStartCntResettable" << 1234.0;
+    QTest::newRow("resettable starts beyond the field")
+            << "LightStartResettableCnt" << 999999999.0 << "lampStartCntResettable" << 16777213.0;
+    QTest::newRow("resettable on time")
+            << "LightOntimeResettable" << 2.5 << "lampOnTimeResettable" << 9000.0;
+    QTest::newRow("resettable on time beyond the field")
+            << "LightOntimeResettable" << 1e20 << "lampOnTimeResettable" << 1193046.4 * 3600;
+}
+
+void TestDiagnosticsMaintenance::editStoresFieldValue()
+{
+    QFETCH(QString, box);
+    QFETCH(double, value);
+    QFETCH(QString, key);
+    QFETCH(double, stored);
+
+    const auto data = unitWith({{"lampInternalTemperature", 100}});
+    bindPage(m_page, data);
+    QVERIFY(m_page->updatePage());
+    if (auto spin = m_page->findChild<QSpinBox *>(box)) {
+        spin->setValue(int(qBound(-1e9, value, 1e9)));
+        emit spin->editingFinished();
+    } else {
+        auto doubleSpin = m_page->findChild<QDoubleSpinBox *>(box);
+        QVERIFY(doubleSpin);
+        doubleSpin->setValue(value);
+        emit doubleSpin->editingFinished();
+    }
+    QCOMPARE(data->value(key).toDouble(), stored);
+    QVERIFY(data->value(key).toULongLong() < 0xFFFFFFFEull);
+}
+
+void TestDiagnosticsMaintenance::leavingResettableBoxUnchangedStoresNothing()
+{
+    const QVariantHash params {{"lampStartCntResettable", 16777214},
+                               {"lampOnTimeResettable", 4294967294u}};
+    const auto data = unitWith(params);
+    bindPage(m_page, data);
+    QVERIFY(m_page->updatePage());
+    emit m_page->findChild<QSpinBox *>("LightStartResettableCnt")->editingFinished();
+    emit m_page->findChild<QDoubleSpinBox *>("LightOntimeResettable")->editingFinished();
+    QCOMPARE(data->params(), params);
+}
+
+QTEST_MAIN(TestDiagnosticsMaintenance)
+#include "tst_diagnosticsmaintenance.moc"

@@ -1,0 +1,133 @@
+// The energy page's automatic refresh against a bus master on a simulated bus: a background
+// load every three seconds while shown, none while another job is waiting or running, and
+// none once the unit or its master is gone.
+
+#include "helper_pages.h"
+
+#include "data/devicedata.h"
+#include "master/operationlevel.h"
+#include "pages/energyreporting.h"
+#include "sim/buspresets.h"
+#include "simmasterfixture.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+
+namespace {
+
+constexpr int UnitAddress = 0;
+// One refresh period and some room for the load it starts.
+constexpr int TickMs = EnergyReporting::RefreshIntervalMs + 1500;
+
+} // namespace
+
+class TestEnergyReportingRefresh : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void shownPageReloadsEveryPeriod();
+    void tickIsSkippedWhileMasterIsBusy();
+    void refreshEndsWhenUnitIsGone();
+    void refreshEndsWithoutMaster();
+
+private:
+    std::unique_ptr<SimMasterFixture> m_fixture;
+    std::unique_ptr<MasterRecorder> m_recorder;
+    std::unique_ptr<EnergyReporting> m_page;
+};
+
+void TestEnergyReportingRefresh::init()
+{
+    m_fixture = std::make_unique<SimMasterFixture>(sim::BusPresets::oneMultiPartUnit());
+    QVERIFY(m_fixture->connect());
+    m_recorder = std::make_unique<MasterRecorder>(m_fixture->master.data());
+    m_page = std::make_unique<EnergyReporting>();
+    m_page->show();
+}
+
+void TestEnergyReportingRefresh::cleanup()
+{
+    m_page.reset();
+    if (m_fixture)
+        m_fixture->master->stop();
+    m_recorder.reset();
+    m_fixture.reset();
+}
+
+void TestEnergyReportingRefresh::shownPageReloadsEveryPeriod()
+{
+    const auto data = unitWith({{"autoFlush", true}});
+    data->setAddress(UnitAddress);
+    bindPage(m_page.get(), data, m_fixture->master);
+    QVERIFY(m_page->updatePage());
+
+    QTest::qWait(EnergyReporting::RefreshIntervalMs - 500);
+    QCOMPARE(m_recorder->jobEnds(), 0);
+    QVERIFY(m_recorder->waitForJobEnds(1, TickMs));
+    QVERIFY(m_recorder->waitForJobEnds(2, TickMs));
+    QCOMPARE(m_recorder->names(), (QStringList {"loaderFinish", "loaderFinish"}));
+
+    // Another tab is shown: the next tick ends the refresh.
+    m_page->hide();
+    QTest::qWait(TickMs);
+    QCOMPARE(m_recorder->jobEnds(), 2);
+    QVERIFY(!m_page->isRefreshing());
+}
+
+void TestEnergyReportingRefresh::tickIsSkippedWhileMasterIsBusy()
+{
+    const auto data = unitWith({{"autoFlush", true}});
+    data->setAddress(UnitAddress);
+    bindPage(m_page.get(), data, m_fixture->master);
+    QVERIFY(m_page->updatePage());
+
+    // Bank reads at the pace of a real bus keep the master busy past the first ticks.
+    constexpr int Reads = 8;
+    m_fixture->bus().setTiming(sim::SimBus::Timing::Dali);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QList<uint16_t> banks[Reads];
+    for (QList<uint16_t> &bank : banks)
+        m_fixture->master->readBank(DeviceData::Class102, UnitAddress, 0, 0, 16, &bank);
+    QVERIFY(m_recorder->waitForJobEnds(Reads, 60000));
+    if (elapsed.elapsed() < EnergyReporting::RefreshIntervalMs + 300)
+        QSKIP("the bank reads ended before the first tick");
+
+    const QStringList names = m_recorder->names();
+    for (int i = 0; i < Reads; ++i)
+        QCOMPARE(names.at(i), QString("readBankFinish"));
+    QVERIFY(m_page->isRefreshing());
+    // The timer went on: a tick after the reads loads.
+    QVERIFY(m_recorder->waitForJobEnds(Reads + 1, TickMs));
+    QCOMPARE(m_recorder->names().at(Reads), QString("loaderFinish"));
+}
+
+void TestEnergyReportingRefresh::refreshEndsWhenUnitIsGone()
+{
+    auto data = unitWith({{"autoFlush", true}});
+    data->setAddress(UnitAddress);
+    bindPage(m_page.get(), data, m_fixture->master);
+    QVERIFY(m_page->updatePage());
+    data.reset();
+
+    QTRY_VERIFY_WITH_TIMEOUT(!m_page->isRefreshing(), TickMs);
+    QTest::qWait(500);
+    QCOMPARE(m_recorder->jobEnds(), 0);
+}
+
+void TestEnergyReportingRefresh::refreshEndsWithoutMaster()
+{
+    const auto data = unitWith({{"autoFlush", true}});
+    bindPage(m_page.get(), data);
+    QVERIFY(m_page->updatePage());
+    QVERIFY(m_page->isRefreshing());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_page->isRefreshing(), TickMs);
+    QCOMPARE(data->value("autoFlush"), QVariant(true));
+}
+
+QTEST_MAIN(TestEnergyReportingRefresh)
+#include "tst_energyreporting_refresh.moc"

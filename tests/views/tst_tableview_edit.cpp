@@ -1,0 +1,191 @@
+// Tests of the device table against a bus master on a simulated bus: the bus node's rows,
+// renaming, and readdressing from the address cell.
+
+#include "helper_viewbus.h"
+
+#include "lumoraresources.h"
+#include "views/nodeitem.h"
+#include "views/sortfiltermodel.h"
+#include "views/tableview.h"
+#include "views/treemodel.h"
+
+#include "master/master.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+class TestTableViewEdit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void busNodeListsEveryDeviceOfTheMaster();
+    void busNodeWithoutMasterGivesAnEmptyTable();
+    void nameEditRenamesTheDevice();
+    void nameEditHiddenByTheFilterChangesNothing();
+    void addressEdit_data();
+    void addressEdit();
+
+private:
+    QModelIndex cellOf(int address, int column) const;
+    // Commits an edit of the cell as the item delegate does.
+    void edit(int address, int column, const QString &text);
+    int logSize() const { return bus->bus().log().size(); }
+
+    std::unique_ptr<SimMasterFixture> bus;
+    std::unique_ptr<TreeModel> tree;
+    std::unique_ptr<TableView> table;
+};
+
+void TestTableViewEdit::initTestCase()
+{
+    initLumoraResources();
+    bus = std::make_unique<SimMasterFixture>(ledBus({3, 7, 12}));
+    QVERIFY(bus->connect());
+}
+
+void TestTableViewEdit::cleanupTestCase()
+{
+    bus.reset();
+}
+
+void TestTableViewEdit::init()
+{
+    for (const QSharedPointer<DeviceData> &device : bus->master->devices())
+        bus->master->removeDevice(device);
+    // Earlier tests may have moved the unit at 7.
+    const int addresses[] = {3, 7, 12};
+    for (int i = 0; i < 3; ++i) {
+        const int address = addresses[i];
+        bus->bus().gear(i)->editVariables(
+                [address](sim::GearVariables &v) { v.shortAddress = quint8(address); });
+        enterDevice(*bus->master, address);
+    }
+    tree = std::make_unique<TreeModel>();
+    tree->busNode()->setObject(bus->master);
+    tree->setDevices(bus->master->devices().values());
+    table = std::make_unique<TableView>();
+    table->showNode(tree->busNode());
+}
+
+void TestTableViewEdit::cleanup()
+{
+    table.reset();
+    tree.reset();
+}
+
+QModelIndex TestTableViewEdit::cellOf(int address, int column) const
+{
+    const QAbstractItemModel *model = table->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->index(row, TableView::AddressColumn).data().toString()
+            == QString::number(address))
+            return model->index(row, column);
+    }
+    return QModelIndex();
+}
+
+void TestTableViewEdit::edit(int address, int column, const QString &text)
+{
+    const QModelIndex cell = cellOf(address, column);
+    QVERIFY(cell.isValid());
+    table->setCurrentIndex(cell);
+    QVERIFY(table->model()->setData(cell, text, Qt::EditRole));
+}
+
+void TestTableViewEdit::busNodeListsEveryDeviceOfTheMaster()
+{
+    QAbstractItemModelTester tester(table->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QStringList addresses;
+    for (int row = 0; row < table->model()->rowCount(); ++row)
+        addresses.append(table->model()->index(row, TableView::AddressColumn).data().toString());
+    addresses.sort();
+    QCOMPARE(addresses, QStringList({"12", "3", "7"}));
+}
+
+void TestTableViewEdit::busNodeWithoutMasterGivesAnEmptyTable()
+{
+    TreeModel unbound;
+    unbound.setDevices(bus->master->devices().values());
+    table->showNode(unbound.busNode());
+    QCOMPARE(table->model()->rowCount(), 0);
+    // Edits then reach no master.
+    table->showNode(unbound.controlGearFolder());
+    QCOMPARE(table->model()->rowCount(), 3);
+    const int from = logSize();
+    edit(7, TableView::AddressColumn, QStringLiteral("20"));
+    QCOMPARE(logSize(), from);
+    QVERIFY(bus->master->device(7));
+}
+
+void TestTableViewEdit::nameEditRenamesTheDevice()
+{
+    edit(7, TableView::NameColumn, QStringLiteral("Stairs"));
+    QCOMPARE(bus->master->device(7)->name(), QStringLiteral("Stairs"));
+    QCOMPARE(bus->master->device(3)->name(), QStringLiteral("A3"));
+}
+
+void TestTableViewEdit::nameEditHiddenByTheFilterChangesNothing()
+{
+    table->filterModel()->setFilterKeyColumn(TableView::NameColumn);
+    table->filterModel()->setFilterRegExp(QRegExp(QStringLiteral("^A")));
+    edit(7, TableView::NameColumn, QStringLiteral("Stairs"));
+    QCOMPARE(bus->master->device(7)->name(), QStringLiteral("A7"));
+}
+
+void TestTableViewEdit::addressEdit_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("unitAddress");  // where the unit at 7 is afterwards
+    QTest::addColumn<int>("tableKey");     // the device's key afterwards, -1 for none
+    QTest::addColumn<QString>("cellText"); // the address cell afterwards
+    QTest::addColumn<uint>("current");     // the table's current address afterwards
+
+    QTest::newRow("free address") << "20" << 20 << 20 << "20" << 20u;
+    QTest::newRow("junk") << "abc" << 7 << 7 << "7" << 7u;
+    QTest::newRow("empty") << "" << 7 << 7 << "7" << 7u;
+    QTest::newRow("negative") << "-3" << 7 << 7 << "7" << 7u;
+    QTest::newRow("held by another device") << "12" << 7 << 7 << "7" << 7u;
+    QTest::newRow("64 deletes") << "64" << 255 << -1 << "64" << 64u;
+    QTest::newRow("far above") << "4294967295" << 255 << -1 << "4294967295" << 4294967295u;
+}
+
+void TestTableViewEdit::addressEdit()
+{
+    QFETCH(QString, text);
+    QFETCH(int, unitAddress);
+    QFETCH(int, tableKey);
+    QFETCH(QString, cellText);
+    QFETCH(uint, current);
+
+    const QSharedPointer<DeviceData> device = bus->master->device(7);
+    const QModelIndex cell = cellOf(7, TableView::AddressColumn);
+    const int from = logSize();
+    edit(7, TableView::AddressColumn, text);
+
+    QCOMPARE(int(bus->bus().gear(1)->shortAddress()), unitAddress);
+    if (unitAddress == 7)
+        QCOMPARE(logSize(), from); // refused before any frame
+    QCOMPARE(bus->master->device(12)->address(), 12);
+    if (tableKey >= 0) {
+        QCOMPARE(bus->master->device(tableKey), device);
+        QCOMPARE(device->address(), tableKey);
+    } else {
+        QVERIFY(!bus->master->devices().values().contains(device));
+    }
+    QCOMPARE(cell.data().toString(), cellText);
+    QCOMPARE(table->currentAddress(), current);
+    QCOMPARE(bus->master->devices().size(), tableKey >= 0 ? 3 : 2);
+}
+
+QTEST_MAIN(TestTableViewEdit)
+#include "tst_tableview_edit.moc"

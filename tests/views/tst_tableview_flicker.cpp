@@ -1,0 +1,299 @@
+// Tests of identify blinking from the device table on a simulated bus: the alternating
+// commands, the state icon, moving to another row, stopping, and what never blinks.
+// The order of the first tests matters: the blink phase is one for the whole program.
+
+#include "helper_viewbus.h"
+
+#include "lumoraresources.h"
+#include "views/nodeitem.h"
+#include "views/tableview.h"
+#include "views/treemodel.h"
+
+#include "master/master.h"
+#include "sim/simusbinterface.h"
+
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QImage iconImage(const QVariant &decoration)
+{
+    return qvariant_cast<QIcon>(decoration).pixmap(24, 24).toImage();
+}
+
+QImage lampImage(bool on)
+{
+    return iconImage(
+            QIcon(on ? QStringLiteral(":/icon/lampOn.png") : QStringLiteral(":/icon/lampOff.png")));
+}
+
+const BusCommand offTo(int address)
+{
+    return {address, Opcode::Off};
+}
+
+const BusCommand maxTo(int address)
+{
+    return {address, Opcode::RecallMaxLevel};
+}
+
+} // namespace
+
+class TestTableViewFlicker : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void firstTicksSwitchOffThenToMaximum();
+    void nextRunGoesOnWithThePhase();
+    void firstTickComesOnePeriodAfterTheStart();
+    void movingToAnotherRowSwitchesTheOldUnitOff();
+    void stopAfterATickSwitchesTheUnitOff();
+    void stopBeforeTheFirstTickSendsNothing();
+    void startNeedsACurrentRow();
+    void controlDevicesNeverBlink();
+    void timerStopsWhenTheDeviceGoesAway();
+    void timerStopsWhenTheMasterGoesAway();
+    void unpluggedAdapterSendsNothing();
+
+private:
+    void selectRow(int address);
+    QModelIndex cellOf(int address, int column) const;
+    void tick() { QVERIFY(QMetaObject::invokeMethod(table.get(), "m_Flicker")); }
+    int logSize() const { return bus->bus().log().size(); }
+    QList<BusCommand> sentSince(int from) const { return commandsSince(bus->bus(), from); }
+
+    std::unique_ptr<SimMasterFixture> bus;
+    std::unique_ptr<TreeModel> tree;
+    std::unique_ptr<TableView> table;
+};
+
+void TestTableViewFlicker::initTestCase()
+{
+    initLumoraResources();
+    bus = std::make_unique<SimMasterFixture>(ledBus({5, 9}));
+    QVERIFY(bus->connect());
+    enterDevice(*bus->master, 5);
+    enterDevice(*bus->master, 9);
+}
+
+void TestTableViewFlicker::cleanupTestCase()
+{
+    bus.reset();
+}
+
+void TestTableViewFlicker::init()
+{
+    tree = std::make_unique<TreeModel>();
+    tree->busNode()->setObject(bus->master);
+    tree->setDevices(bus->master->devices().values());
+    table = std::make_unique<TableView>();
+    table->showNode(tree->controlGearFolder());
+}
+
+void TestTableViewFlicker::cleanup()
+{
+    table.reset();
+    tree.reset();
+}
+
+QModelIndex TestTableViewFlicker::cellOf(int address, int column) const
+{
+    const QAbstractItemModel *model = table->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->index(row, TableView::AddressColumn).data().toString()
+            == QString::number(address))
+            return model->index(row, column);
+    }
+    return QModelIndex();
+}
+
+void TestTableViewFlicker::selectRow(int address)
+{
+    const QModelIndex cell = cellOf(address, TableView::NameColumn);
+    QVERIFY(cell.isValid());
+    table->setCurrentIndex(cell);
+}
+
+void TestTableViewFlicker::firstTicksSwitchOffThenToMaximum()
+{
+    selectRow(5);
+    table->startFlicker(60000);
+    QVERIFY(table->isFlickering());
+    int from = logSize();
+
+    tick();
+    QCOMPARE(sentSince(from), QList<BusCommand>({offTo(5)}));
+    QCOMPARE(bus->bus().gearAtShortAddress(5)->actualLevel(), quint8(0));
+    QCOMPARE(iconImage(cellOf(5, TableView::StateColumn).data(Qt::DecorationRole)),
+             lampImage(false));
+
+    from = logSize();
+    tick();
+    QCOMPARE(sentSince(from), QList<BusCommand>({maxTo(5)}));
+    QCOMPARE(bus->bus().gearAtShortAddress(5)->actualLevel(), quint8(254));
+    QCOMPARE(iconImage(cellOf(5, TableView::StateColumn).data(Qt::DecorationRole)),
+             lampImage(true));
+}
+
+void TestTableViewFlicker::nextRunGoesOnWithThePhase()
+{
+    // The last test's run ended after RECALL MAX LEVEL.
+    selectRow(9);
+    table->startFlicker(60000);
+    int from = logSize();
+    tick();
+    QCOMPARE(sentSince(from), QList<BusCommand>({offTo(9)}));
+    table->stopFlicker();
+
+    table->startFlicker(60000);
+    from = logSize();
+    tick();
+    QCOMPARE(sentSince(from), QList<BusCommand>({maxTo(9)}));
+    table->stopFlicker();
+}
+
+void TestTableViewFlicker::firstTickComesOnePeriodAfterTheStart()
+{
+    selectRow(5);
+    const int from = logSize();
+    QElapsedTimer clock;
+    clock.start();
+    table->startFlicker(150);
+    QCOMPARE(logSize(), from);
+    QTRY_VERIFY_WITH_TIMEOUT(!sentSince(from).isEmpty(), 5000);
+    QVERIFY(clock.elapsed() >= 140);
+    table->stopFlicker();
+}
+
+void TestTableViewFlicker::movingToAnotherRowSwitchesTheOldUnitOff()
+{
+    selectRow(5);
+    table->startFlicker(60000);
+    tick();
+    const QImage iconOfFive = iconImage(cellOf(5, TableView::StateColumn).data(Qt::DecorationRole));
+    const bool nextIsMax = iconOfFive == lampImage(false);
+
+    selectRow(9);
+    const int from = logSize();
+    tick();
+    QCOMPARE(sentSince(from), QList<BusCommand>({offTo(5), nextIsMax ? maxTo(9) : offTo(9)}));
+    QCOMPARE(iconImage(cellOf(5, TableView::StateColumn).data(Qt::DecorationRole)), iconOfFive);
+    QCOMPARE(iconImage(cellOf(9, TableView::StateColumn).data(Qt::DecorationRole)),
+             lampImage(nextIsMax));
+    table->stopFlicker();
+}
+
+void TestTableViewFlicker::stopAfterATickSwitchesTheUnitOff()
+{
+    selectRow(9);
+    table->startFlicker(60000);
+    // Two ticks: one of them switched the unit to its maximum.
+    tick();
+    tick();
+    const int from = logSize();
+    table->stopFlicker();
+    QVERIFY(!table->isFlickering());
+    QCOMPARE(sentSince(from), QList<BusCommand>({offTo(9)}));
+    QCOMPARE(bus->bus().gearAtShortAddress(9)->actualLevel(), quint8(0));
+    QCOMPARE(iconImage(cellOf(9, TableView::StateColumn).data(Qt::DecorationRole)),
+             lampImage(false));
+}
+
+void TestTableViewFlicker::stopBeforeTheFirstTickSendsNothing()
+{
+    selectRow(5);
+    table->setCurrentIndex(cellOf(5, TableView::NameColumn));
+    const QImage before = iconImage(cellOf(5, TableView::StateColumn).data(Qt::DecorationRole));
+    table->startFlicker(60000);
+    const int from = logSize();
+    table->stopFlicker();
+    QCOMPARE(logSize(), from);
+    QCOMPARE(iconImage(cellOf(5, TableView::StateColumn).data(Qt::DecorationRole)), before);
+}
+
+void TestTableViewFlicker::startNeedsACurrentRow()
+{
+    table->startFlicker(60000);
+    QVERIFY(!table->isFlickering());
+
+    // A table never shown from a bus has no master to blink through.
+    TableView unbound;
+    unbound.showNode(nullptr);
+    unbound.startFlicker(60000);
+    QVERIFY(!unbound.isFlickering());
+}
+
+void TestTableViewFlicker::controlDevicesNeverBlink()
+{
+    const QSharedPointer<DeviceData> device = bus->master->createDevice(DeviceData::Class103, 5);
+    QVERIFY(device);
+    table->showNode(tree->busNode());
+    selectRow(69);
+    table->startFlicker(60000);
+    const int from = logSize();
+    tick();
+    tick();
+    QCOMPARE(logSize(), from);
+    QVERIFY(table->isFlickering());
+    table->stopFlicker();
+    bus->master->removeDevice(device);
+}
+
+void TestTableViewFlicker::timerStopsWhenTheDeviceGoesAway()
+{
+    selectRow(9);
+    table->startFlicker(60000);
+    const QSharedPointer<DeviceData> device = bus->master->device(9);
+    bus->master->removeDevice(device);
+    const int from = logSize();
+    tick();
+    QCOMPARE(logSize(), from);
+    QVERIFY(!table->isFlickering());
+    QVERIFY(bus->master->createDevice(DeviceData::Class102, 9));
+}
+
+void TestTableViewFlicker::timerStopsWhenTheMasterGoesAway()
+{
+    auto other = std::make_unique<SimMasterFixture>(ledBus({5}));
+    QVERIFY(other->connect());
+    enterDevice(*other->master, 5);
+    TreeModel otherTree;
+    otherTree.busNode()->setObject(other->master);
+    otherTree.setDevices(other->master->devices().values());
+    table->showNode(otherTree.busNode());
+    selectRow(5);
+    table->startFlicker(60000);
+
+    otherTree.busNode()->setObject({});
+    other.reset();
+    tick();
+    QVERIFY(!table->isFlickering());
+    // Stopping then reaches nothing either.
+    table->stopFlicker();
+}
+
+void TestTableViewFlicker::unpluggedAdapterSendsNothing()
+{
+    selectRow(5);
+    table->startFlicker(60000);
+    tick();
+    const QImage before = iconImage(cellOf(5, TableView::StateColumn).data(Qt::DecorationRole));
+    bus->installation.interface().unplug();
+
+    const int from = logSize();
+    tick();
+    table->stopFlicker();
+    QCOMPARE(logSize(), from);
+    QCOMPARE(iconImage(cellOf(5, TableView::StateColumn).data(Qt::DecorationRole)), before);
+}
+
+QTEST_MAIN(TestTableViewFlicker)
+#include "tst_tableview_flicker.moc"
