@@ -5,7 +5,9 @@
 #include "dali/instructioninfo.h"
 #include "data/devicedata.h"
 #include "data/paramkeys.h"
+#include "dialogs/devicesyncdialog.h"
 #include "dialogs/quickdimming.h"
+#include "dialogs/searchdialog.h"
 #include "master/master.h"
 #include "pages/basicdevicepage.h"
 #include "pages/buspowersupply.h"
@@ -38,7 +40,9 @@ const int PagesStretch = 7;
 const int SequenceTableStretch = 8;
 const int ConsoleEditorStretch = 2;
 
-// Typing limits of the OEM identity inputs: up to 15 and 19 decimal digits.
+// Typing limits of the OEM identity inputs: up to 15 and 19 decimal digits. The number's
+// field still holds 20 characters: an unprogrammed bank 1 reads as 2^64 - 1, which has 20
+// digits, and cut short it would be written back as another number.
 const char OemGtinPattern[] = "\\d{0,15}";
 const char OemIdentifyNumberPattern[] = "\\d{0,19}";
 
@@ -102,6 +106,11 @@ MainWindow::MainWindow(QWidget *parent)
             QRegularExpression(QLatin1String(OemGtinPattern)), this));
     ui->OEM_IdentifyNumber->setValidator(new QRegularExpressionValidator(
             QRegularExpression(QLatin1String(OemIdentifyNumberPattern)), this));
+
+    // Made after the form's connection by name, so their close buttons never reach the
+    // window's own close slot.
+    searchDialog = new SearchDialog(this);
+    syncDialog = new DeviceSyncDialog(this);
 
     connectGroupButtons();
 
