@@ -172,6 +172,19 @@ QList<quint32> requestedFrames(sim::SimUsbInterface &interface)
     return frames;
 }
 
+// Raises the worker's stop request the moment the search reports the unit at the address,
+// as Master::stop does, so the search meets it at its next checkpoint.
+QMetaObject::Connection stopWhenFound(SimMasterFixture &fixture, int address)
+{
+    return QObject::connect(
+            fixture.master.data(), &Master::signals_foundDevice, fixture.master.data(),
+            [address](int found) {
+                if (found == address)
+                    QThread::currentThread()->requestInterruption();
+            },
+            Qt::DirectConnection);
+}
+
 void search(SimMasterFixture &fixture, int option)
 {
     fixture.master->setSearchOption(option);
@@ -199,6 +212,7 @@ private slots:
     void identifyAndResetReachEveryUnitFound();
     void stopDuringTheScanLetsTheBusGo();
     void stopDuringTheDiscoveryEndsTheInitialisation();
+    void stopFromTheGuiThreadWaitsForTheSearch();
     void busErrorEndsTheSearch_data();
     void busErrorEndsTheSearch();
     void missingAdapterEndsTheSearchAtOnce();
@@ -539,20 +553,22 @@ void tst_MasterSearch::identifyAndResetReachEveryUnitFound()
 
 void tst_MasterSearch::stopDuringTheScanLetsTheBusGo()
 {
-    // Real bus time: the scan takes over a second to reach the units.
-    SimMasterFixture fixture(plainUnits({40, 60}, {}));
-    fixture.bus().setTiming(sim::SimBus::Timing::Dali);
+    SimMasterFixture fixture(plainUnits({0, 9}, {}));
     QVERIFY(fixture.connect());
     MasterRecorder recorder(fixture.master.data());
+    stopWhenFound(fixture, 0);
 
     search(fixture, BaseStep | ExtendedSearch);
-    QTRY_VERIFY_WITH_TIMEOUT(!recorder.events.isEmpty(), 10000);
+    QVERIFY(fixture.waitIdle());
     fixture.master->stop();
     QCoreApplication::processEvents();
 
+    // Nothing after the unit the stop came with: no further address is scanned.
     QCOMPARE(eventLines(recorder),
-             QStringList {QStringLiteral("progress 2 0 0 0 正在查找设备...")});
-    QVERIFY(tableKeys(*fixture.master).isEmpty());
+             (QStringList {QStringLiteral("progress 2 0 0 0 正在查找设备..."),
+                           QStringLiteral("progress 2 0 64 0 正在扫描地址(64/0)..."),
+                           QStringLiteral("found 0")}));
+    QCOMPARE(tableKeys(*fixture.master), QList<int> {0});
     const QStringList frames = busFrames(fixture.bus());
     // Control devices are released; no unit was put into the initialisation state.
     QCOMPARE(frames.mid(frames.size() - 2),
@@ -568,19 +584,19 @@ void tst_MasterSearch::stopDuringTheDiscoveryEndsTheInitialisation()
             plainUnits({5, Unaddressed, Unaddressed}, {0x000001, 0x100000, 0x200000}));
     QVERIFY(fixture.connect());
     MasterRecorder recorder(fixture.master.data());
+    const QMetaObject::Connection stopper = stopWhenFound(fixture, 0);
 
-    // The discovery gives the units half a second after RANDOMISE; the stop comes then.
     search(fixture, BaseStep | ExtendedSearch);
-    QTRY_VERIFY_WITH_TIMEOUT(hintCount(recorder, QStringLiteral("正在发现设备...")) == 1, 10000);
+    QVERIFY(fixture.waitIdle());
     fixture.master->stop();
+    QObject::disconnect(stopper);
     QCoreApplication::processEvents();
 
     const QStringList lines = eventLines(recorder);
-    QCOMPARE(lines.constLast(), QStringLiteral("progress 2 1 64 0 正在发现设备..."));
-    QVERIFY(!lines.contains(QStringLiteral("finish")));
-    // The unit found before the stop stays; the new units keep no address.
-    QCOMPARE(tableKeys(*fixture.master), QList<int> {5});
-    QCOMPARE(gearAddresses(fixture.bus()), (QList<int> {5, Unaddressed, Unaddressed}));
+    QCOMPARE(lines.constLast(), QStringLiteral("found 0"));
+    // The units found so far stay; the other new unit keeps no address.
+    QCOMPARE(tableKeys(*fixture.master), (QList<int> {0, 5}));
+    QCOMPARE(gearAddresses(fixture.bus()), (QList<int> {5, 0, Unaddressed}));
     const QStringList frames = busFrames(fixture.bus());
     QCOMPARE(frames.mid(frames.size() - 3),
              (QStringList {frame16(TerminateFrame), frame24(StopQuiescentFrame),
@@ -593,7 +609,32 @@ void tst_MasterSearch::stopDuringTheDiscoveryEndsTheInitialisation()
     search(fixture, BaseStep | ExtendedSearch);
     QVERIFY(recorder.waitForJobEnds(1, LongSearchMs));
     QVERIFY(fixture.waitIdle());
-    QCOMPARE(foundAddresses(recorder), (QList<int> {5, 0, 1}));
+    QCOMPARE(foundAddresses(recorder), (QList<int> {0, 5, 1}));
+}
+
+void tst_MasterSearch::stopFromTheGuiThreadWaitsForTheSearch()
+{
+    SimMasterFixture fixture(plainUnits({Unaddressed, Unaddressed}, {0x100000, 0x200000}));
+    QVERIFY(fixture.connect());
+    MasterRecorder recorder(fixture.master.data());
+
+    // The discovery gives the units half a second after RANDOMISE; the stop comes about
+    // then, and wherever it lands the search has ended when stop() returns.
+    search(fixture, BaseStep | ExtendedSearch);
+    QTRY_VERIFY_WITH_TIMEOUT(hintCount(recorder, QStringLiteral("正在发现设备...")) == 1, 10000);
+    fixture.master->stop();
+    QVERIFY(!fixture.master->isBusy());
+    QCoreApplication::processEvents();
+
+    QVERIFY(!eventLines(recorder).contains(QStringLiteral("finish")));
+    QList<int> found = foundAddresses(recorder);
+    std::sort(found.begin(), found.end());
+    QCOMPARE(tableKeys(*fixture.master), found);
+    const QStringList frames = busFrames(fixture.bus());
+    QCOMPARE(frames.mid(frames.size() - 3),
+             (QStringList {frame16(TerminateFrame), frame24(StopQuiescentFrame),
+                           frame24(StopQuiescentFrame)}));
+    QVERIFY(!anyGearInitialising(fixture.bus()));
 }
 
 void tst_MasterSearch::busErrorEndsTheSearch_data()
