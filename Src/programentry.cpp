@@ -1,5 +1,9 @@
 #include "programentry.h"
 
+#include "lumoraresources.h"
+#include "mainwindow.h"
+#include "master/corestartup.h"
+
 #include <QApplication>
 #include <QByteArray>
 
@@ -35,6 +39,15 @@ int runPasses(int argc, char **argv, const WindowFactory &makeWindow)
         if (result != RestartExitCode)
             return result;
     }
+}
+
+int run(int argc, char **argv, const std::function<void()> &prepare)
+{
+    initCoreLibrary();
+    initLumoraResources();
+    if (prepare)
+        prepare();
+    return runPasses(argc, argv, []() { return std::make_unique<MainWindow>(); });
 }
 
 } // namespace ProgramEntry

@@ -23,6 +23,10 @@ using WindowFactory = std::function<std::unique_ptr<QWidget>()>;
 // window and then the application object are destroyed before the exception goes on.
 int runPasses(int argc, char **argv, const WindowFactory &makeWindow);
 
+// The program: starts the core library, lets `prepare` adjust it (the simulated-bus program
+// puts its interface in place of the USB port there), then runs passes of the main window.
+int run(int argc, char **argv, const std::function<void()> &prepare = {});
+
 } // namespace ProgramEntry
 
 #endif // PROGRAMENTRY_H

@@ -417,7 +417,8 @@ def tool_bar():
             "}\n"
             "QFrame#ToolBarBackground QPushButton:checked {\n"
             "  background-color: white; color: rgb(0, 150, 255);\n"
-            "}"),
+            "}\n"
+            "QToolButton#ToolBar_language::menu-button { background: transparent; border: none; }"),
         layout=V(
             H(
                 push("ToolBar_device", "设备管理", checked=True, **page_button),

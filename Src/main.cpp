@@ -1,0 +1,8 @@
+// The program with the USB-to-DALI interface: it finds the interface on the USB bus itself.
+
+#include "programentry.h"
+
+int main(int argc, char *argv[])
+{
+    return ProgramEntry::run(argc, argv);
+}

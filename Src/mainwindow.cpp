@@ -1,0 +1,226 @@
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "dali/dali_instruction.h"
+#include "dali/instructioninfo.h"
+#include "data/devicedata.h"
+#include "data/paramkeys.h"
+#include "dialogs/quickdimming.h"
+#include "master/master.h"
+#include "pages/basicdevicepage.h"
+#include "pages/buspowersupply.h"
+#include "pages/diagnosticsmaintenance.h"
+#include "pages/dt6device.h"
+#include "pages/dt8device.h"
+#include "pages/energyreporting.h"
+#include "pages/lampinfomation.h"
+#include "port/portregistry.h"
+#include "views/devicetypes.h"
+#include "views/nodeitem.h"
+#include "views/sortfiltermodel.h"
+#include "views/tableview.h"
+#include "views/treemodel.h"
+#include "views/treeview.h"
+
+#include <QActionGroup>
+#include <QMenu>
+#include <QRegularExpressionValidator>
+#include <QTranslator>
+
+namespace {
+
+const char WindowTitle[] = "Tarvik Lumora";
+const int ShortAddressCount = 64;
+
+// Splitter stretch: tree frame against page stack, sequence table against console editor.
+const int TreeStretch = 3;
+const int PagesStretch = 7;
+const int SequenceTableStretch = 8;
+const int ConsoleEditorStretch = 2;
+
+// Typing limits of the OEM identity inputs: up to 15 and 19 decimal digits.
+const char OemGtinPattern[] = "\\d{0,15}";
+const char OemIdentifyNumberPattern[] = "\\d{0,19}";
+
+} // namespace
+
+QString MainWindow::deviceTypeName(int deviceType)
+{
+    return deviceTypeNames().value(deviceType, QStringLiteral("unknown"));
+}
+
+MainWindow::MainWindow(QWidget *parent)
+    : QMainWindow(parent)
+    , ui(new Ui::MainWindow)
+{
+    loadSettingsAndTranslation();
+
+    ui->setupUi(this);
+    setupFrame();
+    setWindowTitle(QLatin1String(WindowTitle));
+    qRegisterMetaType<QSharedPointer<DeviceData>>("QSharedPointer<DeviceData>");
+
+    buildLanguageMenu();
+    ui->DeviceSearchGroupBox->setEnabled(false);
+    buildSaveMenus();
+
+    ui->StatusBar->setEnabled(false);
+    ui->ConnectStateIcon->setChecked(false);
+    ui->StatusText->setText(tr("设备已断开"));
+    ui->StatusBar->setAutoFillBackground(true);
+
+    ui->Splitter->setStretchFactor(0, TreeStretch);
+    ui->Splitter->setStretchFactor(1, PagesStretch);
+
+    connect(ui->treeView, &TreeView::currentIndexChange, this, &MainWindow::nodeChange);
+
+    master = QSharedPointer<Master>::create(PortRegistry::UsbPortType, nullptr);
+    ui->treeView->setMaster(master);
+    // Selecting the bus node binds its port and shows the bus's device list.
+    ui->treeView->setCurrentIndex(busNodeIndex());
+
+    createDevicePages();
+    connect(ui->treeView, &TreeView::signals_trigger, this, &MainWindow::menu_Trigger);
+
+    const QSharedPointer<Port> port = master->port().toStrongRef();
+    if (port && port != boundPort)
+        bindPort(port);
+    // The port thread may have reported before the binding above could hear it, so show
+    // what the port knows now rather than a plain "disconnected".
+    deviceStateChange(boundPort && boundPort->isOpen() ? Port::Connected : Port::Disconnected);
+
+    // The 64 entries are made with signals blocked: their first entry would otherwise run
+    // the selection slot, which enables the "set" button the form keeps disabled.
+    {
+        const QSignalBlocker blocker(ui->DeviceShortAddressSelect);
+        for (int address = 0; address < ShortAddressCount; ++address)
+            ui->DeviceShortAddressSelect->addItem(
+                    QStringLiteral("A%1-%2").arg(address).arg(tr("未使用")));
+    }
+
+    ui->OEM_GTIN->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(QLatin1String(OemGtinPattern)), this));
+    ui->OEM_IdentifyNumber->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(QLatin1String(OemIdentifyNumberPattern)), this));
+
+    connectGroupButtons();
+
+    ui->DeviceTable->horizontalHeader()->setVisible(true);
+    ui->DeviceTable->verticalHeader()->setVisible(true);
+    ui->DeviceTable->horizontalHeader()->setCascadingSectionResizes(true);
+    ui->DeviceTable->watchTreeModel(ui->treeView);
+    ui->DeviceTable->filterModel()->setFilterKeyColumn(ui->FilterItemSelect->currentIndex() + 1);
+    connect(ui->DeviceTable, &TableView::currentIndexChanged, this,
+            &MainWindow::tableViewIndexChanged);
+
+    ui->InstructionSplitter->setStretchFactor(0, SequenceTableStretch);
+    ui->InstructionSplitter->setStretchFactor(1, ConsoleEditorStretch);
+
+    ui->Instructions102Select->addItems(
+            DALI_Instruction::instructionList102(InstructionInfo::Set102));
+    ui->Instructions103Select->addItems(
+            DALI_Instruction::instructionList103(InstructionInfo::Set103));
+
+    for (QWidget *hexInput :
+         {static_cast<QWidget *>(ui->Instruction102Code), static_cast<QWidget *>(ui->DTR0Input),
+          static_cast<QWidget *>(ui->DTR1Input), static_cast<QWidget *>(ui->DTR2Input),
+          static_cast<QWidget *>(ui->InstructionParam), static_cast<QWidget *>(ui->InstructionACK),
+          static_cast<QWidget *>(ui->Instruction103Code)}) {
+        QFont font = hexInput->font();
+        font.setCapitalization(QFont::AllUppercase);
+        hexInput->setFont(font);
+    }
+
+    connect(ui->InstructionTableView->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &MainWindow::instructionTableIndexChanged);
+
+    refreshInstruction102();
+
+    quickDimmingDialog = new QuickDimming(nullptr);
+
+    QSlider *light = ui->LightSlider;
+    QSlider *colour = ui->ColorTempSlider;
+    paramSetters.insert(QLatin1String(ParamKey::MinLevel),
+                        [light](int value) { light->setMinimum(value); });
+    paramSetters.insert(QLatin1String(ParamKey::MaxLevel),
+                        [light](int value) { light->setMaximum(value); });
+    paramSetters.insert(QLatin1String(ParamKey::ColourTcCoolest),
+                        [colour](int value) { colour->setMinimum(value); });
+    paramSetters.insert(QLatin1String(ParamKey::ColourTcWarmest),
+                        [colour](int value) { colour->setMaximum(value); });
+}
+
+MainWindow::~MainWindow()
+{
+    delete quickDimmingDialog;
+    quickDimmingDialog = nullptr;
+
+    // Pages that were never shown have no parent; the shown ones go with the tab widget.
+    // Taking them all out of the tab widget first makes both cases the same, and nothing of a
+    // page (the energy page's refresh timer) outlives this window's pass.
+    ui->DevicePages->clear();
+    qDeleteAll(devicePages);
+    devicePages.clear();
+
+    delete ui;
+    ui = nullptr;
+
+    master.clear();
+    paramSetters.clear();
+    boundPort.clear();
+}
+
+void MainWindow::createDevicePages()
+{
+    const QList<DevicePage *> pages {
+            new BasicDevicePage(nullptr),
+            new DT6Device(nullptr),
+            new DT8Device(nullptr),
+            new BusPowerSupply(nullptr),
+            new LampInfomation(nullptr),
+            new EnergyReporting(nullptr),
+            new DiagnosticsMaintenance(nullptr),
+    };
+    for (DevicePage *page : pages) {
+        devicePages.insert(page->level(), page);
+        connect(page, &DevicePage::valueChanged, this, &MainWindow::devicePageParamChanged);
+    }
+}
+
+void MainWindow::connectGroupButtons()
+{
+    for (int group = 0; group < 16; ++group) {
+        auto *button = ui->DeviceGroupButtons->findChild<QPushButton *>(
+                QStringLiteral("GroupButton_%1").arg(group));
+        if (button)
+            connect(button, &QPushButton::clicked, ui->treeView, &TreeView::group_Button_toggled,
+                    Qt::UniqueConnection);
+    }
+}
+
+void MainWindow::disconnectGroupButtons()
+{
+    for (int group = 0; group < 16; ++group) {
+        auto *button = ui->DeviceGroupButtons->findChild<QPushButton *>(
+                QStringLiteral("GroupButton_%1").arg(group));
+        if (button)
+            disconnect(button, &QPushButton::clicked, ui->treeView,
+                       &TreeView::group_Button_toggled);
+    }
+}
+
+void MainWindow::buildSaveMenus()
+{
+    const auto build = [this](QToolButton *button, QHash<QAction *, int> *actions) {
+        auto *menu = new QMenu(this);
+        actions->insert(menu->addAction(tr("保存")), 0);
+        actions->insert(menu->addAction(tr("另存为")), 1);
+        button->setMenu(menu);
+    };
+    build(ui->ProjectSaveButton, &projectSaveActions);
+    connect(ui->ProjectSaveButton, &QToolButton::triggered, this,
+            &MainWindow::projectSaveMenuTrigger);
+    build(ui->InstructionSEQ_Save, &sequenceSaveActions);
+    connect(ui->InstructionSEQ_Save, &QToolButton::triggered, this,
+            &MainWindow::instructionSaveMenuTrigger);
+}

@@ -1,0 +1,196 @@
+#ifndef MAINWINDOW_H
+#define MAINWINDOW_H
+
+// The program's one window: its own frame and title bar, the bus tree, the device list, the
+// device parameter pages, the command console and the memory-bank editor over one bus master.
+// Each concern's slots live in a mainwindow_*.cpp file of their own.
+
+#include "port/port.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QMainWindow>
+#include <QModelIndex>
+#include <QSharedPointer>
+#include <QTimer>
+#include <QVariant>
+
+#include <functional>
+
+QT_BEGIN_NAMESPACE
+namespace Ui {
+class MainWindow;
+}
+class QAction;
+class QTranslator;
+QT_END_NAMESPACE
+
+class DevicePage;
+class DeviceSyncDialog;
+class Master;
+class NodeItem;
+class QuickDimming;
+class SearchDialog;
+
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // Device-type names shown with a device, "unknown" for any other type.
+    static QString deviceTypeName(int deviceType);
+
+protected:
+    bool nativeEvent(const QByteArray &eventType, void *message, long *result) override;
+    void changeEvent(QEvent *event) override;
+
+private slots:
+    // Frame, tool pages, help and about (mainwindow_frame.cpp).
+    void on_CloseButton_clicked();
+    void on_MaxButton_clicked();
+    void on_MinButton_clicked();
+    void on_ToolBar_device_clicked();
+    void on_ToolBar_debug_clicked();
+    void on_ToolBar_help_clicked();
+    void on_ToolBar_about_clicked();
+
+    // Bus state and tree navigation (mainwindow_state.cpp).
+    void deviceStateChange(Port::DevState state);
+    void nodeChange(const QModelIndex &current, const QModelIndex &previous);
+    void tableViewIndexChanged(const QModelIndex &index);
+    void on_StartPosiniton_btn_toggled(bool checked);
+    void on_FilterItemSelect_currentIndexChanged(int index);
+    void on_FilterKey_textChanged(const QString &arg1);
+    void on_QuickDimming_clicked();
+
+    // Settings (mainwindow_settings.cpp).
+    void languageSwitch(QAction *action);
+
+    // Console (mainwindow_console.cpp).
+    void on_AddressingSelect_currentIndexChanged(int index);
+    void on_AddressInput_valueChanged(int arg1);
+    void on_InstructionTabView_currentChanged(int index);
+    void on_Instructions102Select_currentIndexChanged(int index);
+    void on_InstructionParam_valueChanged(int arg1);
+    void on_LightSlider_2_valueChanged(int value);
+    void on_ControlGearSelect_currentIndexChanged(int index);
+    void on_InputDeviceSelect_currentIndexChanged(int index);
+    void on_Instructions103Select_currentIndexChanged(int index);
+    void on_InstanceAddressingSelect_currentIndexChanged(int index);
+    void on_InstanceNumber_currentIndexChanged(int index);
+    void on_DTR0Checked_toggled(bool checked);
+    void on_DTR1Checked_toggled(bool checked);
+    void on_DTR2Checked_toggled(bool checked);
+    void on_SendInstructionButton_clicked();
+
+    // Command sequences (mainwindow_sequence.cpp).
+    void instructionTableIndexChanged(const QModelIndex &current, const QModelIndex &previous);
+    void instructionSeqTimeout();
+    void on_AddInstruction_clicked();
+    void on_EditInstruction_clicked();
+    void on_UpMoveInstruction_clicked();
+    void on_DownMoveInstruction_clicked();
+    void on_RemoveInstruction_clicked();
+    void on_ClearInstructions_clicked();
+    void on_StepExecute_clicked();
+    void on_LoopExecute_toggled(bool checked);
+    void on_InstructionSEQ_Save_clicked();
+    void instructionSaveMenuTrigger(QAction *action);
+    void on_InstructionSEQ_Load_clicked();
+
+    // Device page: display, parameters, addressing, OEM identity, banks
+    // (mainwindow_devicepage.cpp, mainwindow_addressing.cpp, mainwindow_bank.cpp).
+    void devicePageParamChanged(const QString &key, const QVariant &value);
+    void on_StartFind_btn_clicked();
+    void on_ParamUpdate_clicked();
+    void on_SingleParamUpdate_clicked();
+    void on_ParamWrite_clicked();
+    void on_SingleParamWrite_clicked();
+    void deviceParameFinish();
+    void on_RestoreFactory_clicked();
+    void on_BankToolButton_toggled(bool checked);
+    void on_BankRead_clicked();
+    void on_AddressingMethodSelect_currentIndexChanged(int index);
+    void on_OEM_GTIN_textEdited(const QString &arg1);
+    void on_DeviceShortAddressSelect_currentIndexChanged(int index);
+    void on_Save_ShortAddress_clicked();
+    void on_OENSN_Write_clicked();
+    void on_OENSN_Read_clicked();
+    void on_OEMGTIN_Write_clicked();
+    void on_OEMGTIN_Read_clicked();
+    void DevicePages_currentChanged(int index);
+    void on_DeviceAddressSelect_valueChanged(int arg1);
+    void on_OEM_IdentifyNumber_editingFinished();
+    void on_OEM_GTIN_editingFinished();
+
+    // Direct dimming (mainwindow_dimming.cpp).
+    unsigned getDeviceDimmingMode(const QModelIndex &index);
+    void on_LightSlider_valueChanged(int value);
+    void on_LightSlider_sliderReleased();
+    void on_LightValue_editingFinished();
+    void on_ColorTempSlider_valueChanged(int value);
+    void on_ColorTempSlider_sliderReleased();
+    void on_ColorTempValue_editingFinished();
+    void on_LightAndTcAuto_toggled(bool checked);
+    void on_MaxLightLevel_clicked();
+    void on_MinLightLevel_clicked();
+    void on_DimmingUP_clicked();
+    void on_DimmingDown_clicked();
+    void on_OFF_clicked();
+
+    // Project and device files (mainwindow_files.cpp).
+    void menu_Trigger(QAction *action);
+    void on_ProjectSaveButton_clicked();
+    void projectSaveMenuTrigger(QAction *action);
+    void on_ProjectImportButton_clicked();
+
+private:
+    // Construction steps.
+    void loadSettingsAndTranslation();
+    void setupFrame();
+    void buildLanguageMenu();
+    void buildSaveMenus();
+    void createDevicePages();
+    void connectGroupButtons();
+    void disconnectGroupButtons();
+
+    // Listens to `port`'s state reports from now on, and to no other port's.
+    void bindPort(const QSharedPointer<Port> &port);
+    NodeItem *currentNode() const;
+    QModelIndex busNodeIndex() const;
+
+    // Device page helpers, filled by the device-page commands.
+    void refreshInstruction102();
+    void showDeviceNode(NodeItem *node);
+    bool showGroupNode(NodeItem *node);
+    void fillShortAddressList(int currentAddress);
+    void updateAddressingFrame(NodeItem *node);
+    void setDeviceInfoEnabled(bool on);
+    void setColourTempControlsEnabled(bool on);
+    void currentTarget(int *way, int *address);
+
+    Ui::MainWindow *ui;
+    QSharedPointer<Port> boundPort;
+    QHash<int, DevicePage *> devicePages;
+    SearchDialog *searchDialog = nullptr;
+    DeviceSyncDialog *syncDialog = nullptr;
+    QTimer sequenceTimer;
+    int loopPassesLeft = 0;
+    int loopStepIndex = 0;
+    QString projectPath;
+    QString sequencePath;
+    QHash<QAction *, int> languageActions;
+    QHash<QAction *, int> projectSaveActions;
+    QHash<QAction *, int> sequenceSaveActions;
+    QTranslator *translator = nullptr;
+    QuickDimming *quickDimmingDialog = nullptr;
+    QHash<QString, std::function<void(int)>> paramSetters;
+    QSharedPointer<Master> master;
+
+    QJsonObject settings;
+};
+
+#endif // MAINWINDOW_H
