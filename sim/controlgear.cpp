@@ -68,6 +68,8 @@ ControlGear::ControlGear(const Settings &settings, const Variables &variables)
 BusAnswer ControlGear::receive(quint32 frame, int bits, qint64 atUs)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_lost)
+        return BusAnswer::none();
 
     // The initialisation state ends by itself 15 minutes after the last INITIALISE.
     if (m_initialisation != InitialisationState::Disabled
@@ -156,7 +158,10 @@ BusAnswer ControlGear::receive(quint32 frame, int bits, qint64 atUs)
         if (m_settings.silentCodes.contains(code))
             return BusAnswer::none();
         if (m_settings.collisionCodes.contains(code))
-            return BusAnswer::framingError();
+            answer = BusAnswer::framingError();
+        ++m_answersGiven;
+        if (m_settings.answersBeforeLoss && m_answersGiven >= *m_settings.answersBeforeLoss)
+            m_lost = true;
     }
     return answer;
 }
@@ -702,6 +707,12 @@ bool ControlGear::writeEnabled() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_writeEnabled;
+}
+
+bool ControlGear::lost() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_lost;
 }
 
 void ControlGear::seedRandom(quint32 seed)

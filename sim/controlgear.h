@@ -69,6 +69,10 @@ struct GearSettings
     QSet<quint16> collisionCodes;
     // After RESET the unit ignores every frame for this long (0: never busy).
     std::chrono::milliseconds busyAfterReset {0};
+    // The unit drops off the bus once it has given this many answers: from then on it
+    // neither answers nor acts on anything, like a unit whose supply failed in the middle
+    // of a job. Unset: it never does.
+    std::optional<int> answersBeforeLoss;
 
     // IEC 62386-207.
     quint8 dt6GearType = 0x01;               // integrated LED power supply
@@ -159,6 +163,8 @@ public:
     quint32 searchAddress() const;
     quint8 dtr(int index) const;
     bool writeEnabled() const;
+    // It has given its last answer under Settings::answersBeforeLoss.
+    bool lost() const;
 
     bool hasBank(int bank) const;
     MemoryBank bank(int bank) const;
@@ -247,6 +253,8 @@ private:
     GearColour m_reportColour;
     std::chrono::steady_clock::time_point m_busyUntil;
     std::mt19937 m_random;
+    int m_answersGiven = 0;
+    bool m_lost = false;
 };
 
 } // namespace sim

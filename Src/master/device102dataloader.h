@@ -8,7 +8,9 @@
 #include "devicedataloader.h"
 
 #include <QList>
+#include <QVariantHash>
 
+class Device208DataLoader;
 class Port;
 
 class Device102DataLoader : public DeviceDataLoader
@@ -54,6 +56,19 @@ private:
     void writeParameters(Port &port, DALI_Instruction::AddressingWay way, int address,
                          const QSharedPointer<DeviceData> &data, const QList<int> &types,
                          OperationLevel level);
+
+    // Steps of the reads and writes above.
+    // The settings queries of the basic read (the full read leaves out the physical
+    // minimum); false when one other than the extended fade time goes unanswered.
+    bool readSettings(Port &port, DALI_Instruction::AddressingWay way, int address,
+                      DeviceData &data, bool withPhysicalMinimum);
+    // The actual, power-on, system-failure and scene levels, each with its colour when
+    // colour is given.
+    bool readLevels(Port &port, DALI_Instruction::AddressingWay way, int address, DeviceData &data,
+                    Device208DataLoader *colour, int features);
+    // The luminaire maker's GTIN and identification number in memory bank 1.
+    void writeOemIdentity(Port &port, DALI_Instruction::AddressingWay way, int address,
+                          const QVariantHash &stored);
 };
 
 #endif // DEVICE102DATALOADER_H

@@ -1,29 +1,396 @@
 // The IEC 62386-102 reads and writes of the control-gear loader. Frames that depend on
 // what earlier frames left in the unit (DTR presets, ENABLE DEVICE TYPE and its command,
-// memory-bank reads with DTR0 advancing) run under the port's transaction lock.
+// memory-bank reads with DTR0 advancing, a level query and the colour it reports, a
+// temporary colour and the level command that stores it) run under the port's transaction
+// lock.
 
 #include "device102dataloader.h"
 
-bool Device102DataLoader::readIdentity(Port &, DALI_Instruction::AddressingWay, int,
-                                       const QSharedPointer<DeviceData> &, const QList<int> &)
+#include "bustransfer.h"
+#include "device208dataloader.h"
+#include "loaderbus.h"
+
+#include "data/paramkeys.h"
+#include "data/paramvalue.h"
+
+namespace {
+
+constexpr int ColourDeviceType = 8;
+
+const char QueryColourTypeFeaturesName[] = "QUERY COLOUR TYPE FEATURES";
+const char QueryGroups0To7Name[] = "QUERY GROUPS 0-7";
+const char QueryGroups8To15Name[] = "QUERY GROUPS 8-15";
+const char QueryLampFailureName[] = "QUERY LAMP FAILURE";
+const char QueryLightSourceTypeName[] = "QUERY LIGHT SOURCE TYPE";
+const char QueryExtendedFadeTimeName[] = "QUERY EXTENDED FADE TIME";
+
+// The queries of the basic read, in order; the full read leaves out the physical minimum.
+struct Setting
 {
+    const char *key;
+    const char *query;
+};
+const Setting SettingReads[] = {
+        {ParamKey::Group0To7, QueryGroups0To7Name},
+        {ParamKey::Group8To15, QueryGroups8To15Name},
+        {ParamKey::DeviceStatus, "QUERY STATUS"},
+        {ParamKey::MinPhyLevel, "QUERY PHYSICAL MINIMUM"},
+        {ParamKey::MaxLevel, "QUERY MAX LEVEL"},
+        {ParamKey::MinLevel, "QUERY MIN LEVEL"},
+        {ParamKey::FadeTimeRate, "QUERY FADE TIME RATEL"},
+        {ParamKey::ExtendFadeTime, QueryExtendedFadeTimeName},
+};
+
+// A level with its colour: the query, the level's key, its colour key and the command that
+// stores it.
+struct LevelRow
+{
+    QString query;
+    QString levelKey;
+    QString colourKey;
+    QString store;
+};
+
+QList<LevelRow> levelRows()
+{
+    QList<LevelRow> rows {
+            {QStringLiteral("QUERY ACTUAL LEVEL"), QLatin1String(ParamKey::CurrentLevel),
+             QLatin1String(ParamKey::CurColourValue), QString()},
+            {QStringLiteral("QUERY POWER ON LEVEL"), QLatin1String(ParamKey::PoweronLevel),
+             QLatin1String(ParamKey::PoweronColourValue),
+             QStringLiteral("SET POWER ON LEVEL (DTR0)")},
+            {QStringLiteral("QUERY SYSTEM FAILURE LEVEL"),
+             QLatin1String(ParamKey::SystemFailureLevel),
+             QLatin1String(ParamKey::SystemFailureColourValue),
+             QStringLiteral("SET SYSTEM FAILURE LEVEL (DTR0)")},
+    };
+    for (int scene = 0; scene < ParamKey::SceneCount; ++scene) {
+        rows.append({QStringLiteral("QUERY SCENE %1 LEVEL").arg(scene),
+                     ParamKey::sceneLevelKey(scene), ParamKey::sceneColorValueKey(scene),
+                     QStringLiteral("SET SCENE %1").arg(scene)});
+    }
+    return rows;
+}
+
+// Memory bank 0 from location 3 and bank 1 from location 3 (IEC 62386-102).
+constexpr int IdentityFirstLocation = 3;
+constexpr int Bank0Reads = 21; // locations 3 to 23
+constexpr int Bank1Reads = 14; // locations 3 to 16
+constexpr int GtinLocation = 3;
+constexpr int GtinWidth = 6;
+constexpr int FirmwareMajorLocation = 9;
+constexpr int FirmwareMinorLocation = 10;
+constexpr int IdentifyNumLocation = 11;
+constexpr int IdentifyNumWidth = 8;
+constexpr int HardwareMajorLocation = 19;
+constexpr int HardwareMinorLocation = 20;
+constexpr int DaliVersionLocation = 22;
+constexpr int OemBank = 1;
+constexpr int OemGtinLocation = 3;
+constexpr int OemIdentifyNumLocation = 9;
+
+constexpr int FadeTimeShift = 4;
+constexpr int NibbleMask = 0x0F;
+constexpr int ByteMask = 0xFF;
+constexpr int GroupsPerByte = 8;
+
+QString versionText(int major, int minor)
+{
+    return QStringLiteral("%1.%2").arg(major).arg(minor);
+}
+
+quint8 byteAt(const QByteArray &bank, int location)
+{
+    return quint8(bank.at(location - IdentityFirstLocation));
+}
+
+QString numberText(const QByteArray &bank, int location, int width)
+{
+    return QString::number(LoaderBus::bigEndian(bank, location - IdentityFirstLocation, width));
+}
+
+QVariant answerValue(int answer)
+{
+    return answer == LoaderBus::NoAnswer ? QVariant() : QVariant(uint(answer));
+}
+
+// The stored colour type features; a missing or unusable value counts as none.
+int storedColourFeatures(const DeviceData &data)
+{
+    int features = 0;
+    ParamValue::toInt(data.value(QLatin1String(ParamKey::ColourTypeFeatures)), &features);
+    return features;
+}
+
+// The four colour-temperature limits, each stored right after its read; false (the failed
+// one stored as FailedLimit) when one gets no answer.
+bool readColourLimits(Device208DataLoader &colour, DALI_Instruction::AddressingWay way, int address,
+                      DeviceData &data)
+{
+    const struct
+    {
+        const char *key;
+        int selector;
+    } limits[] = {
+            {ParamKey::ColourTcPhyCoolest, Device208DataLoader::SelectorTcPhysicalCoolest},
+            {ParamKey::ColourTcPhyWarmest, Device208DataLoader::SelectorTcPhysicalWarmest},
+            {ParamKey::ColourTcCoolest, Device208DataLoader::SelectorTcCoolest},
+            {ParamKey::ColourTcWarmest, Device208DataLoader::SelectorTcWarmest},
+    };
+    for (const auto &limit : limits) {
+        const int value = colour.queryColourValue(way, address, limit.selector);
+        data.setValue(QLatin1String(limit.key),
+                      value < 0 ? Device208DataLoader::FailedLimit : uint(value));
+        if (value < 0)
+            return false;
+    }
     return true;
 }
 
-bool Device102DataLoader::readBasicParameters(Port &, DALI_Instruction::AddressingWay, int,
-                                              const QSharedPointer<DeviceData> &,
-                                              const QList<int> &)
+} // namespace
+
+bool Device102DataLoader::readIdentity(Port &port, DALI_Instruction::AddressingWay way, int address,
+                                       const QSharedPointer<DeviceData> &data,
+                                       const QList<int> &types)
 {
+    if (types.contains(ColourDeviceType)) {
+        int features = LoaderBus::NoAnswer;
+        {
+            const Port::TransactionLock lock = port.lockTransactions();
+            LoaderBus::enableDeviceType(port, ColourDeviceType);
+            features = LoaderBus::query(port, QLatin1String(QueryColourTypeFeaturesName), way,
+                                        address);
+        }
+        if (features == LoaderBus::NoAnswer)
+            return false;
+        data->setValue(QLatin1String(ParamKey::ColourTypeFeatures), uint(features));
+        const QSharedPointer<Device208DataLoader> colour
+                = subLoader<Device208DataLoader>(ColourDeviceType).toStrongRef();
+        if ((features & Device208DataLoader::FeatureColourTemperature) && colour
+            && !readColourLimits(*colour, way, address, *data))
+            return false;
+    }
+
+    const Setting identityReads[] = {
+            {ParamKey::Group0To7, QueryGroups0To7Name},
+            {ParamKey::Group8To15, QueryGroups8To15Name},
+            {ParamKey::LampFailure, QueryLampFailureName},
+            {ParamKey::SourceType, QueryLightSourceTypeName},
+    };
+    for (const Setting &read : identityReads) {
+        data->setValue(
+                QLatin1String(read.key),
+                answerValue(LoaderBus::query(port, QLatin1String(read.query), way, address)));
+    }
+
+    QByteArray bank0;
+    LoaderBus::readBankOrZero(port, way, address, 0, IdentityFirstLocation, Bank0Reads, &bank0);
+    const quint8 daliVersion = byteAt(bank0, DaliVersionLocation);
+    data->setParams({
+            {QLatin1String(ParamKey::FirmwareVer),
+             versionText(byteAt(bank0, FirmwareMajorLocation),
+                         byteAt(bank0, FirmwareMinorLocation))},
+            {QLatin1String(ParamKey::HardwareVer),
+             versionText(byteAt(bank0, HardwareMajorLocation),
+                         byteAt(bank0, HardwareMinorLocation))},
+            {QLatin1String(ParamKey::DaliVer),
+             versionText((daliVersion >> 2) & NibbleMask, daliVersion & 0x03)},
+            {QLatin1String(ParamKey::Gtin), numberText(bank0, GtinLocation, GtinWidth)},
+            {QLatin1String(ParamKey::IdentifyNum),
+             numberText(bank0, IdentifyNumLocation, IdentifyNumWidth)},
+    });
+
+    // Bank 1 is optional: a unit without it answers none of the reads, and then has no
+    // OEM identity to show or to write back.
+    QByteArray bank1;
+    const bool hasBank1 = LoaderBus::readBankOrZero(port, way, address, OemBank,
+                                                    IdentityFirstLocation, Bank1Reads, &bank1)
+            > 0;
+    data->setParams({
+            {QLatin1String(ParamKey::OemGtin),
+             hasBank1 ? QVariant(numberText(bank1, OemGtinLocation, GtinWidth)) : QVariant()},
+            {QLatin1String(ParamKey::OemIdentifyNum),
+             hasBank1 ? QVariant(numberText(bank1, OemIdentifyNumLocation, IdentifyNumWidth))
+                      : QVariant()},
+    });
     return true;
 }
 
-bool Device102DataLoader::readAllParameters(Port &, DALI_Instruction::AddressingWay, int,
-                                            const QSharedPointer<DeviceData> &, const QList<int> &)
+bool Device102DataLoader::readBasicParameters(Port &port, DALI_Instruction::AddressingWay way,
+                                              int address, const QSharedPointer<DeviceData> &data,
+                                              const QList<int> &types)
 {
+    if (!readSettings(port, way, address, *data, true))
+        return false;
+    const bool colourGear = types.contains(ColourDeviceType);
+    const int features = colourGear ? storedColourFeatures(*data) : 0;
+    const QSharedPointer<Device208DataLoader> colour
+            = colourGear ? subLoader<Device208DataLoader>(ColourDeviceType).toStrongRef() : nullptr;
+    if ((features & Device208DataLoader::FeatureColourTemperature) && colour
+        && !readColourLimits(*colour, way, address, *data))
+        return false;
+    return readLevels(port, way, address, *data, colour.data(), features);
+}
+
+bool Device102DataLoader::readAllParameters(Port &port, DALI_Instruction::AddressingWay way,
+                                            int address, const QSharedPointer<DeviceData> &data,
+                                            const QList<int> &types)
+{
+    const bool colourGear = types.contains(ColourDeviceType);
+    if (colourGear)
+        LoaderBus::enableDeviceType(port, ColourDeviceType);
+    if (!readSettings(port, way, address, *data, false))
+        return false;
+    const bool lampFailureAnswered
+            = LoaderBus::query(port, QLatin1String(QueryLampFailureName), way, address)
+            != LoaderBus::NoAnswer;
+    data->setValue(QLatin1String(ParamKey::LampFailure), lampFailureAnswered ? 1 : 0);
+
+    const int features = colourGear ? storedColourFeatures(*data) : 0;
+    const QSharedPointer<Device208DataLoader> colour
+            = colourGear ? subLoader<Device208DataLoader>(ColourDeviceType).toStrongRef() : nullptr;
+    return readLevels(port, way, address, *data, colour.data(), features);
+}
+
+bool Device102DataLoader::readSettings(Port &port, DALI_Instruction::AddressingWay way, int address,
+                                       DeviceData &data, bool withPhysicalMinimum)
+{
+    for (const Setting &read : SettingReads) {
+        if (!withPhysicalMinimum && qstrcmp(read.key, ParamKey::MinPhyLevel) == 0)
+            continue;
+        const int answer = LoaderBus::query(port, QLatin1String(read.query), way, address);
+        data.setValue(QLatin1String(read.key), answerValue(answer));
+        // Units before IEC 62386-102 edition 2 know no extended fade time.
+        if (answer == LoaderBus::NoAnswer && qstrcmp(read.query, QueryExtendedFadeTimeName) != 0)
+            return false;
+    }
     return true;
 }
 
-void Device102DataLoader::writeParameters(Port &, DALI_Instruction::AddressingWay, int,
-                                          const QSharedPointer<DeviceData> &, const QList<int> &,
-                                          OperationLevel)
-{ }
+bool Device102DataLoader::readLevels(Port &port, DALI_Instruction::AddressingWay way, int address,
+                                     DeviceData &data, Device208DataLoader *colour, int features)
+{
+    for (const LevelRow &row : levelRows()) {
+        // A colour-control unit reports the colour of the level it was asked for last.
+        const Port::TransactionLock lock = port.lockTransactions();
+        const int level = LoaderBus::query(port, row.query, way, address);
+        if (level == LoaderBus::NoAnswer)
+            return false;
+        data.setValue(row.levelKey, uint(level));
+        if (!colour)
+            continue;
+        const QList<QVariant> colourList = colour->readColour(way, address, features);
+        if (colourList.isEmpty())
+            return false;
+        data.setValue(row.colourKey, QVariant(colourList));
+    }
+    return true;
+}
+
+void Device102DataLoader::writeParameters(Port &port, DALI_Instruction::AddressingWay way,
+                                          int address, const QSharedPointer<DeviceData> &data,
+                                          const QList<int> &types, OperationLevel level)
+{
+    // Only values the unit gave (or the user set) go out: a key that is missing, or holds
+    // the invalid value of an unanswered query, is left as the unit has it.
+    const QVariantHash stored = data->params();
+    const auto present = [&stored](const char *key) {
+        return LoaderBus::isPresent(stored.value(QLatin1String(key)));
+    };
+    const auto bits = [&stored](const QString &key) {
+        return int(LoaderBus::toBits(stored.value(key)) & ByteMask);
+    };
+    const auto sendWithDtr0 = [&](const QString &name, int dtr0) {
+        LoaderBus::command(port, name, way, address, true, Frame::LoadDtr0, dtr0);
+    };
+
+    if (present(ParamKey::FadeTimeRate)) {
+        const int fade = bits(QLatin1String(ParamKey::FadeTimeRate));
+        sendWithDtr0(QStringLiteral("SET FADE TIME (DTR0)"), (fade >> FadeTimeShift) & NibbleMask);
+        sendWithDtr0(QStringLiteral("SET FADE RATE (DTR0)"), fade & NibbleMask);
+        if (present(ParamKey::ExtendFadeTime)) {
+            sendWithDtr0(QStringLiteral("SET EXTENDED FADE TIME (DTR0)"),
+                         bits(QLatin1String(ParamKey::ExtendFadeTime)));
+        }
+    }
+
+    const struct
+    {
+        const char *key;
+        int firstGroup;
+    } groupBytes[] = {{ParamKey::Group0To7, 0}, {ParamKey::Group8To15, GroupsPerByte}};
+    for (const auto &groups : groupBytes) {
+        if (!present(groups.key))
+            continue;
+        const int members = bits(QLatin1String(groups.key));
+        for (int i = 0; i < GroupsPerByte; ++i) {
+            const QString pattern = (members & (1 << i)) ? QStringLiteral("ADD TO GROUP %1")
+                                                         : QStringLiteral("REMOVE FROM GROUP %1");
+            LoaderBus::command(port, pattern.arg(groups.firstGroup + i), way, address, true);
+        }
+    }
+
+    // The unit keeps each limit on its side of the other one's present value, so moving
+    // both past each other (100-254 to 50-80) needs the maximum again after the minimum.
+    const bool maxPresent = present(ParamKey::MaxLevel);
+    const bool minPresent = present(ParamKey::MinLevel);
+    const QString setMax = QStringLiteral("SET MAX LEVEL (DTR0)");
+    if (maxPresent)
+        sendWithDtr0(setMax, bits(QLatin1String(ParamKey::MaxLevel)));
+    if (minPresent)
+        sendWithDtr0(QStringLiteral("SET MIN LEVEL (DTR0)"),
+                     bits(QLatin1String(ParamKey::MinLevel)));
+    if (maxPresent && minPresent)
+        sendWithDtr0(setMax, bits(QLatin1String(ParamKey::MaxLevel)));
+
+    const QSharedPointer<Device208DataLoader> colour = types.contains(ColourDeviceType)
+            ? subLoader<Device208DataLoader>(ColourDeviceType).toStrongRef()
+            : nullptr;
+    for (const LevelRow &row : levelRows()) {
+        if (row.store.isEmpty() || !LoaderBus::isPresent(stored.value(row.levelKey)))
+            continue;
+        // The level command stores the temporary colour set just before it.
+        const Port::TransactionLock lock = port.lockTransactions();
+        if (colour) {
+            colour->writeColour(
+                    way, address,
+                    stored.value(row.colourKey, QVariantList {Device208DataLoader::ColourMask}));
+        }
+        sendWithDtr0(row.store, bits(row.levelKey));
+    }
+
+    if (level == AllParameters && (present(ParamKey::OemGtin) || present(ParamKey::OemIdentifyNum)))
+        writeOemIdentity(port, way, address, stored);
+}
+
+void Device102DataLoader::writeOemIdentity(Port &port, DALI_Instruction::AddressingWay way,
+                                           int address, const QVariantHash &stored)
+{
+    const QString write = QLatin1String(LoaderBus::WriteMemoryLocation);
+    // Each byte must be confirmed; a garbled answer still shows that the unit took it.
+    const auto writeNumber = [&](quint64 value, int width, bool presetLocation, int location) {
+        const QByteArray bytes = LoaderBus::bigEndianBytes(value, width);
+        for (int i = 0; i < bytes.size(); ++i) {
+            const int presets = presetLocation && i == 0 ? Frame::LoadDtr0 | Frame::LoadDtr1 : 0;
+            const Port::DevState result = BusTransfer::send102(
+                    port, write, DALI_Instruction::SpecialCommand, 0, quint8(bytes.at(i)),
+                    Frame::ExpectAnswer | presets, location, OemBank);
+            if (result != Port::Ack && result != Port::FrameError)
+                throw result;
+        }
+    };
+
+    const QVariant gtin = stored.value(QLatin1String(ParamKey::OemGtin));
+    const QVariant identifyNum = stored.value(QLatin1String(ParamKey::OemIdentifyNum));
+    const Port::TransactionLock lock = port.lockTransactions();
+    LoaderBus::enableWriteMemory(port, way, address);
+    // Unlocking leaves DTR0 on the first OEM location.
+    LoaderBus::writeLockByte(port, OemBank, LoaderBus::BankUnlocked);
+    if (LoaderBus::isPresent(gtin))
+        writeNumber(LoaderBus::toBits(gtin), GtinWidth, false, OemGtinLocation);
+    if (LoaderBus::isPresent(identifyNum)) {
+        writeNumber(LoaderBus::toBits(identifyNum), IdentifyNumWidth, !LoaderBus::isPresent(gtin),
+                    OemIdentifyNumLocation);
+    }
+    LoaderBus::writeLockByte(port, OemBank, LoaderBus::BankLocked);
+}

@@ -94,7 +94,7 @@ bool isPresent(const QVariant &value);
 // complement (so -1 is all ones), text that is not a number 0.
 quint64 toBits(const QVariant &value);
 
-// Big-endian numbers and the texts of the memory banks.
+// Big-endian numbers of the memory banks, most significant byte first.
 quint64 bigEndian(const QByteArray &bytes, int first, int width);
 QByteArray bigEndianBytes(quint64 value, int width);
 

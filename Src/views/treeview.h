@@ -53,6 +53,12 @@ public:
     bool removeFromGroup(const QModelIndex &groupsFolder, int group,
                          const QSharedPointer<DeviceData> &device);
 
+    // The bus as a project file: the master's devices, the sixteen group parameter sets and
+    // the devices folder's set. Loading merges into what the master holds and rebuilds the
+    // tree; it sends nothing to the bus.
+    bool saveProject(const QString &path);
+    bool loadProject(const QString &path);
+
 signals:
     void currentIndexChange(const QModelIndex &index, const QModelIndex &previous);
     void signals_trigger(QAction *action);

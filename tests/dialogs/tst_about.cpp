@@ -140,7 +140,7 @@ void tst_About::closes()
 {
     QFETCH(bool, byEscape);
     About about;
-    whenModalShown([byEscape](QDialog *dialog) {
+    whenModalShown(&about, [byEscape](QDialog *dialog) {
         if (byEscape)
             QTest::keyClick(dialog, Qt::Key_Escape);
         else

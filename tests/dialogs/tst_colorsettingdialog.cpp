@@ -183,7 +183,7 @@ void tst_ColorSettingDialog::getColour()
     ColorSettingDialog dialog;
     dialog.setColourType(colour.value(0).toInt(), 0, 0);
     Shown shown;
-    whenModalShown([&](QDialog *d) {
+    whenModalShown(&dialog, [&](QDialog *d) {
         shown = capture(d);
         finish(d, closeBy);
     });
@@ -200,12 +200,12 @@ void tst_ColorSettingDialog::getColour()
 void tst_ColorSettingDialog::keepsSliderBetweenRuns()
 {
     ColorSettingDialog dialog;
-    whenModalShown([](QDialog *d) { finish(d, QStringLiteral("OK")); });
+    whenModalShown(&dialog, [](QDialog *d) { finish(d, QStringLiteral("OK")); });
     ColorSettingDialog::getColour(&dialog, list({32, 370}), list({153, 370}));
 
     // A MASK value and an unsupported type leave the slider where the last run put it.
     Shown shown;
-    whenModalShown([&](QDialog *d) {
+    whenModalShown(&dialog, [&](QDialog *d) {
         shown = capture(d);
         finish(d, QStringLiteral("enable and OK"));
     });
@@ -213,7 +213,7 @@ void tst_ColorSettingDialog::keepsSliderBetweenRuns()
     QCOMPARE(shown.minimum, 153);
     QCOMPARE(shown.maximum, 370);
 
-    whenModalShown([](QDialog *d) { finish(d, QStringLiteral("OK")); });
+    whenModalShown(&dialog, [](QDialog *d) { finish(d, QStringLiteral("OK")); });
     QCOMPARE(ColorSettingDialog::getColour(&dialog, list({16, 0}), Colour()), list({32, 370}));
 }
 
@@ -239,7 +239,7 @@ void tst_ColorSettingDialog::typingKelvinMovesSlider()
     ColorSettingDialog dialog;
     int sliderValue = 0;
     int boxValue = 0;
-    whenModalShown([&](QDialog *d) {
+    whenModalShown(&dialog, [&](QDialog *d) {
         typeKelvin(static_cast<ColorSettingDialog *>(d), typed);
         sliderValue = d->findChild<QSlider *>(QStringLiteral("ColorTempSlider"))->value();
         boxValue = d->findChild<QSpinBox *>(QStringLiteral("ColorTempValue"))->value();

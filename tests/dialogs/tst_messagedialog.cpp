@@ -124,7 +124,7 @@ void tst_MessageDialog::showMessage()
 
     MessageDialog dialog;
     Shown shown;
-    whenModalShown([&](QDialog *d) {
+    whenModalShown(&dialog, [&](QDialog *d) {
         shown = capture(d);
         finish(d, closeBy);
     });
@@ -146,12 +146,12 @@ void tst_MessageDialog::typeOutsideKindsKeepsPreviousPicture()
     MessageDialog dialog;
     Shown first;
     Shown second;
-    whenModalShown([&](QDialog *d) {
+    whenModalShown(&dialog, [&](QDialog *d) {
         first = capture(d);
         finish(d, QStringLiteral("ok"));
     });
     dialog.showMessage(QDialogButtonBox::Ok, 1, QStringLiteral("a"), QStringLiteral("b"));
-    whenModalShown([&](QDialog *d) {
+    whenModalShown(&dialog, [&](QDialog *d) {
         second = capture(d);
         finish(d, QStringLiteral("ok"));
     });
@@ -170,7 +170,7 @@ void tst_MessageDialog::longTextScrollsInFixedSize()
         lines << QStringLiteral("第 %1 行: 工程数据保存出错，请重试!").arg(i);
     Shown shown;
     int scrollRange = 0;
-    whenModalShown([&](QDialog *d) {
+    whenModalShown(&dialog, [&](QDialog *d) {
         shown = capture(d);
         scrollRange = d->findChild<QPlainTextEdit *>(QStringLiteral("MessageText"))
                               ->verticalScrollBar()

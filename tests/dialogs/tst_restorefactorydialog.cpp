@@ -147,7 +147,7 @@ void tst_RestoreFactoryDialog::endsBy()
     QFETCH(int, result);
 
     RestoreFactoryDialog dialog;
-    whenModalShown([how](QDialog *d) {
+    whenModalShown(&dialog, [how](QDialog *d) {
         auto *buttons = d->findChild<QDialogButtonBox *>(QStringLiteral("DialogButton"));
         if (how == QLatin1String("ok"))
             buttons->button(QDialogButtonBox::Ok)->click();

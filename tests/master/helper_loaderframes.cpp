@@ -3,6 +3,7 @@
 #include "sim/controlgearcodes.h"
 
 #include "dali/dali_instruction.h"
+#include "data/paramkeys.h"
 #include "port/port.h"
 
 #include <QtTest>
@@ -100,6 +101,16 @@ bool runSave(SimMasterFixture &fixture, const QSharedPointer<DeviceData> &device
     return runJob(fixture, device, level, true);
 }
 
+int sendCommand(Port &port, const QString &name, int shortAddress)
+{
+    const int data
+            = DALI_Instruction::encode102(name, DALI_Instruction::ShortAddress, shortAddress, 0);
+    Frame reply;
+    const Port::DevState result = port.transfer(
+            DALI_Instruction::makeFrame(16, Frame::ExpectAnswer, data, 0, 0, 0), &reply, 0);
+    return result == Port::Ack ? int(reply.data & 0xFF) : -1;
+}
+
 QList<quint16> frames(const sim::SimBus &bus)
 {
     QList<quint16> result;
@@ -166,6 +177,62 @@ QStringList differences(const DeviceData &device, const QVariantHash &expected)
     }
     lines.sort();
     return lines;
+}
+
+QVariantList colourList(const sim::GearColour &colour, quint8 features)
+{
+    QVariantList list {int(colour.type)};
+    switch (colour.type) {
+    case Dt8::TypeXy:
+        list << uint(colour.x) << uint(colour.y);
+        break;
+    case Dt8::TypeTc:
+        list << uint(colour.tc);
+        break;
+    case Dt8::TypePrimaryN:
+        for (int i = 0; i < ((features >> 2) & 0x07); ++i)
+            list << uint(colour.primary[std::size_t(i)]);
+        break;
+    case Dt8::TypeRgbwaf:
+        for (int i = 0; i < ((features >> 5) & 0x07); ++i)
+            list << uint(colour.rgbwaf[std::size_t(i)]);
+        break;
+    default:
+        break;
+    }
+    return list;
+}
+
+QVariantHash basicKeysOf(const sim::ControlGear &gear)
+{
+    const sim::ControlGear::Settings s = gear.settings();
+    const sim::ControlGear::Variables v = gear.variables();
+    QVariantHash keys {
+            {ParamKey::Group0To7, uint(v.groups & 0xFF)},
+            {ParamKey::Group8To15, uint(v.groups >> 8)},
+            {ParamKey::MinPhyLevel, uint(s.physicalMinimum)},
+            {ParamKey::MaxLevel, uint(v.maxLevel)},
+            {ParamKey::MinLevel, uint(v.minLevel)},
+            {ParamKey::FadeTimeRate, uint((v.fadeTime << 4) | v.fadeRate)},
+            {ParamKey::ExtendFadeTime,
+             uint((v.extendedFadeTimeMultiplier << 4) | v.extendedFadeTimeBase)},
+            {ParamKey::CurrentLevel, uint(v.actualLevel)},
+            {ParamKey::PoweronLevel, uint(v.powerOnLevel)},
+            {ParamKey::SystemFailureLevel, uint(v.systemFailureLevel)},
+    };
+    for (int scene = 0; scene < ParamKey::SceneCount; ++scene)
+        keys.insert(ParamKey::sceneLevelKey(scene), uint(v.sceneLevels[std::size_t(scene)]));
+    if (s.deviceTypes.contains(8)) {
+        const quint8 f = s.colourTypeFeatures;
+        keys.insert(ParamKey::CurColourValue, colourList(v.colour, f));
+        keys.insert(ParamKey::PoweronColourValue, colourList(v.powerOnColour, f));
+        keys.insert(ParamKey::SystemFailureColourValue, colourList(v.systemFailureColour, f));
+        for (int scene = 0; scene < ParamKey::SceneCount; ++scene) {
+            keys.insert(ParamKey::sceneColorValueKey(scene),
+                        colourList(v.sceneColours[std::size_t(scene)], f));
+        }
+    }
+    return keys;
 }
 
 FrameHammer::FrameHammer(const QSharedPointer<Port> &port, int data)

@@ -25,6 +25,10 @@ namespace loadertest {
 bool runLoad(SimMasterFixture &fixture, const QSharedPointer<DeviceData> &device, int level);
 bool runSave(SimMasterFixture &fixture, const QSharedPointer<DeviceData> &device, int level);
 
+// Sends the named IEC 62386-102 command to the short address, as the console would;
+// the answer byte, or -1.
+int sendCommand(Port &port, const QString &name, int shortAddress);
+
 // The 16-bit frames the bus carried since its log was last cleared.
 QList<quint16> frames(const sim::SimBus &bus);
 
@@ -43,6 +47,23 @@ QString extendedCommandsFollowTheirEnable(const QList<quint16> &frames, quint8 t
 // expected value asks for a key that holds an invalid value), as readable lines. Values
 // compare by number when both sides are numbers, lists element by element.
 QStringList differences(const DeviceData &device, const QVariantHash &expected);
+
+// Fails the test with the differing keys listed.
+#define COMPARE_KEYS(device, ...) \
+    do { \
+        const QStringList keyDifferences \
+                = loadertest::differences((device), QVariantHash(__VA_ARGS__)); \
+        QVERIFY2(keyDifferences.isEmpty(), qPrintable(keyDifferences.join(QLatin1String("; ")))); \
+    } while (false)
+
+// A colour as the loaders store it: [type, values...], [255] for MASK; the numbers of
+// primaries and channels come from the unit's colour type features.
+QVariantList colourList(const sim::GearColour &colour, quint8 features);
+
+// The IEC 62386-102 keys a basic read (level 1002) stores, from the unit's own state: groups,
+// limits, fade settings, the physical minimum and the 19 levels, with their colours on a
+// colour-control unit. The status byte is left out (it depends on more than the variables).
+QVariantHash basicKeysOf(const sim::ControlGear &gear);
 
 // A frame sender standing in for the GUI thread (console, direct dimming): sends the
 // frame through the port, over and over, until it is stopped. Transport failures are

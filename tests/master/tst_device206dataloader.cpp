@@ -95,7 +95,7 @@ void TestDevice206DataLoader::loadReadsTheLedValues()
             {ParamKey::FastFadeTime, 12u},    {ParamKey::MinFastFadeTime, 4u},
             {ParamKey::DimmingCurve, 1u},
     };
-    QCOMPARE(differences(*m_device, expected), QStringList());
+    COMPARE_KEYS(*m_device, expected);
     const QList<quint16> sent = frames(m_fixture->bus());
     QCOMPARE(sent.size(), 10);
     QCOMPARE(extendedCommandsFollowTheirEnable(sent, 6), QString());
@@ -138,7 +138,7 @@ void TestDevice206DataLoader::unansweredQueryEndsTheLoad()
             {ParamKey::FastFadeTime, 12u},    {ParamKey::MinFastFadeTime, QVariant()},
             {ParamKey::DimmingCurve, 0u}, // kept: never asked
     };
-    QCOMPARE(differences(*m_device, expected), QStringList());
+    COMPARE_KEYS(*m_device, expected);
     QCOMPARE(frames(m_fixture->bus()).size(), 8);
 }
 

@@ -97,7 +97,7 @@ void TestDevice250DataLoader::loadReadsTheSupply()
             {ParamKey::BusPowerMaxCurrent, 250},
             {ParamKey::BusPowerStatus, status},
     };
-    QCOMPARE(differences(*m_device, expected), QStringList());
+    COMPARE_KEYS(*m_device, expected);
     const quint16 read = command(Unit, ReadMemoryLocation);
     QCOMPARE(frames(m_fixture->bus()),
              (QList<quint16> {dtr(0, 4), dtr(1, SupplyBank), read, read, read}));

@@ -52,6 +52,7 @@ private slots:
     void textIsCutBetweenCharacters();
     void onlyKnownFieldsAreWritten();
     void refusedWriteStopsTheSave();
+    void otherSenderCannotEndTheWriteEnable();
     void otherLevelsSendNothing_data();
     void otherLevelsSendNothing();
 
@@ -118,7 +119,7 @@ void TestDevice251DataLoader::loadDecodesTheBlock()
             {ParamKey::LuminaireColor, QStringLiteral("white")},
             {ParamKey::LuminaireIdentificatiion, QStringLiteral("Panel 600x600 LED")},
     };
-    QCOMPARE(differences(*m_device, expected), QStringList());
+    COMPARE_KEYS(*m_device, expected);
     // The 16-bit values stay unsigned 64-bit numbers, as the device file expects.
     QCOMPARE(m_device->value(QLatin1String(ParamKey::Cct)).userType(), int(QMetaType::ULongLong));
 
@@ -164,7 +165,7 @@ void TestDevice251DataLoader::loadDecodesFields()
     QFETCH(QVariant, value);
     setBankBytes(location, bytes);
     QVERIFY(load());
-    QCOMPARE(differences(*m_device, {{key, value}}), QStringList());
+    COMPARE_KEYS(*m_device, {{key, value}});
 }
 
 void TestDevice251DataLoader::unansweredReadChangesNoKey()
@@ -293,6 +294,25 @@ void TestDevice251DataLoader::refusedWriteStopsTheSave()
     QCOMPARE(int(after.at(FirstLocation)), 30); // written before the refusal
     QCOMPARE(int(after.at(CriLocation + 3)), int(m_bank.at(CriLocation + 3))); // not after it
     QCOMPARE(frames(m_fixture->bus()).last(), special(WriteMemoryLocation, 90));
+}
+
+// Any other command to the unit ends its write enable: a query from another thread
+// (the console) landing among the writes would make the unit refuse the rest.
+void TestDevice251DataLoader::otherSenderCannotEndTheWriteEnable()
+{
+    QVERIFY(load());
+    FrameHammer hammer(m_fixture->port(), command(Unit, QueryStatus));
+    for (int year = 1; year <= 5; ++year) {
+        m_device->setValue(QLatin1String(ParamKey::LampManufactureYY), year);
+        m_device->setValue(QLatin1String(ParamKey::LuminaireIdentificatiion),
+                           QStringLiteral("Luminaire %1").arg(year));
+        QVERIFY(save());
+        QCOMPARE(int(m_gear->bank(LuminaireBank).at(FirstLocation)), year);
+    }
+    hammer.stop();
+    QVERIFY(hammer.sent() > 0);
+    QCOMPARE(block(m_gear->bank(LuminaireBank), IdentificationLocation, 12),
+             QByteArray("Luminaire 5").leftJustified(12, '\0'));
 }
 
 void TestDevice251DataLoader::otherLevelsSendNothing_data()

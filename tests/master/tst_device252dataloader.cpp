@@ -90,7 +90,7 @@ void TestDevice252DataLoader::loadReadsTheThreeBanks()
             {ParamKey::LoadPowerScale, 0},        {ParamKey::LoadPower, 0xFFFFFFFFull},
             {ParamKey::AutoFlush, false},
     };
-    QCOMPARE(differences(*m_device, expected), QStringList());
+    COMPARE_KEYS(*m_device, expected);
 
     const QList<quint16> sent = frames(m_fixture->bus());
     QCOMPARE(sent.size(), 3 * (2 + 12));
@@ -131,7 +131,7 @@ void TestDevice252DataLoader::loadTakesRawBytes()
     bank.data.replace(4, bytes.size(), bytes);
     m_gear->setBank(202, bank);
     QVERIFY(load(AllParameters));
-    QCOMPARE(differences(*m_device, expected), QStringList());
+    COMPARE_KEYS(*m_device, expected);
 }
 
 void TestDevice252DataLoader::missingBankEndsTheLoad()

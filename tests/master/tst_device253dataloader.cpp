@@ -146,7 +146,7 @@ void TestDevice253DataLoader::loadReadsTheThreeBanks()
             {ParamKey::LampRatedStartCnt, 500},
     };
     QCOMPARE(expected.size(), 39);
-    QCOMPARE(differences(*m_device, expected), QStringList());
+    COMPARE_KEYS(*m_device, expected);
     QCOMPARE(m_device->params().size(), 39);
     QCOMPARE(m_device->value(QLatin1String(ParamKey::GearOperatingTime)).userType(),
              int(QMetaType::UInt));

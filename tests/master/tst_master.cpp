@@ -48,6 +48,8 @@ private slots:
     void setShortAddressAbove63DeletesTheAddress();
 
     void projectLoadMergesIntoTheDeviceTable();
+    void queuedTypesAreRegisteredByName_data();
+    void queuedTypesAreRegisteredByName();
 };
 
 void tst_Master::initTestCase()
@@ -224,6 +226,21 @@ void tst_Master::projectLoadMergesIntoTheDeviceTable()
     QCOMPARE(known->value(QLatin1String(ParamKey::MaxLevel)).toInt(), 180);
     QCOMPARE(known->value(QLatin1String(ParamKey::MinLevel)).toInt(), 20);
     QCOMPARE(table.value(12)->name(), QStringLiteral("A12"));
+}
+
+void tst_Master::queuedTypesAreRegisteredByName_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    for (const char *name :
+         {"ErrorCode", "QList<uint16_t>", "QList<uint16_t>*", "DeviceData::ParamClass",
+          "DALI_Instruction::AddressingWay", "QSharedPointer<DeviceData>", "Frame", "DevState"})
+        QTest::newRow(name) << QByteArray(name);
+}
+
+void tst_Master::queuedTypesAreRegisteredByName()
+{
+    QFETCH(QByteArray, name);
+    QVERIFY(QMetaType::type(name.constData()) != QMetaType::UnknownType);
 }
 
 QTEST_GUILESS_MAIN(tst_Master)

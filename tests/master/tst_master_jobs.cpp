@@ -113,6 +113,7 @@ private slots:
 
     void eachRequestKeepsItsOwnParameters();
     void stopEndsTheJobAndDropsWaitingRequests();
+    void destroyingTheMasterLetsTheRunningJobFinish();
     void quiescentPairOnEveryWayOut_data();
     void quiescentPairOnEveryWayOut();
 
@@ -540,6 +541,26 @@ void tst_MasterJobs::stopEndsTheJobAndDropsWaitingRequests()
     QVERIFY(standIns.value(6)->calls().isEmpty());
     QCOMPARE(recorder.names(),
              (QStringList {QStringLiteral("readBankFinish"), QStringLiteral("readBankFinish")}));
+}
+
+void tst_MasterJobs::destroyingTheMasterLetsTheRunningJobFinish()
+{
+    auto bus = std::make_unique<sim::SimBus>();
+    bus->setTiming(sim::SimBus::Timing::Dali);
+    sim::BusPresets::addMultiPartUnit(*bus, 0);
+    SimMasterFixture fixture(std::move(bus));
+    QVERIFY(fixture.connect());
+
+    constexpr int Length = 20;
+    QList<uint16_t> values;
+    fixture.master->readBank(DeviceData::Class102, 0, LuminaireBank, 0, Length, &values);
+    const quint32 read = BusLog::unitCommand(0, sim::GearCode::ReadMemoryLocation);
+    QTRY_VERIFY_WITH_TIMEOUT(BusLog::count(BusLog::frames(fixture.bus(), 16), read) >= 1, 10000);
+    fixture.master.reset();
+
+    // Nothing interrupted the job: it read every location and left quiescent mode.
+    QCOMPARE(values.size(), Length);
+    QVERIFY(quiescentPairClosed(fixture.bus()));
 }
 
 void tst_MasterJobs::quiescentPairOnEveryWayOut_data()

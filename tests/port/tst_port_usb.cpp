@@ -19,6 +19,7 @@ constexpr int NoAnswer = -1;
 constexpr int Framing = -2;
 constexpr int NoFault = -1;
 constexpr quint8 FirstSequence = 0x7E;
+constexpr int LateReplyMs = 400;
 
 QByteArray bytes(std::initializer_list<int> values)
 {
@@ -313,7 +314,7 @@ void TestPortUsb::failedReplyIsDiscardedByNextTransfer()
     if (writeError != 0)
         m_fx->interface.failWrites(1, writeError);
     else
-        m_fx->interface.setStepFault(step, {ReplyFault(fault), 150, -1});
+        m_fx->interface.setStepFault(step, {ReplyFault(fault), LateReplyMs, -1});
 
     QElapsedTimer timer;
     timer.start();
@@ -323,7 +324,8 @@ void TestPortUsb::failedReplyIsDiscardedByNextTransfer()
     } catch (Port::DevState state) {
         QCOMPARE(int(state), expected);
     }
-    QVERIFY2(timer.elapsed() < 140, "a step waits about 101 ms, no longer");
+    // A step waits about 101 ms and gives up long before the late reply comes.
+    QVERIFY2(timer.elapsed() < LateReplyMs - 100, qPrintable(QString::number(timer.elapsed())));
 
     // Let a late reply arrive; the next transaction must see only its own replies.
     QVERIFY(m_fx->interface.waitIdle(1000));

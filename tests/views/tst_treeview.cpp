@@ -114,6 +114,11 @@ void TestTreeView::viewOwnsItsMenuAndStyle()
         QCOMPARE(texts, QStringList({"加载配置", "保存配置", "删除"}));
         QCOMPARE(data, QList<int>({1, 2, 3}));
         QCOMPARE(menu->actions(), view.menuActions());
+
+        // The main window's style sheet wraps the style; the view still goes cleanly.
+        view.setStyleSheet(QStringLiteral("QTreeView::item:selected { background: gray; }"));
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
     }
     QVERIFY(menu.isNull());
     QVERIFY(style.isNull());

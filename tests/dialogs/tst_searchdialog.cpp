@@ -1,0 +1,396 @@
+// The search dialog driving a real bus master on a simulated bus: the progress bars and the
+// status line, the list of found devices, and the ways a run ends.
+
+#include "dialogs/searchdialog.h"
+#include "helper_modal.h"
+#include "lumoraresources.h"
+#include "simmasterfixture.h"
+
+#include "data/paramkeys.h"
+#include "master/searchoption.h"
+#include "port/portregistry.h"
+#include "sim/buspresets.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+QStringList row(QDialog *dialog, int r)
+{
+    const QAbstractItemModel *model
+            = dialog->findChild<QTableView *>(QStringLiteral("tableView"))->model();
+    QStringList cells;
+    for (int c = 0; c < model->columnCount(); ++c)
+        cells << model->index(r, c).data().toString();
+    return cells;
+}
+
+int rowCount(QDialog *dialog)
+{
+    const QAbstractItemModel *model
+            = dialog->findChild<QTableView *>(QStringLiteral("tableView"))->model();
+    return model ? model->rowCount() : 0;
+}
+
+struct Bars
+{
+    int totalMax = -1;
+    int totalValue = -1;
+    int resMax = -1;
+    int resValue = -1;
+    QString log;
+};
+
+Bars bars(QDialog *dialog)
+{
+    Bars b;
+    auto *total = dialog->findChild<QProgressBar *>(QStringLiteral("TotalProgressBar"));
+    auto *res = dialog->findChild<QProgressBar *>(QStringLiteral("ResProgressBar"));
+    b.totalMax = total->maximum();
+    b.totalValue = total->value();
+    b.resMax = res->maximum();
+    b.resValue = res->value();
+    b.log = dialog->findChild<QLabel *>(QStringLiteral("LogText"))->text();
+    return b;
+}
+
+QVariantList list(std::initializer_list<int> values)
+{
+    QVariantList result;
+    for (int v : values)
+        result << v;
+    return result;
+}
+
+} // namespace
+
+class tst_SearchDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void withoutMasterReturnsAtOnce();
+    void runShowsProgressAndEnds_data();
+    void runShowsProgressAndEnds();
+    void searchListsUnitsItAddresses();
+    void escapeStopsWorkingMaster();
+    void startClearsPreviousResults();
+    void foundDeviceRows_data();
+    void foundDeviceRows();
+    void unknownAddressAddsNoRow();
+    void rebindingKeepsOneConnectionEach();
+    void progressBars_data();
+    void progressBars();
+
+private:
+    std::unique_ptr<SimMasterFixture> m_fixture;
+};
+
+void tst_SearchDialog::initTestCase()
+{
+    initLumoraResources();
+}
+
+void tst_SearchDialog::init()
+{
+    m_fixture = std::make_unique<SimMasterFixture>(sim::BusPresets::oneAddressedUnit());
+    QVERIFY(m_fixture->connect());
+    m_fixture->master->setSearchOption(ExtendedSearch | BaseStep);
+}
+
+void tst_SearchDialog::cleanup()
+{
+    m_fixture.reset();
+}
+
+void tst_SearchDialog::withoutMasterReturnsAtOnce()
+{
+    SearchDialog dialog;
+    QCOMPARE(dialog.startSearch(), -1);
+    QVERIFY(dialog.isHidden());
+
+    QWeakPointer<Master> gone;
+    {
+        QSharedPointer<Master> temporary(new Master(PortRegistry::UsbPortType));
+        gone = temporary;
+    }
+    dialog.setMaster(gone);
+    QCOMPARE(dialog.startSearch(), -1);
+    QVERIFY(dialog.isHidden());
+    dialog.foundDevice(0);
+    dialog.stop();
+}
+
+void tst_SearchDialog::runShowsProgressAndEnds_data()
+{
+    QTest::addColumn<QString>("endBy");
+    QTest::addColumn<int>("result");
+    QTest::newRow("confirm") << "confirm" << 1;
+    QTest::newRow("close button") << "close" << 0;
+    QTest::newRow("Escape") << "escape" << 0;
+}
+
+void tst_SearchDialog::runShowsProgressAndEnds()
+{
+    QFETCH(QString, endBy);
+    SearchDialog dialog;
+    dialog.setMaster(m_fixture->master);
+
+    Bars last;
+    int rows = -1;
+    QStringList headers;
+    QList<int> widths;
+    whenReady(
+            &dialog,
+            [&dialog]() {
+                return dialog.isVisible() && bars(&dialog).log == QStringLiteral("查找结束!");
+            },
+            [&]() {
+                last = bars(&dialog);
+                rows = rowCount(&dialog);
+                auto *view = dialog.findChild<QTableView *>(QStringLiteral("tableView"));
+                for (int c = 0; c < 4; ++c) {
+                    headers << view->model()->headerData(c, Qt::Horizontal).toString();
+                    widths << view->columnWidth(c);
+                }
+                if (endBy == QLatin1String("confirm"))
+                    dialog.findChild<QPushButton *>(QStringLiteral("StopSearch_btn"))->click();
+                else if (endBy == QLatin1String("close"))
+                    dialog.findChild<QToolButton *>(QStringLiteral("CloseButton"))->click();
+                else
+                    QTest::keyClick(&dialog, Qt::Key_Escape);
+            });
+    const int result = dialog.startSearch();
+
+    QTEST(result, "result");
+    QVERIFY(dialog.isHidden());
+    QVERIFY(!m_fixture->master->isBusy());
+    // The final report fills both bars: both phases done, 64 of 64 addresses.
+    QCOMPARE(last.totalMax, 2);
+    QCOMPARE(last.totalValue, 2);
+    QCOMPARE(last.resMax, 64);
+    QCOMPARE(last.resValue, 64);
+    QCOMPARE(rows, m_fixture->master->devices().size());
+    QCOMPARE(headers,
+             (QStringList {QStringLiteral("设备"), QStringLiteral("GTIN"), QStringLiteral("SN"),
+                           QStringLiteral("类型")}));
+    QCOMPARE(widths.mid(0, 3), (QList<int> {80, 150, 150}));
+}
+
+void tst_SearchDialog::searchListsUnitsItAddresses()
+{
+    // Two units without a short address: the search gives them addresses and lists both.
+    SimMasterFixture fixture(sim::BusPresets::twoUnaddressedUnits());
+    QVERIFY(fixture.connect());
+    fixture.master->setSearchOption(ExtendedSearch | BaseStep);
+    SearchDialog dialog;
+    dialog.setMaster(fixture.master);
+
+    QStringList names;
+    QStringList hints;
+    QObject watcher;
+    connect(fixture.master.data(), &Master::signals_searchProgress, &watcher,
+            [&hints](int, int, int, int, const QString &hint) { hints << hint; });
+    whenReady(
+            &dialog,
+            [&dialog]() {
+                return dialog.isVisible() && bars(&dialog).log == QStringLiteral("查找结束!");
+            },
+            [&]() {
+                for (int r = 0; r < rowCount(&dialog); ++r)
+                    names << row(&dialog, r).first();
+                dialog.findChild<QPushButton *>(QStringLiteral("StopSearch_btn"))->click();
+            },
+            60000);
+    QCOMPARE(dialog.startSearch(), 1);
+
+    names.sort();
+    QCOMPARE(names, (QStringList {QStringLiteral("A0"), QStringLiteral("A1")}));
+    QCOMPARE(fixture.master->devices().size(), 2);
+    QCOMPARE(hints.first(), QStringLiteral("正在查找设备..."));
+    QCOMPARE(hints.last(), QStringLiteral("查找结束!"));
+}
+
+void tst_SearchDialog::escapeStopsWorkingMaster()
+{
+    // The master is still busy with a long bank read when the search is asked for, and
+    // Escape comes before either ends: both must be over when the run returns.
+    m_fixture->bus().setTiming(sim::SimBus::Timing::Dali);
+    QList<uint16_t> values;
+    m_fixture->master->readBank(DeviceData::Class102, 0, 0, 0, 200, &values);
+
+    SearchDialog dialog;
+    dialog.setMaster(m_fixture->master);
+    whenModalShown(&dialog, [](QDialog *d) {
+        QTest::qWait(100);
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    QCOMPARE(dialog.startSearch(), 0);
+    QVERIFY(!m_fixture->master->isBusy());
+    const int read = values.size();
+    QVERIFY(read < 200);
+    QTest::qWait(200);
+    QCOMPARE(values.size(), read);
+}
+
+void tst_SearchDialog::startClearsPreviousResults()
+{
+    SearchDialog dialog;
+    dialog.setMaster(m_fixture->master);
+    const QSharedPointer<DeviceData> device
+            = m_fixture->master->createDevice(DeviceData::Class102, 5);
+    dialog.foundDevice(5);
+    dialog.searchProgress(2, 1, 64, 30, QStringLiteral("正在扫描地址(64/30)..."));
+    QCOMPARE(rowCount(&dialog), 1);
+
+    // Captured as soon as the dialog shows, before any report of the new search.
+    int rowsAtStart = -1;
+    Bars atStart;
+    whenShown(&dialog, [&]() {
+        rowsAtStart = rowCount(&dialog);
+        atStart = bars(&dialog);
+    });
+    whenReady(
+            &dialog,
+            [&dialog]() {
+                return dialog.isVisible() && bars(&dialog).log == QStringLiteral("查找结束!");
+            },
+            [&dialog]() {
+                dialog.findChild<QPushButton *>(QStringLiteral("StopSearch_btn"))->click();
+            });
+    QCOMPARE(dialog.startSearch(), 1);
+    QCOMPARE(rowsAtStart, 0);
+    QCOMPARE(atStart.log, QString());
+    QCOMPARE(atStart.totalMax, 1);
+    QCOMPARE(atStart.totalValue, 0);
+    QCOMPARE(atStart.resMax, 0); // busy
+}
+
+void tst_SearchDialog::foundDeviceRows_data()
+{
+    QTest::addColumn<QVariantHash>("params");
+    QTest::addColumn<QStringList>("cells");
+
+    const QString gtin = QLatin1String(ParamKey::Gtin);
+    const QString serial = QLatin1String(ParamKey::IdentifyNum);
+    const QString types = QLatin1String(ParamKey::DeviceTypes);
+    QTest::newRow("LED with bus power supply")
+            << QVariantHash {{gtin, quint64(4012345678901)},
+                             {serial, quint64(123456789)},
+                             {types, list({6, 49})}}
+            << QStringList {"A7", "4012345678901", "123456789", "DT6;"};
+    QTest::newRow("colour and LED")
+            << QVariantHash {{types, list({6, 8})}} << QStringList {"A7", "0", "0", "DT6;DT8;"};
+    QTest::newRow("no types") << QVariantHash {{types, QVariantList()}}
+                              << QStringList {"A7", "0", "0", ""};
+    QTest::newRow("nothing known") << QVariantHash() << QStringList {"A7", "0", "0", ""};
+    QTest::newRow("input devices")
+            << QVariantHash {{types, list({200, 52, 207})}}
+            << QStringList {"A7", "0", "0", "301 push button;333 manual configuration;"};
+    QTest::newRow("largest numbers")
+            << QVariantHash {{gtin, quint64(0xFFFFFFFFFFFF)}, {serial, quint64(0xFFFFFFFFFFFFFFFF)}}
+            << QStringList {"A7", "281474976710655", "18446744073709551615", ""};
+}
+
+void tst_SearchDialog::foundDeviceRows()
+{
+    QFETCH(QVariantHash, params);
+    QFETCH(QStringList, cells);
+
+    SearchDialog dialog;
+    dialog.setMaster(m_fixture->master);
+    const QSharedPointer<DeviceData> device
+            = m_fixture->master->createDevice(DeviceData::Class102, 7);
+    device->setParams(params);
+    // As the master reports it, from its own thread.
+    emit m_fixture->master->signals_foundDevice(7);
+    QCOMPARE(rowCount(&dialog), 1);
+    QCOMPARE(row(&dialog, 0), cells);
+    const QAbstractItemModel *model
+            = dialog.findChild<QTableView *>(QStringLiteral("tableView"))->model();
+    QCOMPARE(model->index(0, 3).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
+
+    // The same address reported again gives a second, identical row.
+    dialog.foundDevice(7);
+    QCOMPARE(rowCount(&dialog), 2);
+    QCOMPARE(row(&dialog, 1), cells);
+}
+
+void tst_SearchDialog::unknownAddressAddsNoRow()
+{
+    SearchDialog dialog;
+    dialog.setMaster(m_fixture->master);
+    dialog.foundDevice(12);
+    QCOMPARE(rowCount(&dialog), 0);
+}
+
+void tst_SearchDialog::rebindingKeepsOneConnectionEach()
+{
+    SearchDialog dialog;
+    dialog.setMaster(m_fixture->master);
+    dialog.setMaster(m_fixture->master);
+    m_fixture->master->createDevice(DeviceData::Class102, 3);
+    emit m_fixture->master->signals_foundDevice(3);
+    QCOMPARE(rowCount(&dialog), 1);
+
+    QueuedCallCounter calls(&dialog);
+    int reports = 0;
+    QObject counter;
+    connect(m_fixture->master.data(), &Master::signals_searchProgress, &counter,
+            [&reports]() { ++reports; });
+    whenReady(
+            &dialog,
+            [&dialog]() {
+                return dialog.isVisible() && bars(&dialog).log == QStringLiteral("查找结束!");
+            },
+            [&dialog]() {
+                QTest::qWait(50);
+                dialog.findChild<QPushButton *>(QStringLiteral("StopSearch_btn"))->click();
+            });
+    QCOMPARE(dialog.startSearch(), 1);
+    // One queued call per report of the search.
+    QCOMPARE(calls.count, reports + rowCount(&dialog));
+
+    // A new master replaces the old one: the old one's reports no longer arrive.
+    SimMasterFixture other(sim::BusPresets::oneAddressedUnit());
+    dialog.setMaster(other.master);
+    emit m_fixture->master->signals_searchProgress(1, 0, 64, 3, QStringLiteral("old"));
+    emit other.master->signals_searchProgress(1, 0, 64, 5, QStringLiteral("new"));
+    QCOMPARE(bars(&dialog).log, QStringLiteral("new"));
+}
+
+void tst_SearchDialog::progressBars_data()
+{
+    QTest::addColumn<QList<int>>("report");
+    QTest::addColumn<QList<int>>("shown"); // total max, value, current max, value
+
+    QTest::newRow("scanning") << QList<int> {2, 0, 64, 17} << QList<int> {2, 0, 64, 17};
+    QTest::newRow("no scan running: busy bar")
+            << QList<int> {2, 1, 0, 0} << QList<int> {2, 1, 0, 0};
+    QTest::newRow("finished") << QList<int> {1, 1, 64, 64} << QList<int> {1, 1, 64, 64};
+}
+
+void tst_SearchDialog::progressBars()
+{
+    QFETCH(QList<int>, report);
+    QFETCH(QList<int>, shown);
+    SearchDialog dialog;
+    dialog.searchProgress(report.at(0), report.at(1), report.at(2), report.at(3),
+                          QStringLiteral("正在发现设备..."));
+    const Bars b = bars(&dialog);
+    QCOMPARE((QList<int> {b.totalMax, b.totalValue, b.resMax, b.resValue}), shown);
+    QCOMPARE(b.log, QStringLiteral("正在发现设备..."));
+}
+
+QTEST_MAIN(tst_SearchDialog)
+#include "tst_searchdialog.moc"
