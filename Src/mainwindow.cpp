@@ -5,7 +5,9 @@
 #include "dali/instructioninfo.h"
 #include "data/devicedata.h"
 #include "data/paramkeys.h"
+#include "dialogs/devicesyncdialog.h"
 #include "dialogs/quickdimming.h"
+#include "dialogs/searchdialog.h"
 #include "master/master.h"
 #include "pages/basicdevicepage.h"
 #include "pages/buspowersupply.h"
@@ -102,6 +104,11 @@ MainWindow::MainWindow(QWidget *parent)
             QRegularExpression(QLatin1String(OemGtinPattern)), this));
     ui->OEM_IdentifyNumber->setValidator(new QRegularExpressionValidator(
             QRegularExpression(QLatin1String(OemIdentifyNumberPattern)), this));
+
+    // Made after the form's connection by name, so their close buttons never reach the
+    // window's own close slot.
+    searchDialog = new SearchDialog(this);
+    syncDialog = new DeviceSyncDialog(this);
 
     connectGroupButtons();
 
