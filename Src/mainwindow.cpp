@@ -161,6 +161,17 @@ MainWindow::MainWindow(QWidget *parent)
 
 MainWindow::~MainWindow()
 {
+    // Nothing may call back into this window from here on: its widgets are torn down below
+    // and by the base class, and some announce changes while they go (the tree view reports
+    // a new current index when its model is taken away).
+    for (QObject *child : findChildren<QObject *>())
+        disconnect(child, nullptr, this, nullptr);
+    for (DevicePage *page : qAsConst(devicePages))
+        disconnect(page, nullptr, this, nullptr);
+    if (boundPort)
+        disconnect(boundPort.data(), nullptr, this, nullptr);
+    sequenceTimer.stop();
+
     delete quickDimmingDialog;
     quickDimmingDialog = nullptr;
 
