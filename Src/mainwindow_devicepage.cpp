@@ -59,6 +59,14 @@ QString textValue(const DeviceData &data, const char *key, const char *fallback)
     return value.isValid() ? value.toString() : QString::fromLatin1(fallback);
 }
 
+// A tab takes "&" for the mark of its shortcut letter: a page title such as "诊断&维护" keeps
+// its "&" only doubled.
+QString tabTitleOf(const DevicePage &page)
+{
+    QString title = page.title();
+    return title.replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
 int intValue(const DeviceData &data, const char *key, int fallback)
 {
     bool ok = false;
@@ -101,13 +109,13 @@ void MainWindow::showDeviceNode(NodeItem *node, bool allowLoading)
 
     const QList<int> deviceTypes = data->intList(QLatin1String(ParamKey::DeviceTypes));
     if (DevicePage *basic = devicePages.value(BasicPageKey))
-        ui->DevicePages->addTab(basic, basic->title());
+        ui->DevicePages->addTab(basic, tabTitleOf(*basic));
     QString typeText;
     for (int type : deviceTypes) {
         // Types without a page of their own (device type 7, unknown ones) are only named.
         DevicePage *page = devicePages.value(type);
         if (page && ui->DevicePages->indexOf(page) < 0)
-            ui->DevicePages->addTab(page, page->title());
+            ui->DevicePages->addTab(page, tabTitleOf(*page));
         typeText += deviceTypeName(type) + QLatin1String(DeviceTypeSeparator);
     }
     ui->DeviceType->setText(typeText);
@@ -185,7 +193,7 @@ bool MainWindow::showGroupNode(NodeItem *node)
         DevicePage *page = devicePages.value(key);
         if (!page)
             continue;
-        ui->DevicePages->addTab(page, page->title());
+        ui->DevicePages->addTab(page, tabTitleOf(*page));
         page->setNode(node);
         page->updatePage();
     }

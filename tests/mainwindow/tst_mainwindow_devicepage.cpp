@@ -16,6 +16,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeySequence>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,11 +33,17 @@ namespace {
 const int ColourTemperatureType = 0x20;
 const int MaskColour = 255;
 
+// The titles as the tabs show them; empty when a tab would take one of its letters for a
+// shortcut.
 QStringList tabTitles(const QTabWidget *tabs)
 {
     QStringList titles;
-    for (int i = 0; i < tabs->count(); ++i)
-        titles.append(tabs->tabText(i));
+    for (int i = 0; i < tabs->count(); ++i) {
+        QString text = tabs->tabText(i);
+        if (!QKeySequence::mnemonic(text).isEmpty())
+            return {};
+        titles.append(text.replace(QLatin1String("&&"), QLatin1String("&")));
+    }
     return titles;
 }
 
