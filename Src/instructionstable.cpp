@@ -15,21 +15,17 @@ const int DelayWidth = 100;
 
 InstructionsTable::InstructionsTable(QWidget *parent)
     : QTableView(parent)
-    , m_model(0, ColumnCount)
 {
-    m_model.setHorizontalHeaderLabels({QStringLiteral("NAME"), QStringLiteral("CMD"),
-                                       QStringLiteral("ADDR"), QStringLiteral("DATA"),
-                                       QStringLiteral("ACK"), QStringLiteral("DELAY")});
     setModel(&m_model);
 
     QHeaderView *header = horizontalHeader();
-    header->setSectionResizeMode(NameColumn, QHeaderView::Interactive);
-    for (int column = CommandColumn; column <= AckColumn; ++column)
+    header->setSectionResizeMode(JsonModel::NameColumn, QHeaderView::Interactive);
+    for (int column = JsonModel::CommandColumn; column <= JsonModel::AckColumn; ++column)
         header->setSectionResizeMode(column, QHeaderView::Fixed);
-    header->setSectionResizeMode(DelayColumn, QHeaderView::Stretch);
+    header->setSectionResizeMode(JsonModel::DelayColumn, QHeaderView::Stretch);
     const int widths[] = {CommandWidth, AddressWidth, DataWidth, AckWidth, DelayWidth};
-    for (int column = CommandColumn; column <= DelayColumn; ++column)
-        header->resizeSection(column, widths[column - CommandColumn]);
+    for (int column = JsonModel::CommandColumn; column <= JsonModel::DelayColumn; ++column)
+        header->resizeSection(column, widths[column - JsonModel::CommandColumn]);
 }
 
 InstructionsTable::~InstructionsTable() = default;
