@@ -4,7 +4,9 @@
 
 namespace {
 
-// Widths of the columns after the name; the name column is the user's to size.
+// The name column starts wide enough for most command names; the user sizes it from there.
+const int NameWidth = 280;
+// Widths of the columns after the name.
 const int CommandWidth = 100;
 const int AddressWidth = 150;
 const int DataWidth = 100;
@@ -20,6 +22,7 @@ InstructionsTable::InstructionsTable(QWidget *parent)
 
     QHeaderView *header = horizontalHeader();
     header->setSectionResizeMode(JsonModel::NameColumn, QHeaderView::Interactive);
+    header->resizeSection(JsonModel::NameColumn, NameWidth);
     for (int column = JsonModel::CommandColumn; column <= JsonModel::AckColumn; ++column)
         header->setSectionResizeMode(column, QHeaderView::Fixed);
     header->setSectionResizeMode(JsonModel::DelayColumn, QHeaderView::Stretch);

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -66,6 +67,7 @@ private slots:
     void inputsFollowTheCommand_data();
     void inputsFollowTheCommand();
     void returningToATabRecomposesItsFrame();
+    void hexFieldsDrawCapitals();
     void sendWithoutInterfaceChangesNothing();
 
 private:
@@ -302,6 +304,17 @@ void tst_MainWindowConsole::returningToATabRecomposesItsFrame()
     console.widget<QTabWidget>("InstructionTabView")->setCurrentIndex(ConsoleWindow::Tab16);
     QCOMPARE(console.composedFrame(), 0xC342u);
     QVERIFY(console.widget<QWidget>("AddressingSettingFrame")->isHidden());
+}
+
+void tst_MainWindowConsole::hexFieldsDrawCapitals()
+{
+    // The text is drawn by the spin box's editor, which the window's style sheets keep from
+    // taking the spin box's font.
+    for (const char *name : {"Instruction102Code", "Instruction103Code", "InstructionACK"}) {
+        auto *editor = m_console->widget<QSpinBox>(name)->findChild<QLineEdit *>();
+        QVERIFY(editor);
+        QCOMPARE(editor->font().capitalization(), QFont::AllUppercase);
+    }
 }
 
 void tst_MainWindowConsole::sendWithoutInterfaceChangesNothing()
