@@ -460,6 +460,13 @@ void tst_MainWindowSequence::filesSaveAndLoadTheTable()
     QTRY_COMPARE(catcher.messages.size(), 5);
     QCOMPARE(catcher.messages.at(4).text, QStringLiteral("指令序列加载成功!"));
     QCOMPARE(console.sequence()->rowCount(), 0);
+
+    // A file that cannot be written is reported as such.
+    prompts.answers = QStringList {QDir::currentPath()};
+    console.click("InstructionSEQ_Save");
+    QTRY_COMPARE(catcher.messages.size(), 6);
+    QCOMPARE(catcher.messages.at(5).title, QStringLiteral("指令序列保存"));
+    QCOMPARE(catcher.messages.at(5).text, QStringLiteral("指令序列保存失败，请检查路径后重试!"));
 }
 
 void tst_MainWindowSequence::hostileFileSendsOnlyMaskedFrames()
