@@ -55,6 +55,7 @@ struct Row
     double pausesS = 0;
     FrameCounts frames;
     bool ok = false;
+    QString lastHint; // the search's last progress text
 };
 
 bool isSetupFrame(const sim::SimBus::LogEntry &entry)
@@ -163,6 +164,9 @@ public:
                                  [&] { finished(true); }),
                 QObject::connect(master.data(), &Master::signals_error, &loop,
                                  [&] { finished(false); }),
+                QObject::connect(
+                        master.data(), &Master::signals_searchProgress, &loop,
+                        [&](int, int, int, int, const QString &hint) { row.lastHint = hint; }),
         };
         QTimer::singleShot(JobTimeoutMs, &loop, [&] { finished(false); });
 
@@ -233,29 +237,37 @@ QList<Row> loadRows()
     for (const Unit &unit : units) {
         const QSharedPointer<DeviceData> device
                 = bench.master->createDevice(DeviceData::Class102, unit.address);
+        const auto load = [&] {
+            bench.master->load(device, DALI_Instruction::ShortAddress, -1);
+        };
+        // The device types first, as the search reads them: they choose the part loaders.
+        bench.master->setOperationLevel(QueryDeviceTypes);
+        bench.run(QString(), 1, load);
         bench.master->setOperationLevel(AllParameters);
         rows.append(
-                bench.run(QStringLiteral("load 1001, %1").arg(QLatin1String(unit.kind)), 1,
-                          [&] { bench.master->load(device, DALI_Instruction::ShortAddress, -1); }));
+                bench.run(QStringLiteral("load 1001, %1").arg(QLatin1String(unit.kind)), 1, load));
     }
     return rows;
 }
 
 void printRows(const QList<Row> &rows)
 {
-    std::printf("%-30s %5s %8s %7s %8s %8s %7s %7s %8s %6s %8s %8s %8s\n", "job", "units", "wall s",
-                "frames", "fr/unit", "search/u", "addr/u", "load/u", "presence", "setup", "bus s",
-                "pauses s", "wall/bus");
+    std::printf("%-30s %5s %8s %7s %8s %8s %7s %7s %8s %6s %8s %8s %10s %8s\n", "job", "units",
+                "wall s", "frames", "fr/unit", "search/u", "addr/u", "load/u", "presence", "setup",
+                "bus s", "pauses s", "(w-p)/bus", "wall/bus");
     double worst = 0;
     for (const Row &row : rows) {
         const double units = std::max(row.units, 1);
         const double ratio = row.busS > 0 ? row.wallS / row.busS : 0;
+        const double withoutPauses = row.busS > 0 ? (row.wallS - row.pausesS) / row.busS : 0;
         worst = std::max(worst, ratio);
-        std::printf("%-30s %5d %8.2f %7d %8.1f %8.1f %7.1f %7.1f %8d %6d %8.2f %8.2f %8.3f%s\n",
+        std::printf("%-30s %5d %8.2f %7d %8.1f %8.1f %7.1f %7.1f %8d %6d %8.2f %8.2f %10.3f "
+                    "%8.3f%s\n",
                     qPrintable(row.job), row.units, row.wallS, row.frames.total,
                     row.frames.total / units, row.frames.searchSteps / units,
                     row.frames.addressing / units, row.frames.load / units, row.frames.presence,
-                    row.frames.setup, row.busS, row.pausesS, ratio, row.ok ? "" : "  FAILED");
+                    row.frames.setup, row.busS, row.pausesS, withoutPauses, ratio,
+                    row.ok ? "" : "  FAILED");
     }
     std::printf("worst wall/bus ratio: %.3f\n", worst);
 }
@@ -272,8 +284,10 @@ int main(int argc, char **argv)
     QList<Row> rows;
     for (int units : {1, 16, 64}) {
         rows.append(searchRow(units));
-        std::fprintf(stderr, "%s: %.1f s\n", qPrintable(rows.constLast().job),
-                     rows.constLast().wallS);
+        // A bus error here is mostly a loaded machine: the port gives up on a reply after
+        // about 100 ms, and a simulator thread that waits that long for a processor is late.
+        std::fprintf(stderr, "%s: %.1f s, %s\n", qPrintable(rows.constLast().job),
+                     rows.constLast().wallS, qPrintable(rows.constLast().lastHint));
     }
     rows.append(loadRows());
     printRows(rows);

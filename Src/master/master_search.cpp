@@ -11,6 +11,8 @@
 
 #include <QThread>
 
+#include <utility>
+
 namespace {
 
 const char StartQuiescentName[] = "START QUIESCENT MODE";
@@ -39,7 +41,8 @@ constexpr unsigned long SearchSettleMs = 500;
 struct SearchStopped
 { };
 
-// One run of the search job, in the worker thread.
+// One run of the search job in the worker thread: the scan of the short addresses, then the
+// discovery of the units without one, reporting through the master's signals.
 class BusSearch
 {
 public:

@@ -39,6 +39,12 @@ QStandardItem *centredItem(const QString &text, Qt::ItemFlags flags)
     return item;
 }
 
+// An unsigned 64-bit parameter in decimal; 0 when absent.
+QString numberText(const DeviceData &device, const char *key)
+{
+    return QString::number(device.value(QString::fromLatin1(key), 0).toULongLong());
+}
+
 } // namespace
 
 TableView::TableView(QWidget *parent)
@@ -157,12 +163,8 @@ void TableView::appendDeviceRow(const DeviceData &device)
             state,
             centredItem(device.name(), editable),
             centredItem(QString::number(device.address()), editable),
-            centredItem(QString::number(
-                                device.value(QString::fromLatin1(ParamKey::Gtin), 0).toULongLong()),
-                        readOnly),
-            centredItem(QString::number(device.value(QString::fromLatin1(ParamKey::IdentifyNum), 0)
-                                                .toULongLong()),
-                        readOnly),
+            centredItem(numberText(device, ParamKey::Gtin), readOnly),
+            centredItem(numberText(device, ParamKey::IdentifyNum), readOnly),
             typesItem,
     });
 }

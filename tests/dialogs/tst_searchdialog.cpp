@@ -82,6 +82,7 @@ private slots:
     void withoutMasterReturnsAtOnce();
     void runShowsProgressAndEnds_data();
     void runShowsProgressAndEnds();
+    void searchListsUnitsItAddresses();
     void escapeStopsWorkingMaster();
     void startClearsPreviousResults();
     void foundDeviceRows_data();
@@ -184,6 +185,40 @@ void tst_SearchDialog::runShowsProgressAndEnds()
              (QStringList {QStringLiteral("设备"), QStringLiteral("GTIN"), QStringLiteral("SN"),
                            QStringLiteral("类型")}));
     QCOMPARE(widths.mid(0, 3), (QList<int> {80, 150, 150}));
+}
+
+void tst_SearchDialog::searchListsUnitsItAddresses()
+{
+    // Two units without a short address: the search gives them addresses and lists both.
+    SimMasterFixture fixture(sim::BusPresets::twoUnaddressedUnits());
+    QVERIFY(fixture.connect());
+    fixture.master->setSearchOption(ExtendedSearch | BaseStep);
+    SearchDialog dialog;
+    dialog.setMaster(fixture.master);
+
+    QStringList names;
+    QStringList hints;
+    QObject watcher;
+    connect(fixture.master.data(), &Master::signals_searchProgress, &watcher,
+            [&hints](int, int, int, int, const QString &hint) { hints << hint; });
+    whenReady(
+            &dialog,
+            [&dialog]() {
+                return dialog.isVisible() && bars(&dialog).log == QStringLiteral("查找结束!");
+            },
+            [&]() {
+                for (int r = 0; r < rowCount(&dialog); ++r)
+                    names << row(&dialog, r).first();
+                dialog.findChild<QPushButton *>(QStringLiteral("StopSearch_btn"))->click();
+            },
+            60000);
+    QCOMPARE(dialog.startSearch(), 1);
+
+    names.sort();
+    QCOMPARE(names, (QStringList {QStringLiteral("A0"), QStringLiteral("A1")}));
+    QCOMPARE(fixture.master->devices().size(), 2);
+    QCOMPARE(hints.first(), QStringLiteral("正在查找设备..."));
+    QCOMPARE(hints.last(), QStringLiteral("查找结束!"));
 }
 
 void tst_SearchDialog::escapeStopsWorkingMaster()

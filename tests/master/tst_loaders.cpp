@@ -255,14 +255,14 @@ void tst_Loaders::refusalsSendNothing()
     SimMasterFixture fixture(sim::BusPresets::oneAddressedUnit());
     QVERIFY(fixture.connect());
     LoaderUnderTest loader(fixture.master.data());
-    QSharedPointer<DeviceData> device(new DeviceData(DeviceData::Class102, 0));
+    const QSharedPointer<DeviceData> device(new DeviceData(DeviceData::Class102, 0));
     device->setValue(QLatin1String(ParamKey::DeviceTypes), QVariantList {6u});
 
     QVERIFY(!loader.gear.loadFromDevice(DALI_Instruction::ShortAddress, -1, device,
                                         QueryDeviceTypes));
     QVERIFY(!loader.gear.saveToDevice(DALI_Instruction::ShortAddress, -1, device, AllParameters));
-    const QWeakPointer<DeviceData> gone = device;
-    device.reset();
+    // Device data that is gone by the time the job runs.
+    const QWeakPointer<DeviceData> gone;
     QVERIFY(!loader.gear.loadFromDevice(DALI_Instruction::ShortAddress, 0, gone, QueryDeviceTypes));
     QVERIFY(!loader.gear.saveToDevice(DALI_Instruction::ShortAddress, 0, gone, AllParameters));
     QVERIFY(fixture.bus().log().isEmpty());
