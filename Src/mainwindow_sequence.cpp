@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QIcon>
 #include <QJsonArray>
+#include <QSignalBlocker>
 
 #include <limits>
 
@@ -404,7 +405,8 @@ void MainWindow::on_LoopExecute_toggled(bool checked)
 {
     const int row = currentSequenceRow(ui);
     if (checked && row < 0) {
-        // Nothing to start from: the button springs back.
+        // Nothing to start from: the button springs back, and nothing else changes.
+        const QSignalBlocker blocker(ui->LoopExecute);
         ui->LoopExecute->setChecked(false);
         return;
     }

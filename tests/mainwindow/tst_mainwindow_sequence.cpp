@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QMenu>
 #include <QSlider>
 #include <QSpinBox>
@@ -84,7 +85,9 @@ private slots:
     void selectedEntryComposesItsCodeAgain_data();
     void selectedEntryComposesItsCodeAgain();
     void moveAndRemoveKeepCodesAndButtons();
+    void stepRecordsTheAnswerAndMovesOn();
     void loopRunsItsPassesAndRecordsAnswers();
+    void loopStopsWhenReleased_data();
     void loopStopsWhenReleased();
     void filesSaveAndLoadTheTable();
     void hostileFileSendsOnlyMaskedFrames();
@@ -381,24 +384,80 @@ void tst_MainWindowSequence::loopRunsItsPassesAndRecordsAnswers()
     QCOMPARE(console.takeRequests(), SentRequests {once.at(2)});
 }
 
-void tst_MainWindowSequence::loopStopsWhenReleased()
+void tst_MainWindowSequence::stepRecordsTheAnswerAndMovesOn()
 {
     ConsoleWindow &console = *m_console;
+    add(0, Standard, QStringLiteral("QUERY CONTROL GEAR PRESENT"), Short, 1); // answers
+    add(0, Standard, QStringLiteral("OFF"), Short, 3);                        // no answer asked
+    const JsonModel *model = console.sequence();
+    console.selectRow(0);
+    console.takeRequests();
+
+    console.click("StepExecute");
+    QCOMPARE(console.takeRequests(), SentRequests({SentRequest {16, 0x01, 0x0391, 0, 0, 0}}));
+    QCOMPARE(valueAt(model, 0, SequenceEntry::Ack), qint64(0xFF));
+    QCOMPARE(console.currentRow(), 1);
+
+    // The last row wraps round to the first.
+    console.click("StepExecute");
+    QCOMPARE(console.takeRequests(), SentRequests({SentRequest {16, 0x00, 0x0700, 0, 0, 0}}));
+    QCOMPARE(valueAt(model, 1, SequenceEntry::Ack), qint64(SequenceEntry::NoAck));
+    QCOMPARE(console.currentRow(), 0);
+
+    // Without an interface the entry keeps its answer and stays current.
+    console.interface().unplug();
+    QVERIFY(QTest::qWaitFor([&]() {
+        return console.widget<QLabel>("StatusText")->text() == QStringLiteral("设备已断开");
+    }));
+    console.takeRequests();
+    console.click("StepExecute");
+    QCOMPARE(console.takeRequests(), SentRequests());
+    QCOMPARE(valueAt(model, 0, SequenceEntry::Ack), qint64(0xFF));
+    QCOMPARE(console.currentRow(), 0);
+    console.interface().plug();
+    QVERIFY(console.waitForLink());
+}
+
+void tst_MainWindowSequence::loopStopsWhenReleased_data()
+{
+    QTest::addColumn<int>("passes");
+    QTest::newRow("until released") << 0;
+    QTest::newRow("stopped before its passes are done") << 1000;
+}
+
+void tst_MainWindowSequence::loopStopsWhenReleased()
+{
+    QFETCH(int, passes);
+
+    ConsoleWindow &console = *m_console;
     console.widget<QSpinBox>("SendDelay")->setValue(5);
+    add(0, Standard, QStringLiteral("QUERY CONTROL GEAR PRESENT"), Short, 1);
     add(0, Standard, QStringLiteral("UP"), Short, 1);
     add(0, Standard, QStringLiteral("DOWN"), Short, 1);
-    console.widget<QSpinBox>("ExecuteCount")->setValue(0); // until released
+    console.selectRow(0);
+    console.widget<QSpinBox>("ExecuteCount")->setValue(passes);
     console.takeRequests();
 
     auto *loop = console.widget<QToolButton>("LoopExecute");
     loop->click();
-    QTRY_VERIFY_WITH_TIMEOUT(sentRequests(console.interface()).size() >= 6, LoopTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(sentRequests(console.interface()).size() >= 7, LoopTimeoutMs);
     loop->click();
     QVERIFY(!loop->isChecked());
     const int sent = sentRequests(console.interface()).size();
     QTest::qWait(100);
     QCOMPARE(sentRequests(console.interface()).size(), sent);
-    QCOMPARE(console.widget<QSpinBox>("ExecuteCount")->value(), 0);
+
+    // Two passes at least have ended; the field shows what was left of the count.
+    const int left = console.widget<QSpinBox>("ExecuteCount")->value();
+    if (passes == 0)
+        QCOMPARE(left, 0);
+    else
+        QVERIFY2(left > 0 && left <= passes - 2, qPrintable(QString::number(left)));
+    const JsonModel *model = console.sequence();
+    QCOMPARE(model->index(0, JsonModel::AckColumn).data().toString(), QStringLiteral("0xff"));
+    QCOMPARE(model->index(1, JsonModel::AckColumn).data().toString(), QStringLiteral("No ACK"));
+    QCOMPARE(model->index(2, JsonModel::AckColumn).data().toString(), QStringLiteral("No ACK"));
+    QVERIFY(!console.widget<QWidget>("InstructSettingFrame")->isHidden());
 }
 
 void tst_MainWindowSequence::filesSaveAndLoadTheTable()
