@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
+#include <QLineEdit>
 #include <QSpinBox>
 
 namespace {
@@ -37,6 +38,14 @@ using ConsoleFrame::EnableDeviceTypeCommand;
 QString currentCommand(const QComboBox *chooser)
 {
     return chooser->currentIndex() < 0 ? QString() : chooser->itemText(chooser->currentIndex());
+}
+
+// A long name that does not fit shows its beginning, which tells the commands apart, rather
+// than its end.
+void showNameFromItsStart(QComboBox *chooser)
+{
+    if (QLineEdit *editor = chooser->lineEdit())
+        editor->setCursorPosition(0);
 }
 
 void showDescriptor(Ui::MainWindow *ui, const InstructionInfo &info)
@@ -88,6 +97,7 @@ void MainWindow::on_InputDeviceSelect_currentIndexChanged(int index)
 void MainWindow::on_Instructions102Select_currentIndexChanged(int index)
 {
     Q_UNUSED(index)
+    showNameFromItsStart(ui->Instructions102Select);
     // DT6 and DT8 share codes: the chosen set decides which command a name stands for.
     const int set = ConsoleFrame::commandSet102(ui->ControlGearSelect->currentIndex());
     const qint64 code
@@ -129,7 +139,9 @@ void MainWindow::on_Instructions102Select_currentIndexChanged(int index)
 void MainWindow::on_Instructions103Select_currentIndexChanged(int index)
 {
     Q_UNUSED(index)
-    // Parts 302 to 304 share command names: the chosen set decides the code.
+    showNameFromItsStart(ui->Instructions103Select);
+    // The input-device sets of IEC 62386-302 to 304 share command names: the chosen set
+    // decides the code.
     const int set = ConsoleFrame::commandSet103(ui->InputDeviceSelect->currentIndex());
     const qint64 code
             = DALI_Instruction::codeByName103(currentCommand(ui->Instructions103Select), set);
