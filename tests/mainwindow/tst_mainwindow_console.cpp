@@ -5,8 +5,11 @@
 
 #include "helper_consolewindow.h"
 
+#include "dali/dali_instruction.h"
+
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
@@ -67,6 +70,7 @@ private slots:
     void inputsFollowTheCommand_data();
     void inputsFollowTheCommand();
     void returningToATabRecomposesItsFrame();
+    void choosersWithoutACommandChangeNothing();
     void hexFieldsDrawCapitals();
     void sendWithoutInterfaceChangesNothing();
 
@@ -304,6 +308,31 @@ void tst_MainWindowConsole::returningToATabRecomposesItsFrame()
     console.widget<QTabWidget>("InstructionTabView")->setCurrentIndex(ConsoleWindow::Tab16);
     QCOMPARE(console.composedFrame(), 0xC342u);
     QVERIFY(console.widget<QWidget>("AddressingSettingFrame")->isHidden());
+}
+
+void tst_MainWindowConsole::choosersWithoutACommandChangeNothing()
+{
+    ConsoleWindow &console = *m_console;
+    QVERIFY(console.chooseCommand(ConsoleWindow::Tab16, Standard, QStringLiteral("DAPC")));
+    console.setAddressing(Short, 5);
+    console.widget<QSlider>("LightSlider_2")->setValue(128);
+    QCOMPARE(console.composedFrame(), 0x0A80u);
+    QCOMPARE(console.widget<QDoubleSpinBox>("LightValue_2")->value(),
+             QString::number(DALI_Instruction::arcToPercent(128, 0), 'f', 2).toDouble());
+
+    // A name typed that is no command, then no command and no command list at all.
+    auto *chooser = console.widget<QComboBox>("Instructions102Select");
+    chooser->setEditText(QStringLiteral("NO SUCH COMMAND"));
+    QCOMPARE(console.composedFrame(), 0x0A80u);
+    chooser->setCurrentIndex(-1);
+    QCOMPARE(console.composedFrame(), 0x0A80u);
+    console.widget<QComboBox>("ControlGearSelect")->setCurrentIndex(-1);
+    QCOMPARE(chooser->count(), 0);
+    QCOMPARE(console.composedFrame(), 0x0A80u);
+    QVERIFY(console.widget<QWidget>("LightDimgFrame")->isVisible());
+
+    console.widget<QComboBox>("ControlGearSelect")->setCurrentIndex(Standard);
+    QCOMPARE(chooser->currentText(), QStringLiteral("DAPC"));
 }
 
 void tst_MainWindowConsole::hexFieldsDrawCapitals()
