@@ -41,7 +41,9 @@ const int PagesStretch = 7;
 const int SequenceTableStretch = 8;
 const int ConsoleEditorStretch = 2;
 
-// Typing limits of the OEM identity inputs: up to 15 and 19 decimal digits.
+// Typing limits of the OEM identity inputs: up to 15 and 19 decimal digits. The number's
+// field still holds 20 characters: an unprogrammed bank 1 reads as 2^64 - 1, which has 20
+// digits, and cut short it would be written back as another number.
 const char OemGtinPattern[] = "\\d{0,15}";
 const char OemIdentifyNumberPattern[] = "\\d{0,19}";
 
