@@ -70,8 +70,7 @@ void TestTableViewEdit::init()
         enterDevice(*bus->master, address);
     }
     tree = std::make_unique<TreeModel>();
-    tree->busNode()->setObject(bus->master);
-    tree->setDevices(bus->master->devices().values());
+    showBus(*tree, bus->master);
     table = std::make_unique<TableView>();
     table->showNode(tree->busNode());
 }

@@ -92,8 +92,7 @@ void TestTableViewFlicker::cleanupTestCase()
 void TestTableViewFlicker::init()
 {
     tree = std::make_unique<TreeModel>();
-    tree->busNode()->setObject(bus->master);
-    tree->setDevices(bus->master->devices().values());
+    showBus(*tree, bus->master);
     table = std::make_unique<TableView>();
     table->showNode(tree->controlGearFolder());
 }
@@ -258,8 +257,7 @@ void TestTableViewFlicker::timerStopsWhenTheMasterGoesAway()
     QVERIFY(other->connect());
     enterDevice(*other->master, 5);
     TreeModel otherTree;
-    otherTree.busNode()->setObject(other->master);
-    otherTree.setDevices(other->master->devices().values());
+    showBus(otherTree, other->master);
     table->showNode(otherTree.busNode());
     selectRow(5);
     table->startFlicker(60000);
