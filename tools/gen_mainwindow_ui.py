@@ -12,28 +12,10 @@ import os
 import sys
 from xml.sax.saxutils import escape
 
+from uiform import Enum, Font, Raw, Set, Size, font_parts, scalar_xml
+
 # --------------------------------------------------------------------------------------------
 # Property values
-
-
-class Enum:
-    def __init__(self, value):
-        self.value = value
-
-
-class Set:
-    def __init__(self, value):
-        self.value = value
-
-
-class Size:
-    def __init__(self, w, h):
-        self.w, self.h = w, h
-
-
-class Font:
-    def __init__(self, family=None, pt=None, bold=None, kerning=None):
-        self.family, self.pt, self.bold, self.kerning = family, pt, bold, kerning
 
 
 class Icon:
@@ -46,46 +28,18 @@ class Pixmap:
         self.path = path
 
 
-class Raw:
-    """A string that is not offered for translation (style sheets, fixed texts)."""
-
-    def __init__(self, text):
-        self.text = text
-
-
 QRC = "../resources/resources.qrc"
 
 
 def value_xml(v, ind):
     pad = " " * ind
-    if isinstance(v, bool):
-        return f"{pad}<bool>{'true' if v else 'false'}</bool>"
-    if isinstance(v, int):
-        return f"{pad}<number>{v}</number>"
-    if isinstance(v, float):
-        return f"{pad}<double>{v!r}</double>"
-    if isinstance(v, str):
-        return f"{pad}<string>{escape(v)}</string>"
-    if isinstance(v, Raw):
-        return f'{pad}<string notr="true">{escape(v.text)}</string>'
-    if isinstance(v, Enum):
-        return f"{pad}<enum>{v.value}</enum>"
-    if isinstance(v, Set):
-        return f"{pad}<set>{v.value}</set>"
+    scalar = scalar_xml(v)
+    if scalar is not None:
+        return pad + scalar
     if isinstance(v, Size):
         return f"{pad}<size>\n{pad} <width>{v.w}</width>\n{pad} <height>{v.h}</height>\n{pad}</size>"
     if isinstance(v, Font):
-        parts = []
-        if v.family is not None:
-            parts.append(f"<family>{escape(v.family)}</family>")
-        if v.pt is not None:
-            parts.append(f"<pointsize>{v.pt}</pointsize>")
-        if v.bold is not None:
-            parts.append(f"<weight>{75 if v.bold else 50}</weight>")
-            parts.append(f"<bold>{'true' if v.bold else 'false'}</bold>")
-        if v.kerning is not None:
-            parts.append(f"<kerning>{'true' if v.kerning else 'false'}</kerning>")
-        inner = "".join(f"\n{pad} {p}" for p in parts)
+        inner = "".join(f"\n{pad} {p}" for p in font_parts(v))
         return f"{pad}<font>{inner}\n{pad}</font>"
     if isinstance(v, Icon):
         s = f'{pad}<iconset resource="{QRC}">\n{pad} <normaloff>{escape(v.off)}</normaloff>'
