@@ -5,7 +5,9 @@
 #include "dali/instructioninfo.h"
 #include "data/devicedata.h"
 #include "data/paramkeys.h"
+#include "dialogs/devicesyncdialog.h"
 #include "dialogs/quickdimming.h"
+#include "dialogs/searchdialog.h"
 #include "master/master.h"
 #include "pages/basicdevicepage.h"
 #include "pages/buspowersupply.h"
@@ -103,6 +105,11 @@ MainWindow::MainWindow(QWidget *parent)
     ui->OEM_IdentifyNumber->setValidator(new QRegularExpressionValidator(
             QRegularExpression(QLatin1String(OemIdentifyNumberPattern)), this));
 
+    // Made after the form's connection by name, so their close buttons never reach the
+    // window's own close slot.
+    searchDialog = new SearchDialog(this);
+    syncDialog = new DeviceSyncDialog(this);
+
     connectGroupButtons();
 
     ui->DeviceTable->horizontalHeader()->setVisible(true);
@@ -152,6 +159,17 @@ MainWindow::MainWindow(QWidget *parent)
 
 MainWindow::~MainWindow()
 {
+    // Nothing may call back into this window from here on: its widgets are torn down below
+    // and by the base class, and some announce changes while they go (the tree view reports
+    // a new current index when its model is taken away).
+    for (QObject *child : findChildren<QObject *>())
+        disconnect(child, nullptr, this, nullptr);
+    for (DevicePage *page : qAsConst(devicePages))
+        disconnect(page, nullptr, this, nullptr);
+    if (boundPort)
+        disconnect(boundPort.data(), nullptr, this, nullptr);
+    sequenceTimer.stop();
+
     delete quickDimmingDialog;
     quickDimmingDialog = nullptr;
 

@@ -81,6 +81,8 @@ private slots:
     void toolPagesSwitchTheWorkPages();
     void helpOpensOnlyAManualThatExists();
     void languageSwitchStoresTheChoiceAndRestarts();
+    void dialogCloseButtonsCloseOnlyTheirDialog_data();
+    void dialogCloseButtonsCloseOnlyTheirDialog();
     void destroyingTheWindowClosesQuickDimming();
 
 private:
@@ -486,6 +488,30 @@ void tst_MainWindow::languageSwitchStoresTheChoiceAndRestarts()
     QCOMPARE(SoftwareSettings::language(stored), SoftwareSettings::English);
     QCOMPARE(stored.value("magic").toString(), QStringLiteral("Tarvik"));
     QCOMPARE(stored.size(), 9);
+}
+
+void tst_MainWindow::dialogCloseButtonsCloseOnlyTheirDialog_data()
+{
+    QTest::addColumn<QString>("dialogClass");
+    QTest::newRow("search") << QStringLiteral("SearchDialog");
+    QTest::newRow("synchronisation") << QStringLiteral("DeviceSyncDialog");
+}
+
+void tst_MainWindow::dialogCloseButtonsCloseOnlyTheirDialog()
+{
+    QFETCH(QString, dialogClass);
+    QDialog *dialog = nullptr;
+    for (QDialog *child : m_window->findChildren<QDialog *>()) {
+        if (QLatin1String(child->metaObject()->className()) == dialogClass)
+            dialog = child;
+    }
+    QVERIFY(dialog);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+
+    dialog->findChild<QAbstractButton *>(QStringLiteral("CloseButton"))->click();
+    QTRY_VERIFY(!dialog->isVisible());
+    QVERIFY(m_window->isVisible());
 }
 
 void tst_MainWindow::destroyingTheWindowClosesQuickDimming()
