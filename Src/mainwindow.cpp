@@ -25,6 +25,7 @@
 #include "views/treeview.h"
 
 #include <QActionGroup>
+#include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpressionValidator>
 #include <QTranslator>
@@ -138,6 +139,11 @@ MainWindow::MainWindow(QWidget *parent)
         QFont font = hexInput->font();
         font.setCapitalization(QFont::AllUppercase);
         hexInput->setFont(font);
+        // Under the window's style sheets the spin box's own editor keeps its font: the
+        // text is drawn there.
+        for (QLineEdit *editor :
+             hexInput->findChildren<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly))
+            editor->setFont(font);
     }
 
     connect(ui->InstructionTableView->selectionModel(), &QItemSelectionModel::currentChanged, this,

@@ -171,6 +171,10 @@ private:
     void bindPort(const QSharedPointer<Port> &port);
     NodeItem *currentNode() const;
     QModelIndex busNodeIndex() const;
+    // The port of the bus the selected tree node belongs to, its master held in busMaster.
+    QSharedPointer<Port> selectedBusPort(QSharedPointer<Master> *busMaster) const;
+    // Sends one dimming command without data to the selected node's target.
+    void sendDimmingCommand(const char *name);
 
     // Device page helpers, filled by the device-page commands.
     void refreshInstruction102();
