@@ -8,6 +8,15 @@
 #include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QDrag>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -31,6 +40,8 @@ constexpr int PassTimeoutMs = 5 * 60 * 1000;
 // How long after its last step a pass may take to end.
 constexpr int PassEndGraceMs = 3000;
 constexpr int MaxWindowsToClose = 10;
+// The synchronisation dialog's page with the failure's explanation.
+constexpr int ErrorPage = 1;
 
 QElapsedTimer &steadyClock()
 {
@@ -189,13 +200,21 @@ void ProgramSession::click(QWidget *widget, const QPoint &at)
         QTest::qFail("nothing to click", __FILE__, __LINE__);
         return;
     }
+    // The user clicks only what the window shows.
+    if (!widget->isVisible() || !widget->isEnabled()) {
+        QTest::qFail(
+                qPrintable(
+                        QStringLiteral("%1 is not there to be clicked").arg(widget->objectName())),
+                __FILE__, __LINE__);
+        return;
+    }
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier,
                       at.isNull() ? widget->rect().center() : at);
 }
 
 void ProgramSession::clickItem(QAbstractItemView *view, const QModelIndex &index)
 {
-    if (!view || !index.isValid()) {
+    if (!view || !index.isValid() || !view->isVisible() || !view->isEnabled()) {
         QTest::qFail("no such row to click", __FILE__, __LINE__);
         return;
     }
@@ -206,7 +225,7 @@ void ProgramSession::clickItem(QAbstractItemView *view, const QModelIndex &index
 
 void ProgramSession::typeInto(QWidget *editor, const QString &text)
 {
-    if (!editor) {
+    if (!editor || !editor->isVisible() || !editor->isEnabled()) {
         QTest::qFail("nothing to type into", __FILE__, __LINE__);
         return;
     }
@@ -230,6 +249,8 @@ void ProgramSession::armModal(std::function<bool(QWidget *)> matches,
             if (steadyClock().elapsed() > deadline) {
                 poll->stop();
                 poll->deleteLater();
+                if (s_session)
+                    s_session->screenshot(QStringLiteral("no-%1").arg(name));
                 QTest::qFail(qPrintable(QStringLiteral("no %1 opened").arg(name)), __FILE__,
                              __LINE__);
             }
@@ -285,6 +306,98 @@ void ProgramSession::chooseMenuEntry(QMenu *menu, const QString &text)
     }
     QTest::qFail(qPrintable(QStringLiteral("the menu has no entry %1").arg(text)), __FILE__,
                  __LINE__);
+}
+
+QStringList ProgramSession::clickJob(QWidget *button)
+{
+    return runJobs([button]() { click(button); });
+}
+
+QStringList ProgramSession::runJobs(const std::function<void()> &action)
+{
+    QStringList errors;
+    QTimer watch;
+    watch.setInterval(ModalPollMs);
+    QObject::connect(&watch, &QTimer::timeout, [&errors]() {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (!top->inherits("DeviceSyncDialog") || !top->isVisible())
+                continue;
+            auto *pages = findIn<QStackedWidget>(top, "stackedWidget");
+            auto *text = findIn<QLabel>(top, "ErrorHnt");
+            if (!pages || !text || pages->currentIndex() != ErrorPage)
+                continue;
+            errors.append(text->text());
+            if (s_session)
+                s_session->screenshot(QStringLiteral("error-page"));
+            click(findIn<QPushButton>(top, "OK_pushbutton"));
+        }
+    });
+    watch.start();
+    action();
+    // A job's dialog may still be on its way: the click returns when the first one closed.
+    waitFor([]() {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (top->inherits("DeviceSyncDialog") && top->isVisible())
+                return false;
+        }
+        return true;
+    });
+    watch.stop();
+    return errors;
+}
+
+void ProgramSession::onNextFileDialog(const QString &path)
+{
+    onNextModal<QFileDialog>([path](QFileDialog *dialog) {
+        auto *name = findIn<QLineEdit>(dialog, "fileNameEdit");
+        if (!name) {
+            QTest::qFail("the file dialog has no file name field", __FILE__, __LINE__);
+            return;
+        }
+        // Pasted rather than typed: the field's completion list would take the Enter key.
+        name->setFocus();
+        name->setText(path);
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+}
+
+void ProgramSession::onNextMessage(QString *text)
+{
+    armModal([](QWidget *w) { return w->inherits("MessageDialog"); },
+             [text](QWidget *box) {
+                 if (auto *message = findIn<QPlainTextEdit>(box, "MessageText"))
+                     *text = message->toPlainText();
+                 auto *buttons = findIn<QDialogButtonBox>(box, "buttonBox");
+                 QAbstractButton *ok = buttons ? buttons->button(QDialogButtonBox::Ok) : nullptr;
+                 click(ok);
+             },
+             WindowTimeoutMs, "MessageDialog");
+}
+
+void ProgramSession::dragOnto(QAbstractItemView *view, const QModelIndex &from,
+                              const QModelIndex &to)
+{
+    if (!view || !from.isValid() || !to.isValid()) {
+        QTest::qFail("nothing to drag, or nowhere to drop it", __FILE__, __LINE__);
+        return;
+    }
+    // A drag runs the platform's own event loop, which synthesised mouse events cannot
+    // drive: the view gets the events that loop would give it.
+    std::unique_ptr<QMimeData> payload(view->model()->mimeData({from}));
+    view->scrollTo(to);
+    const QPoint at = view->visualRect(to).center();
+    QWidget *target = view->viewport();
+    const Qt::DropActions actions = Qt::CopyAction;
+    QDragEnterEvent enter(at, actions, payload.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, actions, payload.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    if (!move.isAccepted()) {
+        QTest::qFail("the view refused the drop there", __FILE__, __LINE__);
+        return;
+    }
+    QDropEvent drop(at, actions, payload.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
 }
 
 bool ProgramSession::waitFor(const std::function<bool()> &condition, int timeoutMs)

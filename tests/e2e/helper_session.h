@@ -15,6 +15,7 @@
 #include <QList>
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
@@ -93,6 +94,19 @@ public:
     void onNextPopup(std::function<void(QMenu *)> handler, int timeoutMs = 5000);
     // Clicks the menu entry with the text.
     static void chooseMenuEntry(QMenu *menu, const QString &text);
+    // Clicks a button that runs bus jobs in the synchronisation dialog and returns once the
+    // dialog has closed. An error page shown meanwhile is read and closed with its confirm
+    // button, as the user would; the texts of the error pages are given back.
+    static QStringList clickJob(QWidget *button);
+    // The same for any action of the user that starts jobs (a click at a place, a key).
+    static QStringList runJobs(const std::function<void()> &action);
+    // Answers the next file dialog with the path, typed into its file name field.
+    void onNextFileDialog(const QString &path);
+    // Reads the next message box and confirms it; the text goes to *text.
+    void onNextMessage(QString *text);
+    // Drags the row from onto the row to, as the mouse does: the view gets the drag's
+    // enter, move and drop over the target row.
+    static void dragOnto(QAbstractItemView *view, const QModelIndex &from, const QModelIndex &to);
 
     // Keeps the event loop running until the condition holds; false on a time-out.
     static bool waitFor(const std::function<bool()> &condition, int timeoutMs = 15000);
