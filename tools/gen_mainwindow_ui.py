@@ -12,28 +12,10 @@ import os
 import sys
 from xml.sax.saxutils import escape
 
+from uiform import Enum, Font, Raw, Set, Size, font_parts, scalar_xml
+
 # --------------------------------------------------------------------------------------------
 # Property values
-
-
-class Enum:
-    def __init__(self, value):
-        self.value = value
-
-
-class Set:
-    def __init__(self, value):
-        self.value = value
-
-
-class Size:
-    def __init__(self, w, h):
-        self.w, self.h = w, h
-
-
-class Font:
-    def __init__(self, family=None, pt=None, bold=None, kerning=None):
-        self.family, self.pt, self.bold, self.kerning = family, pt, bold, kerning
 
 
 class Icon:
@@ -46,46 +28,18 @@ class Pixmap:
         self.path = path
 
 
-class Raw:
-    """A string that is not offered for translation (style sheets, fixed texts)."""
-
-    def __init__(self, text):
-        self.text = text
-
-
 QRC = "../resources/resources.qrc"
 
 
 def value_xml(v, ind):
     pad = " " * ind
-    if isinstance(v, bool):
-        return f"{pad}<bool>{'true' if v else 'false'}</bool>"
-    if isinstance(v, int):
-        return f"{pad}<number>{v}</number>"
-    if isinstance(v, float):
-        return f"{pad}<double>{v!r}</double>"
-    if isinstance(v, str):
-        return f"{pad}<string>{escape(v)}</string>"
-    if isinstance(v, Raw):
-        return f'{pad}<string notr="true">{escape(v.text)}</string>'
-    if isinstance(v, Enum):
-        return f"{pad}<enum>{v.value}</enum>"
-    if isinstance(v, Set):
-        return f"{pad}<set>{v.value}</set>"
+    scalar = scalar_xml(v)
+    if scalar is not None:
+        return pad + scalar
     if isinstance(v, Size):
         return f"{pad}<size>\n{pad} <width>{v.w}</width>\n{pad} <height>{v.h}</height>\n{pad}</size>"
     if isinstance(v, Font):
-        parts = []
-        if v.family is not None:
-            parts.append(f"<family>{escape(v.family)}</family>")
-        if v.pt is not None:
-            parts.append(f"<pointsize>{v.pt}</pointsize>")
-        if v.bold is not None:
-            parts.append(f"<weight>{75 if v.bold else 50}</weight>")
-            parts.append(f"<bold>{'true' if v.bold else 'false'}</bold>")
-        if v.kerning is not None:
-            parts.append(f"<kerning>{'true' if v.kerning else 'false'}</kerning>")
-        inner = "".join(f"\n{pad} {p}" for p in parts)
+        inner = "".join(f"\n{pad} {p}" for p in font_parts(v))
         return f"{pad}<font>{inner}\n{pad}</font>"
     if isinstance(v, Icon):
         s = f'{pad}<iconset resource="{QRC}">\n{pad} <normaloff>{escape(v.off)}</normaloff>'
@@ -759,6 +713,9 @@ def instructions_page():
 
     fixed_w = lambda w: {"minimumSize": Size(w, 0), "maximumSize": Size(w, 16777215)}  # noqa
     hexspin = dict(displayIntegerBase=16, buttonSymbols=Enum("QAbstractSpinBox::NoButtons"))
+    # Command names run to some thirty capitals: the choosers ask for room for most of them.
+    name_room = dict(sizeAdjustPolicy=Enum("QComboBox::AdjustToMinimumContentsLengthWithIcon"),
+                     minimumContentsLength=36)
     tab16 = Page(
         "tab", title="DALI指令-16Bit", styleSheet=Raw("QWidget#tab { background: transparent; }"),
         layout=V(
@@ -769,7 +726,7 @@ def instructions_page():
                 spin("Instruction102Code", 0, 65535, readOnly=True, **hexspin, **fixed_w(100)),
                 combo("Instructions102Select", [], editable=True,
                       insertPolicy=Enum("QComboBox::NoInsert"), minimumSize=Size(0, 30),
-                      maximumSize=Size(16777215, 30))),
+                      maximumSize=Size(16777215, 30), **name_room)),
             Widget("QFrame", "LightDimgFrame", layout=row(
                 label("label_42", "亮度：", **fixed_w(120)),
                 spin("LightValue_2", 0, 100, cls="QDoubleSpinBox", suffix="%",
@@ -792,7 +749,8 @@ def instructions_page():
                 spin("Instruction103Code", 0, 429496729, readOnly=True, keyboardTracking=False,
                      maximumSize=Size(100, 16777215), **hexspin),
                 combo("Instructions103Select", [], editable=True,
-                      insertPolicy=Enum("QComboBox::NoInsert"), minimumSize=Size(0, 30))),
+                      insertPolicy=Enum("QComboBox::NoInsert"), minimumSize=Size(0, 30),
+                      **name_room)),
             Widget("QFrame", "InstanceSettingFrame", layout=row(
                 Widget("QFrame", "InstanceAddressingFrame", layout=row(
                     label("label_54", "实例寻址:"),

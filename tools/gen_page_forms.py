@@ -11,7 +11,8 @@ compiles the written .ui files; run this script again after changing a descripti
 
 import os
 import sys
-from xml.sax.saxutils import escape
+
+from uiform import Enum, Font, Raw, Set, Size, font_parts, scalar_xml
 
 FAMILY = "微软雅黑"
 FAMILY_SMALL = "等线"
@@ -19,36 +20,9 @@ FAMILY_SMALL = "等线"
 
 # --- values ---------------------------------------------------------------------------
 
-class Enum:
-    def __init__(self, value):
-        self.value = value
-
-
-class Set:
-    def __init__(self, value):
-        self.value = value
-
-
-class Size:
-    def __init__(self, w, h):
-        self.w, self.h = w, h
-
-
-class Font:
-    def __init__(self, family=FAMILY, size=None, bold=None, kerning=None):
-        self.family, self.size, self.bold, self.kerning = family, size, bold, kerning
-
-
 class SizePolicy:
     def __init__(self, horizontal, vertical):
         self.horizontal, self.vertical = horizontal, vertical
-
-
-class Raw:
-    """A string that is not offered for translation (style sheets, object names)."""
-
-    def __init__(self, value):
-        self.value = value
 
 
 def font9():
@@ -56,37 +30,16 @@ def font9():
 
 
 def value_xml(v):
-    if isinstance(v, bool):
-        return "<bool>%s</bool>" % ("true" if v else "false")
-    if isinstance(v, int):
-        return "<number>%d</number>" % v
-    if isinstance(v, float):
-        return "<double>%s</double>" % repr(v)
-    if isinstance(v, Enum):
-        return "<enum>%s</enum>" % v.value
-    if isinstance(v, Set):
-        return "<set>%s</set>" % v.value
+    scalar = scalar_xml(v)
+    if scalar is not None:
+        return scalar
     if isinstance(v, Size):
         return "<size><width>%d</width><height>%d</height></size>" % (v.w, v.h)
     if isinstance(v, SizePolicy):
         return ('<sizepolicy hsizetype="%s" vsizetype="%s"><horstretch>0</horstretch>'
                 '<verstretch>0</verstretch></sizepolicy>' % (v.horizontal, v.vertical))
-    if isinstance(v, Raw):
-        return '<string notr="true">%s</string>' % escape(v.value)
     if isinstance(v, Font):
-        parts = []
-        if v.family is not None:
-            parts.append("<family>%s</family>" % escape(v.family))
-        if v.size is not None:
-            parts.append("<pointsize>%d</pointsize>" % v.size)
-        if v.bold is not None:
-            parts.append("<weight>%d</weight><bold>%s</bold>"
-                         % (75 if v.bold else 50, "true" if v.bold else "false"))
-        if v.kerning is not None:
-            parts.append("<kerning>%s</kerning>" % ("true" if v.kerning else "false"))
-        return "<font>%s</font>" % "".join(parts)
-    if isinstance(v, str):
-        return "<string>%s</string>" % escape(v)
+        return "<font>%s</font>" % "".join(font_parts(v))
     raise TypeError(repr(v))
 
 

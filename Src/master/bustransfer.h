@@ -26,6 +26,10 @@ Port::DevState send102(Port &port, const QString &name, int way, int address, in
 Port::DevState send103(Port &port, const QString &name, int way, int address, int param, int flags,
                        int dtr0 = 0, int dtr1 = 0, int dtr2 = 0, Frame *reply = nullptr);
 
+// send102 or send103: how code shared by both device classes puts a command on the bus.
+using Sender = Port::DevState (*)(Port &port, const QString &name, int way, int address, int param,
+                                  int flags, int dtr0, int dtr1, int dtr2, Frame *reply);
+
 // The answer byte of a reply.
 inline int answerByte(const Frame &reply)
 {

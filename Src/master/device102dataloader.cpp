@@ -1,7 +1,6 @@
 #include "device102dataloader.h"
 
 #include "bustransfer.h"
-#include "master.h"
 
 #include "data/paramkeys.h"
 
@@ -35,7 +34,7 @@ Device102DataLoader::~Device102DataLoader() = default;
 bool Device102DataLoader::loadFromDevice(DALI_Instruction::AddressingWay addressingWay, int address,
                                          QWeakPointer<DeviceData> params, OperationLevel level)
 {
-    const QSharedPointer<Port> port = master ? master->port().toStrongRef() : nullptr;
+    const QSharedPointer<Port> port = busPort();
     const QSharedPointer<DeviceData> data = params.toStrongRef();
     if (address < 0 || !port || !data)
         return false;
@@ -68,7 +67,7 @@ bool Device102DataLoader::loadFromDevice(DALI_Instruction::AddressingWay address
 bool Device102DataLoader::saveToDevice(DALI_Instruction::AddressingWay addressingWay, int address,
                                        QWeakPointer<DeviceData> params, OperationLevel level)
 {
-    const QSharedPointer<Port> port = master ? master->port().toStrongRef() : nullptr;
+    const QSharedPointer<Port> port = busPort();
     const QSharedPointer<DeviceData> data = params.toStrongRef();
     if (address < 0 || !port || !data)
         return false;

@@ -5,7 +5,6 @@
 #include "dali/dali_instruction.h"
 
 #include <QDebug>
-#include <QThread>
 
 namespace {
 
@@ -17,8 +16,6 @@ const char RandomiseName[] = "RANDOMISE";
 const char WithdrawName[] = "WITHDRAW";
 const char PresentName[] = "QUERY CONTROL GEAR PRESENT";
 const char DapcName[] = "DAPC";
-const char ResetName[] = "RESET";
-const char ResetBankName[] = "RESET MEMORY BANK (DTR0)";
 const char RemoveFromScenePattern[] = "REMOVE FROM SCENE %1";
 const char AddToGroupPattern[] = "ADD TO GROUP %1";
 const char RemoveFromGroupPattern[] = "REMOVE FROM GROUP %1";
@@ -42,38 +39,11 @@ constexpr int InitialiseAllUnits = 0x00;
 constexpr int InitialiseUnaddressedUnits = 0xFF;
 // The data byte that deletes a short address (MASK).
 constexpr int DeleteAddressByte = 0xFF;
-constexpr quint16 NoAnswer = 0xFFFF;
 
 // The short-address byte 0AAAAAA1 of a short address.
 int shortAddressByte(int address)
 {
     return (2 * address + 1) & 0xFF;
-}
-
-// Addressing of the operations that take a short address, the unaddressed units or all.
-int unitWay(int address)
-{
-    if (address < DeviceOperInterface::GroupAddressBase)
-        return DALI_Instruction::ShortAddress;
-    if (address == DeviceOperInterface::UnaddressedUnits)
-        return DALI_Instruction::BroadcastUnaddressed;
-    return DALI_Instruction::Broadcast;
-}
-
-// Addressing of reset: short addresses, groups, the unaddressed units, or all.
-int resetWay(int address, int *busAddress)
-{
-    *busAddress = address;
-    if (address >= 0 && address <= DeviceOperInterface::LastShortAddress)
-        return DALI_Instruction::ShortAddress;
-    if (address >= DeviceOperInterface::GroupAddressBase
-        && address <= DeviceOperInterface::LastGroupAddress) {
-        *busAddress = address - DeviceOperInterface::GroupAddressBase;
-        return DALI_Instruction::GroupAddress;
-    }
-    if (address == DeviceOperInterface::UnaddressedUnits)
-        return DALI_Instruction::BroadcastUnaddressed;
-    return DALI_Instruction::Broadcast;
 }
 
 } // namespace
@@ -84,20 +54,6 @@ Device102OperInterface::Device102OperInterface(Master *master)
 
 Device102OperInterface::~Device102OperInterface() = default;
 
-bool Device102OperInterface::sendSimple(const QString &name, int way, int address, int param,
-                                        int flags)
-{
-    const QSharedPointer<Port> p = port();
-    if (!p)
-        return false;
-    try {
-        send102(*p, name, way, address, param, flags);
-        return true;
-    } catch (Port::DevState) {
-        return false;
-    }
-}
-
 bool Device102OperInterface::initialise(int address)
 {
     int data = InitialiseAllUnits;
@@ -105,95 +61,64 @@ bool Device102OperInterface::initialise(int address)
         data = shortAddressByte(address);
     else if (address == UnaddressedUnits)
         data = InitialiseUnaddressedUnits;
-    return sendSimple(QLatin1String(InitialiseName), DALI_Instruction::SpecialCommand, 0, data,
-                      Frame::SendTwice);
+    return sendSimple(send102, QLatin1String(InitialiseName), DALI_Instruction::SpecialCommand, 0,
+                      data, Frame::SendTwice);
 }
 
 bool Device102OperInterface::terminate()
 {
-    return sendSimple(QLatin1String(TerminateName), DALI_Instruction::SpecialCommand, 0, 0, 0);
+    return sendSimple(send102, QLatin1String(TerminateName), DALI_Instruction::SpecialCommand, 0, 0,
+                      0);
 }
 
 bool Device102OperInterface::randomise()
 {
-    return sendSimple(QLatin1String(RandomiseName), DALI_Instruction::SpecialCommand, 0, 0,
+    return sendSimple(send102, QLatin1String(RandomiseName), DALI_Instruction::SpecialCommand, 0, 0,
                       Frame::SendTwice);
 }
 
 bool Device102OperInterface::withdraw()
 {
-    return sendSimple(QLatin1String(WithdrawName), DALI_Instruction::SpecialCommand, 0, 0, 0);
+    return sendSimple(send102, QLatin1String(WithdrawName), DALI_Instruction::SpecialCommand, 0, 0,
+                      0);
 }
 
 bool Device102OperInterface::queryPresent(int address)
 {
-    const QSharedPointer<Port> p = port();
-    if (!p)
-        return false;
-    try {
-        const Port::DevState result = send102(*p, QLatin1String(PresentName), unitWay(address),
-                                              address, 0, Frame::ExpectAnswer);
-        // Several units answering at once garble the backward frame: still present.
-        return result == Port::Ack || result == Port::FrameError;
-    } catch (Port::DevState) {
-        return false;
-    }
+    return queryAnswered(send102, QLatin1String(PresentName), address);
 }
 
 bool Device102OperInterface::reset(int address, int what)
 {
-    const QSharedPointer<Port> p = port();
-    if (!p)
-        return false;
     int busAddress = 0;
     const int way = resetWay(address, &busAddress);
-    try {
-        if (what & ResetUnit) {
-            send102(*p, QLatin1String(ResetName), way, busAddress, 0, Frame::SendTwice);
-            // RESET already empties the groups and scenes.
-            what &= ~(RemoveFromGroups | RemoveFromScenes);
-            // The unit may ignore frames while it resets; never hold the port meanwhile.
-            QThread::msleep(ResetSettleMs);
-        }
-        if (what & ResetMemoryBanks) {
-            // DTR0 0 selects every bank; whatever DTR0 held before would pick one at random.
-            send102(*p, QLatin1String(ResetBankName), way, busAddress, 0,
-                    Frame::SendTwice | Frame::LoadDtr0, 0);
-        }
-        if (what & RemoveFromGroups) {
+    return onPort([&](Port &p) {
+        const int rest = resetUnitAndBanks(send102, p, way, busAddress, what);
+        if (rest & RemoveFromGroups) {
             for (int group = 0; group < GroupCount; ++group)
-                send102(*p, QString::fromLatin1(RemoveFromGroupPattern).arg(group), way, busAddress,
+                send102(p, QString::fromLatin1(RemoveFromGroupPattern).arg(group), way, busAddress,
                         0, Frame::SendTwice);
         }
-        if (what & RemoveFromScenes) {
+        if (rest & RemoveFromScenes) {
             for (int scene = 0; scene < SceneCount; ++scene)
-                send102(*p, QString::fromLatin1(RemoveFromScenePattern).arg(scene), way, busAddress,
+                send102(p, QString::fromLatin1(RemoveFromScenePattern).arg(scene), way, busAddress,
                         0, Frame::SendTwice);
         }
-        if (what & DeleteShortAddress)
-            setShortAddressOn(*p, NoShortAddress, address);
+        if (rest & DeleteShortAddress)
+            setShortAddressOn(p, NoShortAddress, address);
         return true;
-    } catch (Port::DevState) {
-        return false;
-    }
+    });
 }
 
 bool Device102OperInterface::dapc(int address)
 {
     const int level = DALI_Instruction::percentToArc(IdentifyPercent, LogarithmicCurve);
-    return sendSimple(QLatin1String(DapcName), unitWay(address), address, level, 0);
+    return sendSimple(send102, QLatin1String(DapcName), unitWay(address), address, level, 0);
 }
 
 bool Device102OperInterface::setShortAddress(int newAddress, int target)
 {
-    const QSharedPointer<Port> p = port();
-    if (!p)
-        return false;
-    try {
-        return setShortAddressOn(*p, newAddress, target);
-    } catch (Port::DevState) {
-        return false;
-    }
+    return onPort([&](Port &p) { return setShortAddressOn(p, newAddress, target); });
 }
 
 bool Device102OperInterface::setShortAddressOn(Port &port, int newAddress, int target)
@@ -265,7 +190,7 @@ bool Device102OperInterface::groupCommand(const QString &pattern, int address, i
         way = DALI_Instruction::Broadcast;
     else if (address < 0 || address > LastShortAddress)
         return false;
-    return sendSimple(pattern.arg(group), way, address, 0, Frame::SendTwice);
+    return sendSimple(send102, pattern.arg(group), way, address, 0, Frame::SendTwice);
 }
 
 bool Device102OperInterface::addToGroup(int address, int group)
@@ -281,32 +206,8 @@ bool Device102OperInterface::removeFromGroup(int address, int group)
 int Device102OperInterface::readMemoryBank(int address, int bank, int offset, int count,
                                            QList<uint16_t> *out)
 {
-    if (!out || !bankRangeValid(bank, offset, count) || address < 0 || address > LastShortAddress)
-        return BankBadArguments;
-    const QSharedPointer<Port> p = port();
-    if (!p)
-        return BankBadArguments;
-
-    const QString name = QLatin1String(ReadMemoryName);
-    const int way = DALI_Instruction::ShortAddress;
-    try {
-        // The unit advances DTR0 after every read: no other frame may come between.
-        const Port::TransactionLock lock = p->lockTransactions();
-        Frame reply;
-        Port::DevState result = send102(*p, name, way, address, 0,
-                                        Frame::ExpectAnswer | Frame::LoadDtr0 | Frame::LoadDtr1,
-                                        offset, bank, 0, &reply);
-        out->append(result == Port::Ack ? uint16_t(BusTransfer::answerByte(reply)) : NoAnswer);
-        for (int i = 1; i < count; ++i) {
-            if (QThread::currentThread()->isInterruptionRequested())
-                break;
-            result = send102(*p, name, way, address, 0, Frame::ExpectAnswer, 0, 0, 0, &reply);
-            out->append(result == Port::Ack ? uint16_t(BusTransfer::answerByte(reply)) : NoAnswer);
-        }
-        return BankOk;
-    } catch (Port::DevState) {
-        return BankTransferFailed;
-    }
+    return readBankLocations(send102, QLatin1String(ReadMemoryName), address, bank, offset, count,
+                             out);
 }
 
 int Device102OperInterface::writeMemoryBank(int way, int address, int bank, int offset,
@@ -322,6 +223,12 @@ int Device102OperInterface::writeMemoryBank(int way, int address, int bank, int 
     const QString write = QLatin1String(WriteMemoryName);
     const int special = DALI_Instruction::SpecialCommand;
     const int presetFlags = Frame::ExpectAnswer | Frame::LoadDtr0 | Frame::LoadDtr1;
+    // Addressed to a group or to all units, every unit written confirms at the same time: the
+    // answers meet on the bus and arrive garbled, which still shows that the units took it.
+    const bool severalUnits = way != DALI_Instruction::ShortAddress;
+    const auto confirmed = [severalUnits](Port::DevState result) {
+        return result == Port::Ack || (severalUnits && result == Port::FrameError);
+    };
     Port::DevState result = Port::Oper_OK;
     try {
         // The write enable and DTR0 live in the unit between the frames.
@@ -329,16 +236,16 @@ int Device102OperInterface::writeMemoryBank(int way, int address, int bank, int 
         send102(*p, QLatin1String(EnableWriteMemoryName), way, address, 0, Frame::SendTwice);
         result = send102(*p, write, special, 0, BankUnlockValue, presetFlags, BankLockLocation,
                          bank);
-        if (result != Port::Ack)
+        if (!confirmed(result))
             throw result;
         send102(*p, QLatin1String(Dtr0Name), special, 0, offset, 0);
         for (const uint16_t value : qAsConst(data)) {
             result = send102(*p, write, special, 0, value & 0xFF, Frame::ExpectAnswer);
-            if (result != Port::Ack)
+            if (!confirmed(result))
                 throw result;
         }
         result = send102(*p, write, special, 0, BankLockValue, presetFlags, BankLockLocation, bank);
-        if (result != Port::Ack)
+        if (!confirmed(result))
             throw result;
         return BankOk;
     } catch (Port::DevState failure) {

@@ -31,7 +31,6 @@ public:
     int searchStep(int op, int value, int reserved) override;
 
 private:
-    bool sendSimple(const QString &name, int way, int address, int param, int flags);
     bool groupCommand(const QString &pattern, int address, int group);
     bool setShortAddressOn(Port &port, int newAddress, int target);
 };

@@ -4,8 +4,6 @@
 
 #include "dali/dali_instruction.h"
 
-#include <QThread>
-
 namespace {
 
 using BusTransfer::send103;
@@ -17,8 +15,6 @@ const char TerminateName[] = "TERMINATE";
 const char RandomiseName[] = "RANDOMISE";
 const char WithdrawName[] = "WITHDRAW";
 const char StatusName[] = "QUERY DEVICE STATUS";
-const char ResetName[] = "RESET";
-const char ResetBankName[] = "RESET MEMORY BANK (DTR0)";
 const char SetShortAddressName[] = "SET SHORT ADDRESS (DTR0)";
 const char ProgramShortAddressName[] = "PROGRAM SHORT ADDRESS (data)";
 const char VerifyShortAddressName[] = "VERIFY SHORT ADDRESS (data)";
@@ -37,32 +33,7 @@ constexpr int DeleteAddressValue = 0xFF;
 constexpr int GroupCount = 16;
 constexpr quint32 AllGroups = 0xFFFFFFFFu;
 constexpr quint32 LastRandomAddress = 0xFFFFFF;
-constexpr quint16 NoAnswer = 0xFFFF;
 constexpr int GroupFlags = Frame::SendTwice | Frame::LoadDtr1 | Frame::LoadDtr2;
-
-int unitWay(int address)
-{
-    if (address < DeviceOperInterface::GroupAddressBase)
-        return DALI_Instruction::ShortAddress;
-    if (address == DeviceOperInterface::UnaddressedUnits)
-        return DALI_Instruction::BroadcastUnaddressed;
-    return DALI_Instruction::Broadcast;
-}
-
-int resetWay(int address, int *busAddress)
-{
-    *busAddress = address;
-    if (address >= 0 && address <= DeviceOperInterface::LastShortAddress)
-        return DALI_Instruction::ShortAddress;
-    if (address >= DeviceOperInterface::GroupAddressBase
-        && address <= DeviceOperInterface::LastGroupAddress) {
-        *busAddress = address - DeviceOperInterface::GroupAddressBase;
-        return DALI_Instruction::GroupAddress;
-    }
-    if (address == DeviceOperInterface::UnaddressedUnits)
-        return DALI_Instruction::BroadcastUnaddressed;
-    return DALI_Instruction::Broadcast;
-}
 
 // The addressing of the group operations, or -1 for an address they do not take.
 int groupWay(int address)
@@ -84,29 +55,15 @@ Device103OperInterface::Device103OperInterface(Master *master)
 
 Device103OperInterface::~Device103OperInterface() = default;
 
-bool Device103OperInterface::sendSimple(const QString &name, int way, int address, int param,
-                                        int flags)
-{
-    const QSharedPointer<Port> p = port();
-    if (!p)
-        return false;
-    try {
-        send103(*p, name, way, address, param, flags);
-        return true;
-    } catch (Port::DevState) {
-        return false;
-    }
-}
-
 bool Device103OperInterface::startQuiescentMode(int)
 {
-    return sendSimple(QLatin1String(StartQuiescentName), DALI_Instruction::Broadcast, 0, 0,
+    return sendSimple(send103, QLatin1String(StartQuiescentName), DALI_Instruction::Broadcast, 0, 0,
                       Frame::SendTwice);
 }
 
 bool Device103OperInterface::stopQuiescentMode(int)
 {
-    return sendSimple(QLatin1String(StopQuiescentName), DALI_Instruction::Broadcast, 0, 0,
+    return sendSimple(send103, QLatin1String(StopQuiescentName), DALI_Instruction::Broadcast, 0, 0,
                       Frame::SendTwice);
 }
 
@@ -117,38 +74,31 @@ bool Device103OperInterface::initialise(int address)
         data = address;
     else if (address == UnaddressedUnits)
         data = InitialiseUnaddressedDevices;
-    return sendSimple(QLatin1String(InitialiseName), DALI_Instruction::SpecialCommand, 0, data,
-                      Frame::SendTwice);
+    return sendSimple(send103, QLatin1String(InitialiseName), DALI_Instruction::SpecialCommand, 0,
+                      data, Frame::SendTwice);
 }
 
 bool Device103OperInterface::terminate()
 {
-    return sendSimple(QLatin1String(TerminateName), DALI_Instruction::SpecialCommand, 0, 0, 0);
+    return sendSimple(send103, QLatin1String(TerminateName), DALI_Instruction::SpecialCommand, 0, 0,
+                      0);
 }
 
 bool Device103OperInterface::randomise()
 {
-    return sendSimple(QLatin1String(RandomiseName), DALI_Instruction::SpecialCommand, 0, 0,
+    return sendSimple(send103, QLatin1String(RandomiseName), DALI_Instruction::SpecialCommand, 0, 0,
                       Frame::SendTwice);
 }
 
 bool Device103OperInterface::withdraw()
 {
-    return sendSimple(QLatin1String(WithdrawName), DALI_Instruction::SpecialCommand, 0, 0, 0);
+    return sendSimple(send103, QLatin1String(WithdrawName), DALI_Instruction::SpecialCommand, 0, 0,
+                      0);
 }
 
 bool Device103OperInterface::queryPresent(int address)
 {
-    const QSharedPointer<Port> p = port();
-    if (!p)
-        return false;
-    try {
-        const Port::DevState result = send103(*p, QLatin1String(StatusName), unitWay(address),
-                                              address, 0, Frame::ExpectAnswer);
-        return result == Port::Ack || result == Port::FrameError;
-    } catch (Port::DevState) {
-        return false;
-    }
+    return queryAnswered(send103, QLatin1String(StatusName), address);
 }
 
 bool Device103OperInterface::searchDevice()
@@ -202,35 +152,20 @@ bool Device103OperInterface::searchDevice()
 
 bool Device103OperInterface::reset(int address, int what)
 {
-    const QSharedPointer<Port> p = port();
-    if (!p)
-        return false;
     int busAddress = 0;
     const int way = resetWay(address, &busAddress);
-    try {
-        if (what & ResetUnit) {
-            send103(*p, QLatin1String(ResetName), way, busAddress, 0, Frame::SendTwice);
-            what &= ~(RemoveFromGroups | RemoveFromScenes);
-            // The device may ignore frames while it resets; never hold the port meanwhile.
-            QThread::msleep(ResetSettleMs);
-        }
-        if (what & ResetMemoryBanks) {
-            // DTR0 0 selects every bank; whatever DTR0 held before would pick one at random.
-            send103(*p, QLatin1String(ResetBankName), way, busAddress, 0,
-                    Frame::SendTwice | Frame::LoadDtr0, 0);
-        }
-        if (what & RemoveFromGroups) {
+    return onPort([&](Port &p) {
+        const int rest = resetUnitAndBanks(send103, p, way, busAddress, what);
+        if (rest & RemoveFromGroups) {
             const int groupsWay = groupWay(address);
             if (groupsWay >= 0)
-                removeFromGroupsOn(*p, groupsWay, address, AllGroups);
+                removeFromGroupsOn(p, groupsWay, address, AllGroups);
         }
         // Scenes mean nothing to control devices.
-        if (what & DeleteShortAddress)
-            setShortAddressOn(*p, NoShortAddress, address);
+        if (rest & DeleteShortAddress)
+            setShortAddressOn(p, NoShortAddress, address);
         return true;
-    } catch (Port::DevState) {
-        return false;
-    }
+    });
 }
 
 bool Device103OperInterface::dapc(int)
@@ -241,14 +176,7 @@ bool Device103OperInterface::dapc(int)
 
 bool Device103OperInterface::setShortAddress(int newAddress, int target)
 {
-    const QSharedPointer<Port> p = port();
-    if (!p)
-        return false;
-    try {
-        return setShortAddressOn(*p, newAddress, target);
-    } catch (Port::DevState) {
-        return false;
-    }
+    return onPort([&](Port &p) { return setShortAddressOn(p, newAddress, target); });
 }
 
 bool Device103OperInterface::setShortAddressOn(Port &port, int newAddress, int target)
@@ -296,17 +224,12 @@ bool Device103OperInterface::addToGroup(int address, int group)
         way = DALI_Instruction::Broadcast;
     else if (address < 0 || address > LastShortAddress)
         return false;
-    const QSharedPointer<Port> p = port();
-    if (!p)
-        return false;
     const quint32 mask = 1u << group;
-    try {
-        send103(*p, QLatin1String(AddToGroupsLowName), way, address, 0, GroupFlags, 0,
+    return onPort([&](Port &p) {
+        send103(p, QLatin1String(AddToGroupsLowName), way, address, 0, GroupFlags, 0,
                 int(mask & 0xFF), int((mask >> 8) & 0xFF));
         return true;
-    } catch (Port::DevState) {
-        return false;
-    }
+    });
 }
 
 bool Device103OperInterface::removeFromGroup(int address, int mask)
@@ -314,15 +237,10 @@ bool Device103OperInterface::removeFromGroup(int address, int mask)
     const int way = groupWay(address);
     if (way < 0)
         return false;
-    const QSharedPointer<Port> p = port();
-    if (!p)
-        return false;
-    try {
-        removeFromGroupsOn(*p, way, address, quint32(mask));
+    return onPort([&](Port &p) {
+        removeFromGroupsOn(p, way, address, quint32(mask));
         return true;
-    } catch (Port::DevState) {
-        return false;
-    }
+    });
 }
 
 void Device103OperInterface::removeFromGroupsOn(Port &port, int way, int address, quint32 mask)
@@ -338,31 +256,8 @@ void Device103OperInterface::removeFromGroupsOn(Port &port, int way, int address
 int Device103OperInterface::readMemoryBank(int address, int bank, int offset, int count,
                                            QList<uint16_t> *out)
 {
-    if (!out || !bankRangeValid(bank, offset, count) || address < 0 || address > LastShortAddress)
-        return BankBadArguments;
-    const QSharedPointer<Port> p = port();
-    if (!p)
-        return BankBadArguments;
-
-    const QString name = QLatin1String(ReadMemoryName);
-    const int way = DALI_Instruction::ShortAddress;
-    try {
-        const Port::TransactionLock lock = p->lockTransactions();
-        Frame reply;
-        Port::DevState result = send103(*p, name, way, address, 0,
-                                        Frame::ExpectAnswer | Frame::LoadDtr0 | Frame::LoadDtr1,
-                                        offset, bank, 0, &reply);
-        out->append(result == Port::Ack ? uint16_t(BusTransfer::answerByte(reply)) : NoAnswer);
-        for (int i = 1; i < count; ++i) {
-            if (QThread::currentThread()->isInterruptionRequested())
-                break;
-            result = send103(*p, name, way, address, 0, Frame::ExpectAnswer, 0, 0, 0, &reply);
-            out->append(result == Port::Ack ? uint16_t(BusTransfer::answerByte(reply)) : NoAnswer);
-        }
-        return BankOk;
-    } catch (Port::DevState) {
-        return BankTransferFailed;
-    }
+    return readBankLocations(send103, QLatin1String(ReadMemoryName), address, bank, offset, count,
+                             out);
 }
 
 int Device103OperInterface::writeMemoryBank(int, int, int, int, QList<uint16_t> &)

@@ -37,7 +37,6 @@ public:
     int writeMemoryBank(int way, int address, int bank, int offset, QList<uint16_t> &data) override;
 
 private:
-    bool sendSimple(const QString &name, int way, int address, int param, int flags);
     bool setShortAddressOn(Port &port, int newAddress, int target);
     void removeFromGroupsOn(Port &port, int way, int address, quint32 mask);
 };

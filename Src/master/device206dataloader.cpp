@@ -1,7 +1,6 @@
 #include "device206dataloader.h"
 
 #include "loaderbus.h"
-#include "master.h"
 
 #include "data/paramkeys.h"
 
@@ -52,7 +51,7 @@ bool Device206DataLoader::loadFromDevice(DALI_Instruction::AddressingWay address
 {
     if (!coversLed(level))
         return true;
-    const QSharedPointer<Port> port = master ? master->port().toStrongRef() : nullptr;
+    const QSharedPointer<Port> port = busPort();
     const QSharedPointer<DeviceData> data = params.toStrongRef();
     if (!port || !data)
         return false;
@@ -85,7 +84,7 @@ bool Device206DataLoader::saveToDevice(DALI_Instruction::AddressingWay addressin
 {
     if (!coversLed(level))
         return true;
-    const QSharedPointer<Port> port = master ? master->port().toStrongRef() : nullptr;
+    const QSharedPointer<Port> port = busPort();
     const QSharedPointer<DeviceData> data = params.toStrongRef();
     if (!port || !data)
         return false;

@@ -1,7 +1,6 @@
 #include "device208dataloader.h"
 
 #include "loaderbus.h"
-#include "master.h"
 
 #include "data/paramkeys.h"
 #include "data/paramvalue.h"
@@ -130,7 +129,7 @@ Device208DataLoader::~Device208DataLoader() = default;
 int Device208DataLoader::queryColourValue(DALI_Instruction::AddressingWay addressingWay,
                                           int address, int selector)
 {
-    const QSharedPointer<Port> port = master ? master->port().toStrongRef() : nullptr;
+    const QSharedPointer<Port> port = busPort();
     if (!port)
         return -1;
     try {
@@ -143,7 +142,7 @@ int Device208DataLoader::queryColourValue(DALI_Instruction::AddressingWay addres
 QList<QVariant> Device208DataLoader::readColour(DALI_Instruction::AddressingWay addressingWay,
                                                 int address, int features)
 {
-    const QSharedPointer<Port> port = master ? master->port().toStrongRef() : nullptr;
+    const QSharedPointer<Port> port = busPort();
     if (!port)
         return {};
     try {
@@ -197,7 +196,7 @@ QList<QVariant> Device208DataLoader::readColour(DALI_Instruction::AddressingWay 
 int Device208DataLoader::writeColour(DALI_Instruction::AddressingWay addressingWay, int address,
                                      const QVariant &colourValue)
 {
-    const QSharedPointer<Port> port = master ? master->port().toStrongRef() : nullptr;
+    const QSharedPointer<Port> port = busPort();
     if (!port || colourValue.userType() != QMetaType::QVariantList)
         return 0;
     const QVariantList colour = colourValue.toList();
@@ -288,7 +287,7 @@ bool Device208DataLoader::loadFromDevice(DALI_Instruction::AddressingWay address
 {
     if (!coversColour(level))
         return true;
-    const QSharedPointer<Port> port = master ? master->port().toStrongRef() : nullptr;
+    const QSharedPointer<Port> port = busPort();
     const QSharedPointer<DeviceData> data = params.toStrongRef();
     if (!port || !data)
         return false;
@@ -325,7 +324,7 @@ bool Device208DataLoader::saveToDevice(DALI_Instruction::AddressingWay addressin
 {
     if (!coversColour(level))
         return true;
-    const QSharedPointer<Port> port = master ? master->port().toStrongRef() : nullptr;
+    const QSharedPointer<Port> port = busPort();
     const QSharedPointer<DeviceData> data = params.toStrongRef();
     if (!port || !data)
         return false;

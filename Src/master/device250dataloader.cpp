@@ -1,7 +1,6 @@
 #include "device250dataloader.h"
 
 #include "loaderbus.h"
-#include "master.h"
 
 #include "data/paramkeys.h"
 
@@ -35,7 +34,7 @@ bool Device250DataLoader::loadFromDevice(DALI_Instruction::AddressingWay address
 {
     if (!coversPowerSupply(level))
         return true;
-    const QSharedPointer<Port> port = master ? master->port().toStrongRef() : nullptr;
+    const QSharedPointer<Port> port = busPort();
     const QSharedPointer<DeviceData> data = params.toStrongRef();
     if (!port || !data)
         return false;
@@ -64,7 +63,7 @@ bool Device250DataLoader::saveToDevice(DALI_Instruction::AddressingWay addressin
 {
     if (!coversPowerSupply(level))
         return true;
-    const QSharedPointer<Port> port = master ? master->port().toStrongRef() : nullptr;
+    const QSharedPointer<Port> port = busPort();
     const QSharedPointer<DeviceData> data = params.toStrongRef();
     if (!port || !data)
         return false;
@@ -74,11 +73,10 @@ bool Device250DataLoader::saveToDevice(DALI_Instruction::AddressingWay addressin
     const QVariant status = data->value(QLatin1String(ParamKey::BusPowerStatus));
     if (!LoaderBus::isPresent(status))
         return true;
+    const QByteArray byte(1, status.toBool() ? SupplyOn : SupplyOff);
     try {
-        const Port::TransactionLock lock = port->lockTransactions();
-        LoaderBus::enableWriteMemory(*port, addressingWay, address);
-        const QByteArray byte(1, status.toBool() ? SupplyOn : SupplyOff);
-        return LoaderBus::writeBankRuns(*port, PowerSupplyBank, {{StatusLocation, byte}});
+        return LoaderBus::writeBanks(*port, addressingWay, address,
+                                     {{PowerSupplyBank, {{StatusLocation, byte}}}});
     } catch (Port::DevState) {
         return false;
     }

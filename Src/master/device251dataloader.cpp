@@ -1,7 +1,6 @@
 #include "device251dataloader.h"
 
 #include "loaderbus.h"
-#include "master.h"
 
 #include "data/paramkeys.h"
 
@@ -96,7 +95,7 @@ bool Device251DataLoader::loadFromDevice(DALI_Instruction::AddressingWay address
 {
     if (!coversLuminaire(level))
         return true;
-    const QSharedPointer<Port> port = master ? master->port().toStrongRef() : nullptr;
+    const QSharedPointer<Port> port = busPort();
     const QSharedPointer<DeviceData> data = params.toStrongRef();
     if (!port || !data)
         return false;
@@ -121,7 +120,7 @@ bool Device251DataLoader::saveToDevice(DALI_Instruction::AddressingWay addressin
 {
     if (!coversLuminaire(level))
         return true;
-    const QSharedPointer<Port> port = master ? master->port().toStrongRef() : nullptr;
+    const QSharedPointer<Port> port = busPort();
     const QSharedPointer<DeviceData> data = params.toStrongRef();
     if (!port || !data)
         return false;
@@ -137,9 +136,7 @@ bool Device251DataLoader::saveToDevice(DALI_Instruction::AddressingWay addressin
     if (runs.isEmpty())
         return true;
     try {
-        const Port::TransactionLock lock = port->lockTransactions();
-        LoaderBus::enableWriteMemory(*port, addressingWay, address);
-        return LoaderBus::writeBankRuns(*port, LuminaireBank, runs);
+        return LoaderBus::writeBanks(*port, addressingWay, address, {{LuminaireBank, runs}});
     } catch (Port::DevState) {
         return false;
     }

@@ -1,7 +1,6 @@
 #include "device252dataloader.h"
 
 #include "loaderbus.h"
-#include "master.h"
 
 #include "data/paramkeys.h"
 
@@ -49,7 +48,7 @@ bool Device252DataLoader::loadFromDevice(DALI_Instruction::AddressingWay address
     if (!data)
         return false;
     if (level == AllParameters || level == Part252Parameters) {
-        const QSharedPointer<Port> port = master ? master->port().toStrongRef() : nullptr;
+        const QSharedPointer<Port> port = busPort();
         if (!port)
             return false;
         for (const EnergyBank &bank : Banks) {

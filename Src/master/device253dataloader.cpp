@@ -1,7 +1,6 @@
 #include "device253dataloader.h"
 
 #include "loaderbus.h"
-#include "master.h"
 
 #include "data/paramkeys.h"
 
@@ -127,7 +126,7 @@ bool Device253DataLoader::loadFromDevice(DALI_Instruction::AddressingWay address
 {
     if (!coversDiagnostics(level))
         return true;
-    const QSharedPointer<Port> port = master ? master->port().toStrongRef() : nullptr;
+    const QSharedPointer<Port> port = busPort();
     const QSharedPointer<DeviceData> data = params.toStrongRef();
     if (!port || !data)
         return false;
@@ -159,7 +158,7 @@ bool Device253DataLoader::saveToDevice(DALI_Instruction::AddressingWay addressin
 {
     if (!coversDiagnostics(level))
         return true;
-    const QSharedPointer<Port> port = master ? master->port().toStrongRef() : nullptr;
+    const QSharedPointer<Port> port = busPort();
     const QSharedPointer<DeviceData> data = params.toStrongRef();
     if (!port || !data)
         return false;
@@ -177,14 +176,8 @@ bool Device253DataLoader::saveToDevice(DALI_Instruction::AddressingWay addressin
     if (runs.isEmpty())
         return true;
     try {
-        const Port::TransactionLock lock = port->lockTransactions();
-        LoaderBus::enableWriteMemory(*port, addressingWay, address);
-        for (auto it = runs.constBegin(); it != runs.constEnd(); ++it) {
-            if (!LoaderBus::writeBankRuns(*port, it.key(), it.value()))
-                return false;
-        }
+        return LoaderBus::writeBanks(*port, addressingWay, address, runs);
     } catch (Port::DevState) {
         return false;
     }
-    return true;
 }

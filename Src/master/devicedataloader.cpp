@@ -1,5 +1,7 @@
 #include "devicedataloader.h"
 
+#include "master.h"
+
 DeviceDataLoader::DeviceDataLoader(Master *master)
     : QObject(nullptr)
     , master(master)
@@ -10,4 +12,9 @@ DeviceDataLoader::~DeviceDataLoader() = default;
 void DeviceDataLoader::setSubLoader(int deviceType, const QSharedPointer<DeviceDataLoader> &loader)
 {
     subLoaders.insert(deviceType, loader);
+}
+
+QSharedPointer<Port> DeviceDataLoader::busPort() const
+{
+    return master ? master->port().toStrongRef() : nullptr;
 }

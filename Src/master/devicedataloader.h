@@ -15,6 +15,7 @@
 #include <QWeakPointer>
 
 class Master;
+class Port;
 
 class DeviceDataLoader : public QObject
 {
@@ -46,6 +47,9 @@ public slots:
             = 0;
 
 protected:
+    // The master's port, or null when there is no master or no port.
+    QSharedPointer<Port> busPort() const;
+
     Master *master;
     QHash<int, QSharedPointer<DeviceDataLoader>> subLoaders;
 };

@@ -2,7 +2,18 @@
 
 #include "master.h"
 
+#include "dali/dali_instruction.h"
+
+#include <QThread>
 #include <QtGlobal>
+
+namespace {
+
+constexpr uint16_t NoAnswer = 0xFFFF;
+const char ResetName[] = "RESET";
+const char ResetBankName[] = "RESET MEMORY BANK (DTR0)";
+
+} // namespace
 
 DeviceOperInterface::DeviceOperInterface(Master *master)
     : master(master)
@@ -31,4 +42,95 @@ bool DeviceOperInterface::bankRangeValid(int bank, int offset, int count)
         return false;
     const int locations = qMax(count, 1);
     return offset + locations - 1 <= LastBankLocation;
+}
+
+int DeviceOperInterface::unitWay(int address)
+{
+    if (address < GroupAddressBase)
+        return DALI_Instruction::ShortAddress;
+    if (address == UnaddressedUnits)
+        return DALI_Instruction::BroadcastUnaddressed;
+    return DALI_Instruction::Broadcast;
+}
+
+int DeviceOperInterface::resetWay(int address, int *busAddress)
+{
+    *busAddress = address;
+    if (address >= 0 && address <= LastShortAddress)
+        return DALI_Instruction::ShortAddress;
+    if (address >= GroupAddressBase && address <= LastGroupAddress) {
+        *busAddress = address - GroupAddressBase;
+        return DALI_Instruction::GroupAddress;
+    }
+    if (address == UnaddressedUnits)
+        return DALI_Instruction::BroadcastUnaddressed;
+    return DALI_Instruction::Broadcast;
+}
+
+bool DeviceOperInterface::sendSimple(BusTransfer::Sender send, const QString &name, int way,
+                                     int address, int param, int flags)
+{
+    return onPort([&](Port &p) {
+        send(p, name, way, address, param, flags, 0, 0, 0, nullptr);
+        return true;
+    });
+}
+
+bool DeviceOperInterface::queryAnswered(BusTransfer::Sender send, const QString &name, int address)
+{
+    return onPort([&](Port &p) {
+        const Port::DevState result = send(p, name, unitWay(address), address, 0,
+                                           Frame::ExpectAnswer, 0, 0, 0, nullptr);
+        // Several units answering at once garble the backward frame: still an answer.
+        return result == Port::Ack || result == Port::FrameError;
+    });
+}
+
+int DeviceOperInterface::resetUnitAndBanks(BusTransfer::Sender send, Port &port, int way,
+                                           int busAddress, int what)
+{
+    if (what & ResetUnit) {
+        send(port, QLatin1String(ResetName), way, busAddress, 0, Frame::SendTwice, 0, 0, 0,
+             nullptr);
+        what &= ~(RemoveFromGroups | RemoveFromScenes);
+        // The unit may ignore frames while it resets; never hold the port meanwhile.
+        QThread::msleep(ResetSettleMs);
+    }
+    if (what & ResetMemoryBanks) {
+        // DTR0 0 selects every bank; whatever DTR0 held before would pick one at random.
+        send(port, QLatin1String(ResetBankName), way, busAddress, 0,
+             Frame::SendTwice | Frame::LoadDtr0, 0, 0, 0, nullptr);
+    }
+    return what & ~(ResetUnit | ResetMemoryBanks);
+}
+
+int DeviceOperInterface::readBankLocations(BusTransfer::Sender send, const QString &readName,
+                                           int address, int bank, int offset, int count,
+                                           QList<uint16_t> *out)
+{
+    if (!out || !bankRangeValid(bank, offset, count) || address < 0 || address > LastShortAddress)
+        return BankBadArguments;
+    const QSharedPointer<Port> p = port();
+    if (!p)
+        return BankBadArguments;
+
+    const int way = DALI_Instruction::ShortAddress;
+    try {
+        // The unit advances DTR0 after every read: no other frame may come between.
+        const Port::TransactionLock lock = p->lockTransactions();
+        Frame reply;
+        Port::DevState result = send(*p, readName, way, address, 0,
+                                     Frame::ExpectAnswer | Frame::LoadDtr0 | Frame::LoadDtr1,
+                                     offset, bank, 0, &reply);
+        out->append(result == Port::Ack ? uint16_t(BusTransfer::answerByte(reply)) : NoAnswer);
+        for (int i = 1; i < count; ++i) {
+            if (QThread::currentThread()->isInterruptionRequested())
+                break;
+            result = send(*p, readName, way, address, 0, Frame::ExpectAnswer, 0, 0, 0, &reply);
+            out->append(result == Port::Ack ? uint16_t(BusTransfer::answerByte(reply)) : NoAnswer);
+        }
+        return BankOk;
+    } catch (Port::DevState) {
+        return BankTransferFailed;
+    }
 }

@@ -5,13 +5,14 @@
 // grouping act on a device without knowing which IEC 62386 part it follows; one
 // implementation per device class. Every operation is synchronous in the caller's thread.
 
+#include "bustransfer.h"
+
 #include <QList>
 #include <QSharedPointer>
 
 #include <cstdint>
 
 class Master;
-class Port;
 
 class DeviceOperInterface
 {
@@ -99,6 +100,40 @@ protected:
     // Memory-bank arguments the bus can carry: banks 0 to 255, locations up to 254. A
     // count below 2 reads one location.
     static bool bankRangeValid(int bank, int offset, int count);
+
+    // The addressing way of the operations that take a short address, the unaddressed units
+    // or all.
+    static int unitWay(int address);
+    // The addressing way of reset: short addresses, groups, the unaddressed units, or all;
+    // busAddress gets the address the frame carries (the group number for a group).
+    static int resetWay(int address, int *busAddress);
+
+    // Runs operation(Port &) on the port: false when there is no port or a transfer failed,
+    // otherwise what the operation returns.
+    template<typename Operation> bool onPort(Operation operation)
+    {
+        const QSharedPointer<Port> p = port();
+        if (!p)
+            return false;
+        try {
+            return operation(*p);
+        } catch (Port::DevState) {
+            return false;
+        }
+    }
+
+    // Sends one command: true when it went out.
+    bool sendSimple(BusTransfer::Sender send, const QString &name, int way, int address, int param,
+                    int flags);
+    // Asks the unit (or units) at address the named query: true when anything answered.
+    bool queryAnswered(BusTransfer::Sender send, const QString &name, int address);
+    // Sends the RESET and RESET MEMORY BANK parts of reset's what; returns the parts left to
+    // the device class (RESET already empties the groups and scenes).
+    static int resetUnitAndBanks(BusTransfer::Sender send, Port &port, int way, int busAddress,
+                                 int what);
+    // Reads count locations (at least one) of a bank with the named READ MEMORY LOCATION.
+    int readBankLocations(BusTransfer::Sender send, const QString &readName, int address, int bank,
+                          int offset, int count, QList<uint16_t> *out);
 
     Master *master;
 };

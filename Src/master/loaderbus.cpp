@@ -120,6 +120,18 @@ bool writeBankRuns(Port &port, int bank, const QList<BankRun> &runs)
     return true;
 }
 
+bool writeBanks(Port &port, DALI_Instruction::AddressingWay way, int address,
+                const QMap<int, QList<BankRun>> &banks)
+{
+    const Port::TransactionLock lock = port.lockTransactions();
+    enableWriteMemory(port, way, address);
+    for (auto it = banks.constBegin(); it != banks.constEnd(); ++it) {
+        if (!writeBankRuns(port, it.key(), it.value()))
+            return false;
+    }
+    return true;
+}
+
 bool isPresent(const QVariant &value)
 {
     return value.isValid();

@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QVariant>
 
@@ -84,6 +85,10 @@ void addToRuns(QList<BankRun> *runs, int location, const QByteArray &bytes);
 // sent "ENABLE WRITE MEMORY". False at the first write that is not confirmed: the bank
 // then stays unlocked and the rest is not sent.
 bool writeBankRuns(Port &port, int bank, const QList<BankRun> &runs);
+// Sends "ENABLE WRITE MEMORY" to the unit, then writes each bank's runs with writeBankRuns,
+// all in one transaction run. False at the first write that is not confirmed.
+bool writeBanks(Port &port, DALI_Instruction::AddressingWay way, int address,
+                const QMap<int, QList<BankRun>> &banks);
 
 // Stored values as the bus needs them. Values may come from the pages (int), the loaders
 // (unsigned) or a file (double), so the kind is never trusted.

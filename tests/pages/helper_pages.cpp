@@ -109,3 +109,12 @@ void whenModalShown(std::function<void(QDialog *)> action, int timeoutMs)
     });
     poll->start(10);
 }
+
+void verifyLoadShows(DevicePage *page, const QVariantHash &params, const QVariantMap &expected)
+{
+    const auto data = unitWith(params);
+    bindPage(page, data);
+    QVERIFY(page->updatePage());
+    compareShown(page, expected);
+    QCOMPARE(data->params(), params);
+}

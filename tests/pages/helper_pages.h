@@ -30,8 +30,6 @@ QSharedPointer<DeviceData> unitWith(const QVariantHash &params);
 // special-value text), a label's or button's text, a combo box's current text.
 QString shownText(QWidget *page, const QString &objectName);
 
-#endif // HELPER_PAGES_H
-
 // For "Name.enabled", "Name.checked" and "Name.shown" the widget's state, else
 // shownText(page, "Name") as a string.
 QVariant widgetState(QWidget *page, const QString &what);
@@ -42,3 +40,9 @@ void compareShown(QWidget *page, const QVariantMap &expected);
 // Runs action on the active modal dialog once one is shown (polled from the event loop, so
 // it runs inside the dialog's exec()); gives up after timeoutMs.
 void whenModalShown(std::function<void(QDialog *)> action, int timeoutMs = 5000);
+
+// Loads a unit holding params into the page, compares what the page shows with expected
+// (as compareShown) and checks that the load left the unit's parameters as they were.
+void verifyLoadShows(DevicePage *page, const QVariantHash &params, const QVariantMap &expected);
+
+#endif // HELPER_PAGES_H

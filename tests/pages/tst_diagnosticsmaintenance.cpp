@@ -123,11 +123,7 @@ void TestDiagnosticsMaintenance::loadShowsStoredValues()
     QFETCH(QVariantHash, params);
     QFETCH(QVariantMap, expected);
 
-    const auto data = unitWith(params);
-    bindPage(m_page, data);
-    QVERIFY(m_page->updatePage());
-    compareShown(m_page, expected);
-    QCOMPARE(data->params(), params);
+    verifyLoadShows(m_page, params, expected);
 }
 
 void TestDiagnosticsMaintenance::maskedResettableBoxIsEnabledAgainForNextUnit()

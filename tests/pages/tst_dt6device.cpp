@@ -118,12 +118,8 @@ void TestDT6Device::loadShowsStoredValues()
     QFETCH(QVariantMap, expected);
     QFETCH(int, position);
 
-    const auto data = unitWith(params);
-    bindPage(m_page, data);
-    QVERIFY(m_page->updatePage());
-    compareShown(m_page, expected);
+    verifyLoadShows(m_page, params, expected);
     QCOMPARE(slider()->value(), position);
-    QCOMPARE(data->params(), params);
 }
 
 void TestDT6Device::enablingFastFadeStartsAtMinimum_data()

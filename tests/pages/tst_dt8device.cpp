@@ -89,11 +89,7 @@ void TestDT8Device::loadShowsStoredValues()
     QFETCH(QVariantHash, params);
     QFETCH(QVariantMap, expected);
 
-    const auto data = unitWith(params);
-    bindPage(m_page, data);
-    QVERIFY(m_page->updatePage());
-    compareShown(m_page, expected);
-    QCOMPARE(data->params(), params);
+    verifyLoadShows(m_page, params, expected);
 }
 
 void TestDT8Device::loadAnnouncesColourSliderBounds_data()

@@ -113,11 +113,7 @@ void TestLampInfomation::loadShowsStoredValues()
     QFETCH(QVariantHash, params);
     QFETCH(QVariantMap, expected);
 
-    const auto data = unitWith(params);
-    bindPage(m_page, data);
-    QVERIFY(m_page->updatePage());
-    compareShown(m_page, expected);
-    QCOMPARE(data->params(), params);
+    verifyLoadShows(m_page, params, expected);
 }
 
 void TestLampInfomation::editStoresFieldValue_data()

@@ -3,6 +3,8 @@
 #include "helper_devices.h"
 
 #include "sim/buspresets.h"
+#include "views/nodeitem.h"
+#include "views/treemodel.h"
 
 #include <QDebug>
 
@@ -46,4 +48,10 @@ QList<BusCommand> commandsSince(const sim::SimBus &bus, int from)
         commands.append({addressByte >> 1, int(entry.frame & 0xFF)});
     }
     return commands;
+}
+
+void showBus(TreeModel &tree, const QSharedPointer<Master> &master)
+{
+    tree.busNode()->setObject(master);
+    tree.setDevices(master->devices().values());
 }

@@ -11,6 +11,7 @@
 #include <QSharedPointer>
 
 class DeviceData;
+class TreeModel;
 
 // A simulated bus with one LED unit (device type 6) at each short address.
 std::unique_ptr<sim::SimBus> ledBus(const QList<int> &addresses);
@@ -20,6 +21,10 @@ std::unique_ptr<sim::SimBus> ledBus(const QList<int> &addresses);
 QSharedPointer<DeviceData> enterDevice(Master &master, int address,
                                        const QList<int> &deviceTypes = {6}, int groups0To7 = -1,
                                        int groups8To15 = -1);
+
+// Puts the master on the tree's bus node and the devices of its table in the tree, as the
+// main window does once the bus is connected.
+void showBus(TreeModel &tree, const QSharedPointer<Master> &master);
 
 // An addressed command as it went over the bus: short address and opcode.
 struct BusCommand

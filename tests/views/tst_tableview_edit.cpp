@@ -1,6 +1,7 @@
 // Tests of the device table against a bus master on a simulated bus: the bus node's rows,
 // renaming, and readdressing from the address cell.
 
+#include "helper_models.h"
 #include "helper_viewbus.h"
 
 #include "lumoraresources.h"
@@ -35,7 +36,6 @@ private slots:
     void addressEdit();
 
 private:
-    QModelIndex cellOf(int address, int column) const;
     // Commits an edit of the cell as the item delegate does.
     void edit(int address, int column, const QString &text);
     int logSize() const { return bus->bus().log().size(); }
@@ -70,8 +70,7 @@ void TestTableViewEdit::init()
         enterDevice(*bus->master, address);
     }
     tree = std::make_unique<TreeModel>();
-    tree->busNode()->setObject(bus->master);
-    tree->setDevices(bus->master->devices().values());
+    showBus(*tree, bus->master);
     table = std::make_unique<TableView>();
     table->showNode(tree->busNode());
 }
@@ -82,20 +81,9 @@ void TestTableViewEdit::cleanup()
     tree.reset();
 }
 
-QModelIndex TestTableViewEdit::cellOf(int address, int column) const
-{
-    const QAbstractItemModel *model = table->model();
-    for (int row = 0; row < model->rowCount(); ++row) {
-        if (model->index(row, TableView::AddressColumn).data().toString()
-            == QString::number(address))
-            return model->index(row, column);
-    }
-    return QModelIndex();
-}
-
 void TestTableViewEdit::edit(int address, int column, const QString &text)
 {
-    const QModelIndex cell = cellOf(address, column);
+    const QModelIndex cell = cellOf(*table, address, column);
     QVERIFY(cell.isValid());
     table->setCurrentIndex(cell);
     QVERIFY(table->model()->setData(cell, text, Qt::EditRole));
@@ -168,7 +156,7 @@ void TestTableViewEdit::addressEdit()
     QFETCH(uint, current);
 
     const QSharedPointer<DeviceData> device = bus->master->device(7);
-    const QModelIndex cell = cellOf(7, TableView::AddressColumn);
+    const QModelIndex cell = cellOf(*table, 7, TableView::AddressColumn);
     const int from = logSize();
     edit(7, TableView::AddressColumn, text);
 

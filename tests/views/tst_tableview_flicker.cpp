@@ -2,6 +2,7 @@
 // commands, the state icon, moving to another row, stopping, and what never blinks.
 // The order of the first tests matters: the blink phase is one for the whole program.
 
+#include "helper_models.h"
 #include "helper_viewbus.h"
 
 #include "lumoraresources.h"
@@ -65,7 +66,6 @@ private slots:
 
 private:
     void selectRow(int address);
-    QModelIndex cellOf(int address, int column) const;
     void tick() { QVERIFY(QMetaObject::invokeMethod(table.get(), "m_Flicker")); }
     int logSize() const { return bus->bus().log().size(); }
     QList<BusCommand> sentSince(int from) const { return commandsSince(bus->bus(), from); }
@@ -92,8 +92,7 @@ void TestTableViewFlicker::cleanupTestCase()
 void TestTableViewFlicker::init()
 {
     tree = std::make_unique<TreeModel>();
-    tree->busNode()->setObject(bus->master);
-    tree->setDevices(bus->master->devices().values());
+    showBus(*tree, bus->master);
     table = std::make_unique<TableView>();
     table->showNode(tree->controlGearFolder());
 }
@@ -104,20 +103,9 @@ void TestTableViewFlicker::cleanup()
     tree.reset();
 }
 
-QModelIndex TestTableViewFlicker::cellOf(int address, int column) const
-{
-    const QAbstractItemModel *model = table->model();
-    for (int row = 0; row < model->rowCount(); ++row) {
-        if (model->index(row, TableView::AddressColumn).data().toString()
-            == QString::number(address))
-            return model->index(row, column);
-    }
-    return QModelIndex();
-}
-
 void TestTableViewFlicker::selectRow(int address)
 {
-    const QModelIndex cell = cellOf(address, TableView::NameColumn);
+    const QModelIndex cell = cellOf(*table, address, TableView::NameColumn);
     QVERIFY(cell.isValid());
     table->setCurrentIndex(cell);
 }
@@ -132,14 +120,14 @@ void TestTableViewFlicker::firstTicksSwitchOffThenToMaximum()
     tick();
     QCOMPARE(sentSince(from), QList<BusCommand>({offTo(5)}));
     QCOMPARE(bus->bus().gearAtShortAddress(5)->actualLevel(), quint8(0));
-    QCOMPARE(iconImage(cellOf(5, TableView::StateColumn).data(Qt::DecorationRole)),
+    QCOMPARE(iconImage(cellOf(*table, 5, TableView::StateColumn).data(Qt::DecorationRole)),
              lampImage(false));
 
     from = logSize();
     tick();
     QCOMPARE(sentSince(from), QList<BusCommand>({maxTo(5)}));
     QCOMPARE(bus->bus().gearAtShortAddress(5)->actualLevel(), quint8(254));
-    QCOMPARE(iconImage(cellOf(5, TableView::StateColumn).data(Qt::DecorationRole)),
+    QCOMPARE(iconImage(cellOf(*table, 5, TableView::StateColumn).data(Qt::DecorationRole)),
              lampImage(true));
 }
 
@@ -178,15 +166,17 @@ void TestTableViewFlicker::movingToAnotherRowSwitchesTheOldUnitOff()
     selectRow(5);
     table->startFlicker(60000);
     tick();
-    const QImage iconOfFive = iconImage(cellOf(5, TableView::StateColumn).data(Qt::DecorationRole));
+    const QImage iconOfFive
+            = iconImage(cellOf(*table, 5, TableView::StateColumn).data(Qt::DecorationRole));
     const bool nextIsMax = iconOfFive == lampImage(false);
 
     selectRow(9);
     const int from = logSize();
     tick();
     QCOMPARE(sentSince(from), QList<BusCommand>({offTo(5), nextIsMax ? maxTo(9) : offTo(9)}));
-    QCOMPARE(iconImage(cellOf(5, TableView::StateColumn).data(Qt::DecorationRole)), iconOfFive);
-    QCOMPARE(iconImage(cellOf(9, TableView::StateColumn).data(Qt::DecorationRole)),
+    QCOMPARE(iconImage(cellOf(*table, 5, TableView::StateColumn).data(Qt::DecorationRole)),
+             iconOfFive);
+    QCOMPARE(iconImage(cellOf(*table, 9, TableView::StateColumn).data(Qt::DecorationRole)),
              lampImage(nextIsMax));
     table->stopFlicker();
 }
@@ -203,20 +193,21 @@ void TestTableViewFlicker::stopAfterATickSwitchesTheUnitOff()
     QVERIFY(!table->isFlickering());
     QCOMPARE(sentSince(from), QList<BusCommand>({offTo(9)}));
     QCOMPARE(bus->bus().gearAtShortAddress(9)->actualLevel(), quint8(0));
-    QCOMPARE(iconImage(cellOf(9, TableView::StateColumn).data(Qt::DecorationRole)),
+    QCOMPARE(iconImage(cellOf(*table, 9, TableView::StateColumn).data(Qt::DecorationRole)),
              lampImage(false));
 }
 
 void TestTableViewFlicker::stopBeforeTheFirstTickSendsNothing()
 {
     selectRow(5);
-    table->setCurrentIndex(cellOf(5, TableView::NameColumn));
-    const QImage before = iconImage(cellOf(5, TableView::StateColumn).data(Qt::DecorationRole));
+    table->setCurrentIndex(cellOf(*table, 5, TableView::NameColumn));
+    const QImage before
+            = iconImage(cellOf(*table, 5, TableView::StateColumn).data(Qt::DecorationRole));
     table->startFlicker(60000);
     const int from = logSize();
     table->stopFlicker();
     QCOMPARE(logSize(), from);
-    QCOMPARE(iconImage(cellOf(5, TableView::StateColumn).data(Qt::DecorationRole)), before);
+    QCOMPARE(iconImage(cellOf(*table, 5, TableView::StateColumn).data(Qt::DecorationRole)), before);
 }
 
 void TestTableViewFlicker::startNeedsACurrentRow()
@@ -266,8 +257,7 @@ void TestTableViewFlicker::timerStopsWhenTheMasterGoesAway()
     QVERIFY(other->connect());
     enterDevice(*other->master, 5);
     TreeModel otherTree;
-    otherTree.busNode()->setObject(other->master);
-    otherTree.setDevices(other->master->devices().values());
+    showBus(otherTree, other->master);
     table->showNode(otherTree.busNode());
     selectRow(5);
     table->startFlicker(60000);
@@ -285,14 +275,15 @@ void TestTableViewFlicker::unpluggedAdapterSendsNothing()
     selectRow(5);
     table->startFlicker(60000);
     tick();
-    const QImage before = iconImage(cellOf(5, TableView::StateColumn).data(Qt::DecorationRole));
+    const QImage before
+            = iconImage(cellOf(*table, 5, TableView::StateColumn).data(Qt::DecorationRole));
     bus->installation.interface().unplug();
 
     const int from = logSize();
     tick();
     table->stopFlicker();
     QCOMPARE(logSize(), from);
-    QCOMPARE(iconImage(cellOf(5, TableView::StateColumn).data(Qt::DecorationRole)), before);
+    QCOMPARE(iconImage(cellOf(*table, 5, TableView::StateColumn).data(Qt::DecorationRole)), before);
 }
 
 QTEST_MAIN(TestTableViewFlicker)

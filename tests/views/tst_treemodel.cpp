@@ -2,6 +2,7 @@
 // group masks, texts, flags, renaming, drag payload and row changes.
 
 #include "helper_devices.h"
+#include "helper_models.h"
 
 #include "lumoraresources.h"
 #include "views/nodeitem.h"
@@ -16,17 +17,6 @@
 #include <QtTest>
 
 namespace {
-
-QModelIndex indexOf(const TreeModel &model, const NodeItem *node)
-{
-    QList<int> rows;
-    for (const NodeItem *n = node; n && n->parentNode(); n = n->parentNode())
-        rows.prepend(n->row());
-    QModelIndex index;
-    for (int row : rows)
-        index = model.index(row, 0, index);
-    return index;
-}
 
 QImage iconImage(const QVariant &decoration)
 {

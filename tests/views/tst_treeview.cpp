@@ -2,6 +2,7 @@
 // the current-node signal, the context menu and the index helpers.
 
 #include "helper_devices.h"
+#include "helper_models.h"
 #include "helper_viewbus.h"
 
 #include "lumoraresources.h"
@@ -21,17 +22,6 @@
 #include <QtTest>
 
 namespace {
-
-QModelIndex indexOf(const TreeModel &model, const NodeItem *node)
-{
-    QList<int> rows;
-    for (const NodeItem *n = node; n && n->parentNode(); n = n->parentNode())
-        rows.prepend(n->row());
-    QModelIndex index;
-    for (int row : rows)
-        index = model.index(row, 0, index);
-    return index;
-}
 
 // Every index below the parent, depth first.
 QModelIndexList allIndexes(const QAbstractItemModel *model, const QModelIndex &parent)

@@ -3,6 +3,7 @@
 // unit was told.
 
 #include "helper_devices.h"
+#include "helper_models.h"
 #include "helper_viewbus.h"
 
 #include "lumoraresources.h"
@@ -23,25 +24,6 @@
 #include <memory>
 
 namespace {
-
-QModelIndex indexOf(const TreeModel &model, const NodeItem *node)
-{
-    QList<int> rows;
-    for (const NodeItem *n = node; n && n->parentNode(); n = n->parentNode())
-        rows.prepend(n->row());
-    QModelIndex index;
-    for (int row : rows)
-        index = model.index(row, 0, index);
-    return index;
-}
-
-QList<int> addressesIn(NodeItem *node)
-{
-    QList<int> addresses;
-    for (NodeItem *child : node->children())
-        addresses.append(child->objectAs<DeviceData>().toStrongRef()->address());
-    return addresses;
-}
 
 // Drags a payload over the index and drops it there when the view lets it; returns whether
 // the view accepted the drag at that place.

@@ -1,6 +1,7 @@
 // Tests of project files through the tree: the bus master's devices, the group parameter
 // sets and the devices folder's set are saved, loaded back and shown in the rebuilt tree.
 
+#include "helper_models.h"
 #include "helper_viewbus.h"
 
 #include "lumoraresources.h"
@@ -23,25 +24,6 @@
 #include <memory>
 
 namespace {
-
-QList<int> addressesIn(NodeItem *node)
-{
-    QList<int> addresses;
-    for (NodeItem *child : node->children())
-        addresses.append(child->objectAs<DeviceData>().toStrongRef()->address());
-    return addresses;
-}
-
-QModelIndex indexOf(const TreeModel &model, const NodeItem *node)
-{
-    QList<int> rows;
-    for (const NodeItem *n = node; n && n->parentNode(); n = n->parentNode())
-        rows.prepend(n->row());
-    QModelIndex index;
-    for (int row : rows)
-        index = model.index(row, 0, index);
-    return index;
-}
 
 QSharedPointer<DeviceData> groupSet(TreeView &view, int group)
 {
