@@ -185,7 +185,7 @@ QSharedPointer<InstructSEQFileLoader> sequenceLoader()
 void saveSequence(QWidget *parent, QString *sequencePath, const QJsonArray &entries,
                   const QString &dialogTitle)
 {
-    *sequencePath = FilePrompt::saveFileName(parent, dialogTitle, *sequencePath,
+    *sequencePath = ::FilePrompt::saveFileName(parent, dialogTitle, *sequencePath,
                                              translated("instruction seq File(*.seq)"));
     if (sequencePath->isEmpty()) {
         *sequencePath = QDir::homePath();
@@ -484,7 +484,7 @@ void MainWindow::instructionSaveMenuTrigger(QAction *action)
 
 void MainWindow::on_InstructionSEQ_Load_clicked()
 {
-    sequencePath = FilePrompt::openFileName(this, tr("加载"), QDir::currentPath(),
+    sequencePath = ::FilePrompt::openFileName(this, tr("加载"), QDir::currentPath(),
                                             tr("instruction seq File(*.seq)"));
     if (sequencePath.isEmpty()) {
         sequencePath = QDir::homePath();
