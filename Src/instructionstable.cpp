@@ -4,7 +4,9 @@
 
 namespace {
 
-// Widths of the columns after the name; the name column is the user's to size.
+// The name column starts wide enough for most command names; the user sizes it from there.
+const int NameWidth = 280;
+// Widths of the columns after the name.
 const int CommandWidth = 100;
 const int AddressWidth = 150;
 const int DataWidth = 100;
@@ -15,21 +17,18 @@ const int DelayWidth = 100;
 
 InstructionsTable::InstructionsTable(QWidget *parent)
     : QTableView(parent)
-    , m_model(0, ColumnCount)
 {
-    m_model.setHorizontalHeaderLabels({QStringLiteral("NAME"), QStringLiteral("CMD"),
-                                       QStringLiteral("ADDR"), QStringLiteral("DATA"),
-                                       QStringLiteral("ACK"), QStringLiteral("DELAY")});
     setModel(&m_model);
 
     QHeaderView *header = horizontalHeader();
-    header->setSectionResizeMode(NameColumn, QHeaderView::Interactive);
-    for (int column = CommandColumn; column <= AckColumn; ++column)
+    header->setSectionResizeMode(JsonModel::NameColumn, QHeaderView::Interactive);
+    header->resizeSection(JsonModel::NameColumn, NameWidth);
+    for (int column = JsonModel::CommandColumn; column <= JsonModel::AckColumn; ++column)
         header->setSectionResizeMode(column, QHeaderView::Fixed);
-    header->setSectionResizeMode(DelayColumn, QHeaderView::Stretch);
+    header->setSectionResizeMode(JsonModel::DelayColumn, QHeaderView::Stretch);
     const int widths[] = {CommandWidth, AddressWidth, DataWidth, AckWidth, DelayWidth};
-    for (int column = CommandColumn; column <= DelayColumn; ++column)
-        header->resizeSection(column, widths[column - CommandColumn]);
+    for (int column = JsonModel::CommandColumn; column <= JsonModel::DelayColumn; ++column)
+        header->resizeSection(column, widths[column - JsonModel::CommandColumn]);
 }
 
 InstructionsTable::~InstructionsTable() = default;

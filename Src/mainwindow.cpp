@@ -25,6 +25,7 @@
 #include "views/treeview.h"
 
 #include <QActionGroup>
+#include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpressionValidator>
 #include <QTranslator>
@@ -40,7 +41,9 @@ const int PagesStretch = 7;
 const int SequenceTableStretch = 8;
 const int ConsoleEditorStretch = 2;
 
-// Typing limits of the OEM identity inputs: up to 15 and 19 decimal digits.
+// Typing limits of the OEM identity inputs: up to 15 and 19 decimal digits. The number's
+// field still holds 20 characters: an unprogrammed bank 1 reads as 2^64 - 1, which has 20
+// digits, and cut short it would be written back as another number.
 const char OemGtinPattern[] = "\\d{0,15}";
 const char OemIdentifyNumberPattern[] = "\\d{0,19}";
 
@@ -136,6 +139,11 @@ MainWindow::MainWindow(QWidget *parent)
         QFont font = hexInput->font();
         font.setCapitalization(QFont::AllUppercase);
         hexInput->setFont(font);
+        // Under the window's style sheets the spin box's own editor keeps its font: the
+        // text is drawn there.
+        for (QLineEdit *editor :
+             hexInput->findChildren<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly))
+            editor->setFont(font);
     }
 
     connect(ui->InstructionTableView->selectionModel(), &QItemSelectionModel::currentChanged, this,

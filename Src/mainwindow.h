@@ -22,6 +22,7 @@ namespace Ui {
 class MainWindow;
 }
 class QAction;
+class QLineEdit;
 class QTranslator;
 QT_END_NAMESPACE
 
@@ -42,6 +43,15 @@ public:
 
     // Device-type names shown with a device, "unknown" for any other type.
     static QString deviceTypeName(int deviceType);
+
+    // How the window asks the user for a file: the caption, the folder to start in and the
+    // name filter. The answer is the chosen path, empty when the user chose none.
+    enum class FilePrompt { Open, Save };
+    using FilePromptHandler = std::function<QString(FilePrompt kind, const QString &caption,
+                                                    const QString &folder, const QString &filter)>;
+    // Replaces the platform's file dialogs (tests answer through it); an empty handler
+    // brings the dialogs back.
+    void setFilePrompt(FilePromptHandler handler);
 
 protected:
     bool nativeEvent(const QByteArray &eventType, void *message, long *result) override;
@@ -161,6 +171,10 @@ private:
     void bindPort(const QSharedPointer<Port> &port);
     NodeItem *currentNode() const;
     QModelIndex busNodeIndex() const;
+    // The port of the bus the selected tree node belongs to, its master held in busMaster.
+    QSharedPointer<Port> selectedBusPort(QSharedPointer<Master> *busMaster) const;
+    // Sends one dimming command without data to the selected node's target.
+    void sendDimmingCommand(const char *name);
 
     // Device page helpers, filled by the device-page commands.
     void refreshInstruction102();
@@ -170,7 +184,23 @@ private:
     void updateAddressingFrame(NodeItem *node);
     void setDeviceInfoEnabled(bool on);
     void setColourTempControlsEnabled(bool on);
-    void currentTarget(int *way, int *address);
+    // False, writing nothing, for a node that addresses no unit (the bus, a folder outside
+    // the control gear): the device-page commands then act on nothing.
+    bool currentTarget(int *way, int *address);
+
+    // Device-page commands (mainwindow_devicepage.cpp, mainwindow_addressing.cpp,
+    // mainwindow_bank.cpp, mainwindow_files.cpp).
+    QSharedPointer<Master> busMasterOf(const NodeItem *node) const;
+    // Shows the tab's page from its parameter set, loading it from the bus first when
+    // allowed and "AutoLoading" is checked.
+    void showDevicePageTab(int index, bool allowLoading);
+    void showDeviceNode(NodeItem *node, bool allowLoading);
+    void readOemNumber(const char *key, int offset, int length, QLineEdit *edit);
+    void writeOemNumber(const char *key, int offset, int length, QLineEdit *edit);
+    void removeDeviceNode();
+    void saveProjectAs(const QString &path, const QString &title);
+    QString promptForFile(FilePrompt kind, const QString &caption, const QString &folder,
+                          const QString &filter);
 
     Ui::MainWindow *ui;
     QSharedPointer<Port> boundPort;
@@ -191,6 +221,7 @@ private:
     QSharedPointer<Master> master;
 
     QJsonObject settings;
+    FilePromptHandler filePrompt;
 };
 
 #endif // MAINWINDOW_H

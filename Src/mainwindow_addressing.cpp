@@ -3,23 +3,207 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
-void MainWindow::on_DeviceShortAddressSelect_currentIndexChanged(int index)
+#include "dali/dali_instruction.h"
+#include "data/devicedata.h"
+#include "dialogs/restorefactorydialog.h"
+#include "dialogs/searchdialog.h"
+#include "master/deviceoperinterface.h"
+#include "master/master.h"
+#include "master/operationlevel.h"
+#include "master/searchoption.h"
+#include "pages/basicdevicepage.h"
+#include "views/nodeitem.h"
+#include "views/tableview.h"
+#include "views/treemodel.h"
+#include "views/treeview.h"
+
+#include <QDialog>
+
+namespace {
+
+const int BasicPageKey = BasicParameters;
+const int ShortAddressRole = Qt::UserRole;
+const int LastShortAddress = DeviceOperInterface::LastShortAddress;
+const int LastGroup = 15;
+
+// The addressing selector's entries are the addressing ways, in order.
+enum AddressingEntry {
+    ShortAddressEntry = DALI_Instruction::ShortAddress,
+    GroupEntry = DALI_Instruction::GroupAddress,
+    UnaddressedEntry = DALI_Instruction::BroadcastUnaddressed,
+    BroadcastEntry = DALI_Instruction::Broadcast,
+};
+
+// The reset options a target may be given: a group's members keep their other groups, and
+// units without a short address have none to delete.
+const int GroupResetOptions
+        = RestoreFactoryDialog::AllOptions & ~RestoreFactoryDialog::RestoreGroups;
+const int UnaddressedResetOptions
+        = RestoreFactoryDialog::AllOptions & ~RestoreFactoryDialog::DeleteShortAddress;
+
+// The one-integer bus address of the operation sets for a command target.
+int operationAddress(int way, int address)
 {
-    Q_UNUSED(index)
+    switch (way) {
+    case DALI_Instruction::GroupAddress:
+        return DeviceOperInterface::GroupAddressBase + address;
+    case DALI_Instruction::BroadcastUnaddressed:
+        return DeviceOperInterface::UnaddressedUnits;
+    case DALI_Instruction::Broadcast:
+        return DeviceOperInterface::AllUnits;
+    default:
+        return address;
+    }
 }
 
-void MainWindow::on_Save_ShortAddress_clicked() { }
+int resetOptionsFor(int way)
+{
+    switch (way) {
+    case DALI_Instruction::GroupAddress:
+        return GroupResetOptions;
+    case DALI_Instruction::BroadcastUnaddressed:
+        return UnaddressedResetOptions;
+    default:
+        return RestoreFactoryDialog::AllOptions;
+    }
+}
+
+} // namespace
+
+void MainWindow::on_DeviceShortAddressSelect_currentIndexChanged(int index)
+{
+    bool ok = false;
+    const int address = index < 0
+            ? -1
+            : ui->DeviceShortAddressSelect->itemData(index, ShortAddressRole).toInt(&ok);
+    const NodeItem *node = currentNode();
+    const QSharedPointer<DeviceData> device = node && node->type() == NodeItem::DeviceNode
+            ? node->objectAs<DeviceData>().toStrongRef()
+            : QSharedPointer<DeviceData>();
+    ui->Save_ShortAddress->setEnabled(ok && address >= 0 && address <= LastShortAddress && device
+                                      && device->address() != address);
+}
+
+void MainWindow::on_Save_ShortAddress_clicked()
+{
+    const NodeItem *node = currentNode();
+    if (!node || node->type() != NodeItem::DeviceNode)
+        return;
+    const QSharedPointer<DeviceData> device = node->objectAs<DeviceData>().toStrongRef();
+    const QSharedPointer<Master> busMaster = busMasterOf(node);
+    const int index = ui->DeviceShortAddressSelect->currentIndex();
+    bool ok = false;
+    const int address = index < 0
+            ? -1
+            : ui->DeviceShortAddressSelect->itemData(index, ShortAddressRole).toInt(&ok);
+    if (!device || !busMaster || !ok || address < 0 || address > LastShortAddress)
+        return;
+    if (busMaster->setShortAddress(device, address))
+        fillShortAddressList(address);
+}
 
 void MainWindow::on_AddressingMethodSelect_currentIndexChanged(int index)
 {
-    Q_UNUSED(index)
+    int way = DALI_Instruction::Broadcast;
+    switch (index) {
+    case ShortAddressEntry:
+    case GroupEntry:
+        ui->DeviceAddressSelect->setEnabled(true);
+        ui->DeviceAddressSelect->setMaximum(index == GroupEntry ? LastGroup : LastShortAddress);
+        ui->DeviceAddressSelect->setValue(0);
+        ui->DeviceAddressSelectFrame->show();
+        way = index;
+        break;
+    case UnaddressedEntry:
+        ui->DeviceAddressSelectFrame->hide();
+        way = DALI_Instruction::BroadcastUnaddressed;
+        break;
+    case BroadcastEntry:
+        ui->DeviceAddressSelectFrame->hide();
+        break;
+    default:
+        return;
+    }
+    if (auto *basic = qobject_cast<BasicDevicePage *>(devicePages.value(BasicPageKey)))
+        basic->setAddressing(way, 0);
 }
 
 void MainWindow::on_DeviceAddressSelect_valueChanged(int arg1)
 {
-    Q_UNUSED(arg1)
+    auto *basic = qobject_cast<BasicDevicePage *>(devicePages.value(BasicPageKey));
+    if (!basic)
+        return;
+    switch (ui->AddressingMethodSelect->currentIndex()) {
+    case ShortAddressEntry:
+        basic->setAddressing(DALI_Instruction::ShortAddress, arg1);
+        break;
+    case GroupEntry:
+        basic->setAddressing(DALI_Instruction::GroupAddress, arg1);
+        break;
+    case UnaddressedEntry:
+        basic->setAddressing(DALI_Instruction::BroadcastUnaddressed, 0);
+        break;
+    case BroadcastEntry:
+        basic->setAddressing(DALI_Instruction::Broadcast, 0);
+        break;
+    default:
+        break;
+    }
 }
 
-void MainWindow::on_RestoreFactory_clicked() { }
+void MainWindow::on_RestoreFactory_clicked()
+{
+    int way = DALI_Instruction::ShortAddress;
+    int address = 0;
+    if (!currentTarget(&way, &address))
+        return;
 
-void MainWindow::on_StartFind_btn_clicked() { }
+    RestoreFactoryDialog dialog(this);
+    dialog.setEnabledMask(resetOptionsFor(way));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+
+    // The dialog's run may have changed the selection: the target chosen above still holds,
+    // but only a node under the control gear is reset.
+    const NodeItem *node = currentNode();
+    if (!node || !node->ancestorOfType(NodeItem::ControlGearFolder))
+        return;
+    const QSharedPointer<Master> busMaster = busMasterOf(node);
+    const QSharedPointer<DeviceOperInterface> operations = busMaster
+            ? busMaster->operInterface(DeviceData::Class102).toStrongRef()
+            : QSharedPointer<DeviceOperInterface>();
+    if (operations)
+        operations->reset(operationAddress(way, address), dialog.checkedMask());
+}
+
+void MainWindow::on_StartFind_btn_clicked()
+{
+    const NodeItem *node = currentNode();
+    if (!node)
+        return;
+
+    int option = (ui->SearchMode->currentIndex() & SearchModeMask) | BaseStep;
+    if (ui->ParamReset->isChecked())
+        option |= ResetDevices;
+    if (ui->DeviceIdentify->isChecked())
+        option |= IdentifyDevices;
+    searchDialog->setWindowTitle(ui->SearchMode->currentText());
+
+    {
+        // Only the bus node itself holds a master.
+        const QSharedPointer<Master> busMaster = node->objectAs<Master>().toStrongRef();
+        if (!busMaster)
+            return;
+        busMaster->setSearchOption(option);
+        searchDialog->setMaster(busMaster);
+    }
+    const int confirmed = 1;
+    if (searchDialog->startSearch() != confirmed)
+        return;
+
+    ui->treeView->updateDevices();
+    // Rebuilding the tree drops its selection; the bus node itself stays.
+    const QModelIndex bus = busNodeIndex();
+    ui->treeView->setCurrentIndex(bus);
+    ui->DeviceTable->showNode(TreeModel::nodeOf(bus));
+}

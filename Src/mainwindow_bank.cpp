@@ -3,26 +3,205 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "dali/dali_instruction.h"
+#include "data/devicedata.h"
+#include "data/paramkeys.h"
+#include "dialogs/devicesyncdialog.h"
+#include "master/master.h"
+#include "views/banktableview.h"
+#include "views/nodeitem.h"
+
+#include <QToolTip>
+
+#include <cstdint>
+
+namespace {
+
+// Memory bank 1 of IEC 62386-102 control gear holds the luminaire maker's identity, most
+// significant byte first.
+const int OemBank = 1;
+const int OemGtinOffset = 3;
+const int OemGtinLength = 6;
+const int OemIdentifyNumberOffset = 9;
+const int OemIdentifyNumberLength = 8;
+const quint64 LargestOemGtin = 281474976710655ULL; // 2^48 - 1
+const int GtinHintMs = 20000;
+
+const int LargestByte = 0xFF;
+const int BitsPerByte = 8;
+
+const int ConsolePageIndex = 2; // shown when the editor closes
+const int BankEditPageIndex = 3;
+const int ControlDeviceEntry = 1; // "103设备" in the editor's device selector
+
+} // namespace
+
 void MainWindow::on_OEM_GTIN_textEdited(const QString &arg1)
 {
-    Q_UNUSED(arg1)
+    bool ok = false;
+    const quint64 value = arg1.toULongLong(&ok);
+    if (!ok || value <= LargestOemGtin)
+        return;
+    QToolTip::showText(ui->OEM_GTIN->mapToGlobal(QPoint(0, 0)), tr("请输入:0-281474976710655"),
+                       ui->OEM_GTIN, QRect(), GtinHintMs);
+    ui->OEM_GTIN->clear();
 }
 
-void MainWindow::on_OEM_GTIN_editingFinished() { }
+void MainWindow::on_OEM_GTIN_editingFinished()
+{
+    const NodeItem *node = currentNode();
+    if (const QSharedPointer<DeviceData> data
+        = node ? node->objectAs<DeviceData>().toStrongRef() : QSharedPointer<DeviceData>()) {
+        data->setValue(QLatin1String(ParamKey::OemGtin), ui->OEM_GTIN->text());
+    }
+}
 
-void MainWindow::on_OEM_IdentifyNumber_editingFinished() { }
+void MainWindow::on_OEM_IdentifyNumber_editingFinished()
+{
+    const NodeItem *node = currentNode();
+    if (const QSharedPointer<DeviceData> data
+        = node ? node->objectAs<DeviceData>().toStrongRef() : QSharedPointer<DeviceData>()) {
+        data->setValue(QLatin1String(ParamKey::OemIdentifyNum), ui->OEM_IdentifyNumber->text());
+    }
+}
 
-void MainWindow::on_OEMGTIN_Read_clicked() { }
+void MainWindow::on_OEMGTIN_Read_clicked()
+{
+    readOemNumber(ParamKey::OemGtin, OemGtinOffset, OemGtinLength, ui->OEM_GTIN);
+}
 
-void MainWindow::on_OENSN_Read_clicked() { }
+void MainWindow::on_OENSN_Read_clicked()
+{
+    readOemNumber(ParamKey::OemIdentifyNum, OemIdentifyNumberOffset, OemIdentifyNumberLength,
+                  ui->OEM_IdentifyNumber);
+}
 
-void MainWindow::on_OEMGTIN_Write_clicked() { }
+void MainWindow::on_OEMGTIN_Write_clicked()
+{
+    writeOemNumber(ParamKey::OemGtin, OemGtinOffset, OemGtinLength, ui->OEM_GTIN);
+}
 
-void MainWindow::on_OENSN_Write_clicked() { }
+void MainWindow::on_OENSN_Write_clicked()
+{
+    writeOemNumber(ParamKey::OemIdentifyNum, OemIdentifyNumberOffset, OemIdentifyNumberLength,
+                   ui->OEM_IdentifyNumber);
+}
+
+void MainWindow::readOemNumber(const char *key, int offset, int length, QLineEdit *edit)
+{
+    // Only a unit can be read: a group or folder has no bank of its own.
+    const NodeItem *node = currentNode();
+    if (!node || node->type() != NodeItem::DeviceNode)
+        return;
+    const QSharedPointer<DeviceData> data = node->objectAs<DeviceData>().toStrongRef();
+    if (!data)
+        return;
+    {
+        const QSharedPointer<Master> busMaster = busMasterOf(node);
+        if (!busMaster)
+            return;
+        syncDialog->setMaster(busMaster);
+    }
+    QList<uint16_t> values;
+    if (!syncDialog->readBank(DeviceData::Class102, data->address(), OemBank, offset, length,
+                              &values)) {
+        return;
+    }
+    // A short answer would shift every byte it has: better no number than a wrong one.
+    if (values.size() < length)
+        return;
+    quint64 value = 0;
+    for (int i = 0; i < length; ++i) {
+        const uint16_t location = values.at(i);
+        value = (value << BitsPerByte) + (location <= LargestByte ? location : 0);
+    }
+    const QString text = QString::number(value);
+    data->setValue(QLatin1String(key), text);
+    edit->setText(text);
+}
+
+void MainWindow::writeOemNumber(const char *key, int offset, int length, QLineEdit *edit)
+{
+    const NodeItem *node = currentNode();
+    int way = DALI_Instruction::ShortAddress;
+    int address = 0;
+    if (!node || !currentTarget(&way, &address))
+        return;
+    const QSharedPointer<DeviceData> data = node->objectAs<DeviceData>().toStrongRef();
+
+    bool ok = false;
+    quint64 value = edit->text().toULongLong(&ok);
+    if (!ok)
+        value = 0;
+    QList<uint16_t> bytes;
+    for (int i = length - 1; i >= 0; --i)
+        bytes.append(uint16_t((value >> (i * BitsPerByte)) & LargestByte));
+
+    {
+        const QSharedPointer<Master> busMaster = busMasterOf(node);
+        if (!busMaster)
+            return;
+        syncDialog->setMaster(busMaster);
+    }
+    syncDialog->writeBank(DeviceData::Class102, DALI_Instruction::AddressingWay(way), address,
+                          OemBank, offset, bytes);
+
+    // The next unit of a series gets the next number, whether or not this write went through.
+    if (ui->OEM_IdentifyNumber_inc->isChecked()) {
+        const QString next = QString::number(value + 1);
+        edit->setText(next);
+        if (data)
+            data->setValue(QLatin1String(key), next);
+    }
+}
 
 void MainWindow::on_BankToolButton_toggled(bool checked)
 {
-    Q_UNUSED(checked)
+    ui->InstructionSEQ_Save->setEnabled(!checked);
+    ui->InstructionSEQ_Load->setEnabled(!checked);
+    if (checked) {
+        ui->DeviceTreeFrame->show();
+        ui->PageStacked->setCurrentIndex(BankEditPageIndex);
+        // A selected unit is the editor's target; otherwise the editor's own inputs are.
+        const NodeItem *node = currentNode();
+        const bool otherThanDevice = !node || node->type() != NodeItem::DeviceNode;
+        ui->BankDeviceSelect->setEnabled(otherThanDevice);
+        ui->BankDeviceAddress->setEnabled(otherThanDevice);
+    } else {
+        ui->DeviceTreeFrame->hide();
+        ui->PageStacked->setCurrentIndex(ConsolePageIndex);
+    }
 }
 
-void MainWindow::on_BankRead_clicked() { }
+void MainWindow::on_BankRead_clicked()
+{
+    const NodeItem *node = currentNode();
+    if (!node)
+        return;
+
+    DeviceData::ParamClass deviceClass = DeviceData::Class102;
+    int address = 0;
+    if (!ui->BankDeviceAddress->isEnabled()) {
+        const QSharedPointer<DeviceData> data = node->objectAs<DeviceData>().toStrongRef();
+        if (!data)
+            return;
+        deviceClass = DeviceData::ParamClass(data->deviceClass());
+        address = data->address();
+    } else {
+        deviceClass = ui->BankDeviceSelect->currentIndex() == ControlDeviceEntry
+                ? DeviceData::Class103
+                : DeviceData::Class102;
+        address = ui->BankDeviceAddress->value();
+    }
+
+    {
+        const QSharedPointer<Master> busMaster = busMasterOf(node);
+        if (!busMaster)
+            return;
+        syncDialog->setMaster(busMaster);
+    }
+    QList<uint16_t> values;
+    syncDialog->readBank(deviceClass, address, ui->BankNumberSelect->value(),
+                         ui->StartAddress->value(), quint8(ui->BankOperLength->value()), &values);
+    ui->Bank_TableView->setBankData(values);
+}

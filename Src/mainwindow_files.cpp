@@ -1,18 +1,222 @@
-// Project files and device files.
+// Project files and device files, and taking a device out of a group or off the bus.
 
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
-void MainWindow::menu_Trigger(QAction *action)
+#include "data/devicedata.h"
+#include "data/devicefileloader.h"
+#include "data/fileloader.h"
+#include "data/paramvalue.h"
+#include "data/projectfileloader.h"
+#include "dialogs/messagedialog.h"
+#include "master/deviceoperinterface.h"
+#include "master/master.h"
+#include "views/groupmask.h"
+#include "views/nodeitem.h"
+#include "views/treemodel.h"
+#include "views/treeview.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QPersistentModelIndex>
+
+namespace {
+
+const QChar ProjectNameEnd(QLatin1Char('.'));
+
+void report(MainWindow *window, bool success, const QString &title, const QString &successText,
+            const QString &failureText)
 {
-    Q_UNUSED(action)
+    MessageDialog box(window);
+    box.showMessage(QDialogButtonBox::Ok, success ? MessageDialog::Success : MessageDialog::Failure,
+                    title, success ? successText : failureText);
 }
 
-void MainWindow::on_ProjectSaveButton_clicked() { }
+void reportFailure(MainWindow *window, const QString &title, const QString &text)
+{
+    MessageDialog box(window);
+    box.showMessage(QDialogButtonBox::Ok, MessageDialog::Failure, title, text);
+}
+
+// The project's name for the title bar: the file name up to its first full stop.
+QString projectNameOf(const QString &path)
+{
+    return QFileInfo(path).fileName().section(ProjectNameEnd, 0, 0);
+}
+
+} // namespace
+
+void MainWindow::setFilePrompt(FilePromptHandler handler)
+{
+    filePrompt = std::move(handler);
+}
+
+QString MainWindow::promptForFile(FilePrompt kind, const QString &caption, const QString &folder,
+                                  const QString &filter)
+{
+    if (filePrompt)
+        return filePrompt(kind, caption, folder, filter);
+    if (kind == FilePrompt::Open)
+        return QFileDialog::getOpenFileName(this, caption, folder, filter);
+    return QFileDialog::getSaveFileName(this, caption, folder, filter);
+}
+
+void MainWindow::menu_Trigger(QAction *action)
+{
+    if (!action)
+        return;
+    NodeItem *node = currentNode();
+    // Only a device node offers the menu; any other node has no device to act on.
+    const QSharedPointer<DeviceData> data = node && node->type() == NodeItem::DeviceNode
+            ? node->objectAs<DeviceData>().toStrongRef()
+            : QSharedPointer<DeviceData>();
+
+    switch (action->data().toInt()) {
+    case TreeView::LoadDeviceFileAction: {
+        const QString path = promptForFile(FilePrompt::Open, tr("加载"), QString(),
+                                           QLatin1String(DeviceFileLoader::Filter));
+        if (path.isEmpty())
+            return;
+        const auto loader = qSharedPointerDynamicCast<DeviceFileLoader>(
+                FileLoader::getLoader(FileLoader::DeviceFile));
+        if (!loader || loader->load(FileLoader::DeviceFile, path) != FileLoader::Loaded) {
+            reportFailure(this, tr("设备加载"), tr("设备文件加载出错，请选择正确文件后重试!"));
+            return;
+        }
+        if (!data || !loader->loadToDevice(data)) {
+            reportFailure(this, tr("设备加载"), tr("无法将配置应用到此类型的设备！"));
+            return;
+        }
+        // The file's values are what the user wants to write next: a load from the bus now
+        // would replace them before they could be.
+        showDeviceNode(node, false);
+        report(this, true, tr("设备加载"), tr("设备数据加载成功!"), QString());
+        return;
+    }
+    case TreeView::SaveDeviceFileAction: {
+        const QString path = promptForFile(FilePrompt::Save, tr("保存"), QString(),
+                                           QLatin1String(DeviceFileLoader::Filter));
+        const auto loader = qSharedPointerDynamicCast<DeviceFileLoader>(
+                FileLoader::getLoader(FileLoader::DeviceFile));
+        const bool saved = !path.isEmpty() && data && loader && loader->saveFromDevice(data)
+                && loader->save(path) == FileLoader::Saved;
+        report(this, saved, tr("设备保存"), tr("设备数据保存成功!"),
+               tr("设备数据保存出错，请重试!"));
+        return;
+    }
+    case TreeView::DeleteDeviceAction:
+        removeDeviceNode();
+        return;
+    default:
+        return;
+    }
+}
+
+void MainWindow::removeDeviceNode()
+{
+    NodeItem *node = currentNode();
+    if (!node || node->type() != NodeItem::DeviceNode || !node->parentNode())
+        return;
+    const QSharedPointer<DeviceData> data = node->objectAs<DeviceData>().toStrongRef();
+    const QSharedPointer<Master> busMaster = busMasterOf(node);
+    if (!data || !busMaster)
+        return;
+
+    TreeView *tree = ui->treeView;
+    TreeModel *model = tree->treeModel();
+    const QPersistentModelIndex nodeIndex = tree->currentIndex();
+    const NodeItem *parent = node->parentNode();
+    // Moves the selection off the node before its row goes, as the tree does itself.
+    const auto removeRow = [tree, model, &nodeIndex]() {
+        if (!nodeIndex.isValid())
+            return;
+        if (tree->currentIndex() == nodeIndex)
+            tree->setCurrentIndex(tree->neighbourIndex(nodeIndex));
+        if (nodeIndex.isValid())
+            model->removeRows(nodeIndex.row(), 1, nodeIndex.parent());
+    };
+
+    if (parent->type() == NodeItem::DevicesFolder) {
+        const QModelIndex groupsFolder
+                = model->index(0, 0, tree->findParentIndex(nodeIndex, NodeItem::ControlGearFolder));
+        for (int group = 0; group < GroupMask::GroupCount; ++group)
+            tree->removeFromGroup(groupsFolder, group, data);
+        busMaster->setShortAddress(data, DeviceOperInterface::NoShortAddress);
+        removeRow();
+        return;
+    }
+
+    if (parent->type() != NodeItem::GroupNode)
+        return;
+    const int group = parent->tag();
+    const QString key = GroupMask::keyOf(group);
+    int mask = 0;
+    if (key.isEmpty() || !ParamValue::toInt(data->value(key), &mask))
+        return;
+    // The unit is told first: the tree and the stored groups change only when it took the
+    // command, so they never claim what the bus does not hold.
+    const QSharedPointer<DeviceOperInterface> operations
+            = busMaster->operInterface(DeviceData::Class102).toStrongRef();
+    if (!operations || !operations->removeFromGroup(data->address(), group))
+        return;
+    data->setValue(key, uint(mask & ~GroupMask::bitOf(group)));
+    removeRow();
+}
+
+void MainWindow::on_ProjectSaveButton_clicked()
+{
+    if (projectPath.isEmpty()) {
+        const QString path = promptForFile(FilePrompt::Save, tr("工程保存"), QDir::homePath(),
+                                           QLatin1String(ProjectFileLoader::Filter));
+        if (path.isEmpty())
+            return;
+        projectPath = path;
+    }
+    saveProjectAs(projectPath, tr("工程保存"));
+}
 
 void MainWindow::projectSaveMenuTrigger(QAction *action)
 {
-    Q_UNUSED(action)
+    const int save = 0;
+    if (projectSaveActions.value(action, -1) == save) {
+        on_ProjectSaveButton_clicked();
+        return;
+    }
+    // Cancelling "save as" forgets the project's file: the next save asks again.
+    projectPath = promptForFile(FilePrompt::Save, tr("另存为"), QDir::homePath(),
+                                QLatin1String(ProjectFileLoader::Filter));
+    if (projectPath.isEmpty())
+        return;
+    saveProjectAs(projectPath, tr("另存为"));
 }
 
-void MainWindow::on_ProjectImportButton_clicked() { }
+void MainWindow::saveProjectAs(const QString &path, const QString &title)
+{
+    const bool saved = ui->treeView->saveProject(path);
+    if (saved)
+        ui->ProjectName->setText(projectNameOf(path));
+    report(this, saved, title, tr("工程数据保存成功!"), tr("工程数据保存出错，请重试!"));
+}
+
+void MainWindow::on_ProjectImportButton_clicked()
+{
+    const QString folder = projectPath.isEmpty() ? QDir::homePath() : projectPath;
+    const QString path = promptForFile(FilePrompt::Open, tr("工程导入"), folder,
+                                       QLatin1String(ProjectFileLoader::Filter));
+    if (path.isEmpty())
+        return;
+
+    const bool loaded = ui->treeView->loadProject(path);
+    if (loaded) {
+        // Only a project that was read becomes the one the next save writes: a failed
+        // import must not lead to the file being overwritten with the bus as it is.
+        projectPath = path;
+        ui->treeView->selectionModel()->setCurrentIndex(
+                busNodeIndex(), QItemSelectionModel::Toggle | QItemSelectionModel::Current);
+        ui->ProjectName->setText(projectNameOf(path));
+    }
+    report(this, loaded, tr("工程导入"), tr("工程数据导入成功!"), tr("工程数据导入失败!"));
+}

@@ -22,3 +22,35 @@ function(lumora_add_tests)
         set_tests_properties(${name} PROPERTIES TIMEOUT 300)
     endforeach()
 endfunction()
+
+# lumora_add_x11_tests(LIBS <targets...>)
+# As lumora_add_tests, for tests that drive the whole program the way a user does, in a real
+# X display: each run gets an Xvfb server of its own (xvfb-run) and the xcb platform plugin,
+# besides the fresh HOME and working folder. The tests write their screenshots to the
+# folder LUMORA_SCREENSHOT_DIR names, "screenshots" in the build folder beside them.
+function(lumora_add_x11_tests)
+    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    find_program(LUMORA_XVFB_RUN xvfb-run)
+    file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
+    file(GLOB helpers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/helper_*.cpp)
+    foreach(src IN LISTS tests)
+        get_filename_component(name ${src} NAME_WE)
+        add_executable(${name} ${src} ${helpers})
+        target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt5::Test)
+        target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}
+                                                   ${CMAKE_SOURCE_DIR}/tests)
+        target_compile_definitions(${name} PRIVATE
+            LUMORA_SCREENSHOT_DIR="${CMAKE_CURRENT_BINARY_DIR}/screenshots")
+        if(LUMORA_XVFB_RUN)
+            add_test(NAME ${name}
+                     COMMAND ${LUMORA_XVFB_RUN} -a -s "-screen 0 1600x1000x24"
+                             ${CMAKE_SOURCE_DIR}/tools/run-in-temp-home.sh
+                             env QT_QPA_PLATFORM=xcb $<TARGET_FILE:${name}>)
+        else()
+            # Fails rather than passing unseen: the test command installs the X server.
+            add_test(NAME ${name}
+                     COMMAND sh -c "echo '${name} needs xvfb-run (apt-get install xvfb xauth)' >&2; exit 1")
+        endif()
+        set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+    endforeach()
+endfunction()

@@ -713,6 +713,9 @@ def instructions_page():
 
     fixed_w = lambda w: {"minimumSize": Size(w, 0), "maximumSize": Size(w, 16777215)}  # noqa
     hexspin = dict(displayIntegerBase=16, buttonSymbols=Enum("QAbstractSpinBox::NoButtons"))
+    # Command names run to some thirty capitals: the choosers ask for room for most of them.
+    name_room = dict(sizeAdjustPolicy=Enum("QComboBox::AdjustToMinimumContentsLengthWithIcon"),
+                     minimumContentsLength=36)
     tab16 = Page(
         "tab", title="DALI指令-16Bit", styleSheet=Raw("QWidget#tab { background: transparent; }"),
         layout=V(
@@ -723,7 +726,7 @@ def instructions_page():
                 spin("Instruction102Code", 0, 65535, readOnly=True, **hexspin, **fixed_w(100)),
                 combo("Instructions102Select", [], editable=True,
                       insertPolicy=Enum("QComboBox::NoInsert"), minimumSize=Size(0, 30),
-                      maximumSize=Size(16777215, 30))),
+                      maximumSize=Size(16777215, 30), **name_room)),
             Widget("QFrame", "LightDimgFrame", layout=row(
                 label("label_42", "亮度：", **fixed_w(120)),
                 spin("LightValue_2", 0, 100, cls="QDoubleSpinBox", suffix="%",
@@ -746,7 +749,8 @@ def instructions_page():
                 spin("Instruction103Code", 0, 429496729, readOnly=True, keyboardTracking=False,
                      maximumSize=Size(100, 16777215), **hexspin),
                 combo("Instructions103Select", [], editable=True,
-                      insertPolicy=Enum("QComboBox::NoInsert"), minimumSize=Size(0, 30))),
+                      insertPolicy=Enum("QComboBox::NoInsert"), minimumSize=Size(0, 30),
+                      **name_room)),
             Widget("QFrame", "InstanceSettingFrame", layout=row(
                 Widget("QFrame", "InstanceAddressingFrame", layout=row(
                     label("label_54", "实例寻址:"),

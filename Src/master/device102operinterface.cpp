@@ -223,6 +223,12 @@ int Device102OperInterface::writeMemoryBank(int way, int address, int bank, int 
     const QString write = QLatin1String(WriteMemoryName);
     const int special = DALI_Instruction::SpecialCommand;
     const int presetFlags = Frame::ExpectAnswer | Frame::LoadDtr0 | Frame::LoadDtr1;
+    // Addressed to a group or to all units, every unit written confirms at the same time: the
+    // answers meet on the bus and arrive garbled, which still shows that the units took it.
+    const bool severalUnits = way != DALI_Instruction::ShortAddress;
+    const auto confirmed = [severalUnits](Port::DevState result) {
+        return result == Port::Ack || (severalUnits && result == Port::FrameError);
+    };
     Port::DevState result = Port::Oper_OK;
     try {
         // The write enable and DTR0 live in the unit between the frames.
@@ -230,16 +236,16 @@ int Device102OperInterface::writeMemoryBank(int way, int address, int bank, int 
         send102(*p, QLatin1String(EnableWriteMemoryName), way, address, 0, Frame::SendTwice);
         result = send102(*p, write, special, 0, BankUnlockValue, presetFlags, BankLockLocation,
                          bank);
-        if (result != Port::Ack)
+        if (!confirmed(result))
             throw result;
         send102(*p, QLatin1String(Dtr0Name), special, 0, offset, 0);
         for (const uint16_t value : qAsConst(data)) {
             result = send102(*p, write, special, 0, value & 0xFF, Frame::ExpectAnswer);
-            if (result != Port::Ack)
+            if (!confirmed(result))
                 throw result;
         }
         result = send102(*p, write, special, 0, BankLockValue, presetFlags, BankLockLocation, bank);
-        if (result != Port::Ack)
+        if (!confirmed(result))
             throw result;
         return BankOk;
     } catch (Port::DevState failure) {

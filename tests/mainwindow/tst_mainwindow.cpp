@@ -147,6 +147,8 @@ void tst_MainWindow::init()
     m_bus = std::make_unique<SimBusFixture>(sim::BusPresets::demoBus());
     m_bus->registerAsUsbPort();
     m_window = std::make_unique<MainWindow>();
+    // Selecting a unit would otherwise read it from the bus through a modal dialog.
+    widget<QAbstractButton>("AutoLoading")->setChecked(false);
     m_window->show();
 }
 

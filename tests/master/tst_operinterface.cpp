@@ -70,6 +70,7 @@ private slots:
     void groupsOfOneUnitOrAll();
     void bankReadMarksSilentLocations();
     void bankWriteStopsAtTheFirstUnconfirmedByte();
+    void bankWriteToSeveralUnitsTakesCollidingConfirmations();
     void searchStepsCompareAndProgram();
 
     void quiescentModeIsBroadcastTwice();
@@ -283,6 +284,24 @@ void tst_OperInterface::bankWriteStopsAtTheFirstUnconfirmedByte()
     const QVector<quint32> frames = BusLog::frames(fixture.bus(), 16);
     QCOMPARE(frames.last(), special(WriteMemoryLocation, 0x23));
     QCOMPARE(BusLog::count(frames, special(WriteMemoryLocation, 0x24)), 0);
+}
+
+void tst_OperInterface::bankWriteToSeveralUnitsTakesCollidingConfirmations()
+{
+    SimMasterFixture fixture(plainUnitsAt({2, 5}));
+    QVERIFY(fixture.connect());
+    const int locked = fixture.bus().gear(0)->bank(1).at(Bank::LockByte);
+
+    QList<uint16_t> values {0x31, 0x32, 0x33};
+    QCOMPARE(gearOperations(fixture)->writeMemoryBank(DALI_Instruction::Broadcast,
+                                                      DeviceOperInterface::AllUnits, 1, 3, values),
+             int(DeviceOperInterface::BankOk));
+    for (int unit = 0; unit < 2; ++unit) {
+        const sim::MemoryBank bank = fixture.bus().gear(unit)->bank(1);
+        QCOMPARE(bank.at(3), quint8(0x31));
+        QCOMPARE(bank.at(5), quint8(0x33));
+        QCOMPARE(int(bank.at(Bank::LockByte)), locked);
+    }
 }
 
 void tst_OperInterface::searchStepsCompareAndProgram()

@@ -1,0 +1,335 @@
+// The addressing commands of the main window: the target a group or folder is written to,
+// the short-address change, the factory reset per target and the start of a bus search.
+
+#include "helper_windowbus.h"
+
+#include "data/devicedata.h"
+#include "master/master.h"
+#include "pages/basicdevicepage.h"
+#include "sim/controlgearcodes.h"
+#include "views/nodeitem.h"
+#include "views/treemodel.h"
+#include "views/treeview.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QtTest>
+
+namespace {
+
+using namespace sim::GearCode;
+
+// The frames of a command to any address: the address byte of each, in order.
+QList<int> addressBytesOf(const QVector<sim::SimBus::LogEntry> &log, quint8 opcode)
+{
+    QList<int> bytes;
+    for (const sim::SimBus::LogEntry &entry : log) {
+        if (entry.bits != 16 || (entry.frame & 0xFF) != opcode)
+            continue;
+        const int addressByte = int(entry.frame >> 8);
+        // Commands only: DAPC frames and special commands carry other first bytes.
+        if ((addressByte & SelectorBit)
+            && (addressByte < SpecialFirst || addressByte > SpecialLast))
+            bytes.append(addressByte);
+    }
+    return bytes;
+}
+
+bool hasFrame(const QVector<sim::SimBus::LogEntry> &log, quint32 frame)
+{
+    for (const sim::SimBus::LogEntry &entry : log) {
+        if (entry.bits == 16 && entry.frame == frame)
+            return true;
+    }
+    return false;
+}
+
+bool hasSpecialCommand(const QVector<sim::SimBus::LogEntry> &log, quint8 command)
+{
+    for (const sim::SimBus::LogEntry &entry : log) {
+        if (entry.bits == 16 && (entry.frame >> 8) == command)
+            return true;
+    }
+    return false;
+}
+
+int enabledMaskOf(QDialog *dialog)
+{
+    int mask = 0;
+    const char *boxes[] = {"RestoreAllVar", "RestoreAllBanks", "RestoreAllGroups",
+                           "RestoreAllScenes", "DeleteAddress"};
+    for (int bit = 0; bit < 5; ++bit) {
+        if (dialog->findChild<QCheckBox *>(QLatin1String(boxes[bit]))->isEnabled())
+            mask |= 1 << bit;
+    }
+    return mask;
+}
+
+} // namespace
+
+class tst_MainWindowAddressing : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void addressingModeSetsTheBasicPagesTarget_data();
+    void addressingModeSetsTheBasicPagesTarget();
+    void factoryResetGoesToTheTargetWithItsOptions_data();
+    void factoryResetGoesToTheTargetWithItsOptions();
+    void cancelledFactoryResetSendsNothing();
+    void shortAddressChangeMovesTheUnit();
+    void searchStartPassesTheChosenOptions_data();
+    void searchStartPassesTheChosenOptions();
+    void searchClosedWithoutConfirmingKeepsTheTree();
+
+private:
+    void click(const char *name)
+    {
+        QTest::mouseClick(m_bus->widget<QAbstractButton>(name), Qt::LeftButton);
+    }
+    BasicDevicePage *basicPage() const
+    {
+        return qobject_cast<BasicDevicePage *>(m_bus->widget<QTabWidget>("DevicePages")->widget(0));
+    }
+    // Selects the node of a target description: "device", "group", "groups", "devices".
+    void selectTarget(const QString &node, int method, int address);
+
+    std::unique_ptr<WindowBus> m_bus;
+};
+
+void tst_MainWindowAddressing::init()
+{
+    m_bus = std::make_unique<WindowBus>(WindowBus::fourUnits());
+}
+
+void tst_MainWindowAddressing::cleanup()
+{
+    m_bus.reset();
+}
+
+void tst_MainWindowAddressing::selectTarget(const QString &node, int method, int address)
+{
+    if (node == QLatin1String("device")) {
+        m_bus->select(m_bus->deviceNode(address));
+    } else if (node == QLatin1String("group")) {
+        m_bus->select(m_bus->groupNode(address));
+    } else if (node == QLatin1String("groups")) {
+        m_bus->select(m_bus->model()->groupsFolder());
+        m_bus->widget<QSpinBox>("DeviceAddressSelect")->setValue(address);
+    } else {
+        m_bus->select(m_bus->model()->devicesFolder());
+        m_bus->widget<QComboBox>("AddressingMethodSelect")->setCurrentIndex(method);
+        m_bus->widget<QSpinBox>("DeviceAddressSelect")->setValue(address);
+    }
+}
+
+void tst_MainWindowAddressing::addressingModeSetsTheBasicPagesTarget_data()
+{
+    QTest::addColumn<int>("method");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<bool>("addressShown");
+    QTest::addColumn<int>("way");
+    QTest::addColumn<int>("address");
+
+    QTest::newRow("short address") << 0 << 5 << 63 << true << 0 << 5;
+    QTest::newRow("group") << 1 << 3 << 15 << true << 1 << 3;
+    QTest::newRow("units without short address") << 2 << 0 << -1 << false << 2 << 0;
+    QTest::newRow("broadcast") << 3 << 0 << -1 << false << 3 << 0;
+}
+
+void tst_MainWindowAddressing::addressingModeSetsTheBasicPagesTarget()
+{
+    QFETCH(int, method);
+    QFETCH(int, value);
+    QFETCH(int, maximum);
+    QFETCH(bool, addressShown);
+    QFETCH(int, way);
+    QFETCH(int, address);
+
+    auto *addressInput = m_bus->widget<QSpinBox>("DeviceAddressSelect");
+    m_bus->select(m_bus->model()->devicesFolder());
+    // Start from another mode, so that choosing this one is a change.
+    m_bus->widget<QComboBox>("AddressingMethodSelect")->setCurrentIndex((method + 1) % 4);
+    m_bus->widget<QComboBox>("AddressingMethodSelect")->setCurrentIndex(method);
+    if (addressShown)
+        addressInput->setValue(value);
+
+    QCOMPARE(!m_bus->widget<QWidget>("DeviceAddressSelectFrame")->isHidden(), addressShown);
+    if (maximum >= 0)
+        QCOMPARE(addressInput->maximum(), maximum);
+    QCOMPARE(basicPage()->addressingWay(), way);
+    QCOMPARE(basicPage()->address(), address);
+}
+
+void tst_MainWindowAddressing::factoryResetGoesToTheTargetWithItsOptions_data()
+{
+    QTest::addColumn<QString>("node");
+    QTest::addColumn<int>("method");
+    QTest::addColumn<int>("address");
+    QTest::addColumn<int>("offered");
+    QTest::addColumn<int>("addressByte");
+
+    QTest::newRow("unit 2") << "device" << -1 << 2 << 0x1F << ((2 << 1) | SelectorBit);
+    QTest::newRow("group 3") << "group" << -1 << 3 << 0x1B
+                             << (GroupPattern | (3 << 1) | SelectorBit);
+    QTest::newRow("groups folder, group 4")
+            << "groups" << -1 << 4 << 0x1B << (GroupPattern | (4 << 1) | SelectorBit);
+    QTest::newRow("devices folder, unit 1")
+            << "devices" << 0 << 1 << 0x1F << ((1 << 1) | SelectorBit);
+    QTest::newRow("devices folder, units without short address")
+            << "devices" << 2 << 0 << 0x0F << (BroadcastUnaddressed | SelectorBit);
+    QTest::newRow("devices folder, broadcast")
+            << "devices" << 3 << 0 << 0x1F << (Broadcast | SelectorBit);
+}
+
+void tst_MainWindowAddressing::factoryResetGoesToTheTargetWithItsOptions()
+{
+    QFETCH(QString, node);
+    QFETCH(int, method);
+    QFETCH(int, address);
+    QFETCH(int, offered);
+    QFETCH(int, addressByte);
+
+    for (int unit = 0; unit < 4; ++unit)
+        QVERIFY(m_bus->addDevice(unit));
+    int shownMask = -1;
+    m_bus->dialogs.answer("RestoreFactoryDialog", [&shownMask](QDialog *dialog) {
+        shownMask = enabledMaskOf(dialog);
+        dialog->findChild<QCheckBox *>(QStringLiteral("RestoreAllBanks"))->setChecked(true);
+        dialog->accept();
+    });
+    selectTarget(node, method, address);
+    m_bus->bus().clearLog();
+
+    click("RestoreFactory");
+
+    QCOMPARE(shownMask, offered);
+    // RESET MEMORY BANK, sent twice, and nothing else was chosen.
+    QCOMPARE(addressBytesOf(m_bus->bus().log(), ResetMemoryBank),
+             (QList<int> {addressByte, addressByte}));
+    QVERIFY(addressBytesOf(m_bus->bus().log(), Reset).isEmpty());
+}
+
+void tst_MainWindowAddressing::cancelledFactoryResetSendsNothing()
+{
+    QVERIFY(m_bus->addDevice(0));
+    m_bus->dialogs.answer("RestoreFactoryDialog", [](QDialog *dialog) {
+        dialog->findChild<QCheckBox *>(QStringLiteral("RestoreAllVar"))->setChecked(true);
+        dialog->reject();
+    });
+    m_bus->select(m_bus->deviceNode(0));
+    m_bus->bus().clearLog();
+
+    click("RestoreFactory");
+    QVERIFY(m_bus->bus().log().isEmpty());
+}
+
+void tst_MainWindowAddressing::shortAddressChangeMovesTheUnit()
+{
+    // A unit of the kind the tree lets the user choose.
+    const QSharedPointer<DeviceData> device = m_bus->addDevice(1);
+    QVERIFY(device);
+    auto *list = m_bus->widget<QComboBox>("DeviceShortAddressSelect");
+    auto *set = m_bus->widget<QPushButton>("Save_ShortAddress");
+    m_bus->select(m_bus->deviceNode(1));
+
+    list->setCurrentIndex(12);
+    QVERIFY(set->isEnabled());
+    click("Save_ShortAddress");
+
+    QVERIFY(m_bus->bus().gearAtShortAddress(12));
+    QVERIFY(!m_bus->bus().gearAtShortAddress(1));
+    QCOMPARE(device->address(), 12);
+    QCOMPARE(m_bus->master()->device(12), device);
+    QCOMPARE(list->currentIndex(), 12);
+    QCOMPARE(list->itemText(12), QStringLiteral("A12-当前"));
+    QCOMPARE(list->itemText(1), QStringLiteral("A1-未使用"));
+    QVERIFY(!set->isEnabled());
+}
+
+void tst_MainWindowAddressing::searchStartPassesTheChosenOptions_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("reset");
+    QTest::addColumn<bool>("identify");
+    QTest::addColumn<QString>("title");
+
+    // 0x101, 0xD01, 0x100 and 0x500.
+    QTest::newRow("devices only") << 1 << false << false << QStringLiteral("仅搜索设备");
+    QTest::newRow("devices only, reset and identify")
+            << 1 << true << true << QStringLiteral("仅搜索设备");
+    QTest::newRow("extended") << 0 << false << false << QStringLiteral("扩展搜索");
+    QTest::newRow("extended, reset") << 0 << true << false << QStringLiteral("扩展搜索");
+}
+
+void tst_MainWindowAddressing::searchStartPassesTheChosenOptions()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, reset);
+    QFETCH(bool, identify);
+    QFETCH(QString, title);
+
+    const QSharedPointer<Master> busMaster = m_bus->master();
+    QString shownTitle;
+    int overallSteps = -1;
+    m_bus->dialogs.answer("SearchDialog", [&](QDialog *dialog) {
+        shownTitle = dialog->windowTitle();
+        QVERIFY(QTest::qWaitFor([&busMaster]() { return !busMaster->isBusy(); }, 20000));
+        // The search's last report has arrived when the step bar is full.
+        auto *total = dialog->findChild<QProgressBar *>(QStringLiteral("TotalProgressBar"));
+        QVERIFY(QTest::qWaitFor([total]() { return total->value() == total->maximum(); }));
+        overallSteps = total->maximum();
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("StopSearch_btn")),
+                          Qt::LeftButton);
+    });
+    m_bus->widget<QComboBox>("SearchMode")->setCurrentIndex(mode);
+    m_bus->widget<QCheckBox>("ParamReset")->setChecked(reset);
+    m_bus->widget<QCheckBox>("DeviceIdentify")->setChecked(identify);
+    m_bus->select(m_bus->model()->busNode());
+    m_bus->bus().clearLog();
+
+    click("StartFind_btn");
+
+    const QVector<sim::SimBus::LogEntry> log = m_bus->bus().log();
+    QCOMPARE(shownTitle, title);
+    // The base step counts in the overall progress, and an extended search has a second.
+    QCOMPARE(overallSteps, mode == 0 ? 2 : 1);
+    QCOMPARE(hasSpecialCommand(log, Initialise), mode == 0);
+    QCOMPARE(!addressBytesOf(log, Reset).isEmpty(), reset);
+    // Identifying starts with every lamp off.
+    QCOMPARE(hasFrame(log, quint32(Broadcast) << 8), identify);
+
+    // Confirmed: the tree shows what was found, the bus node is current again.
+    QCOMPARE(m_bus->tree()->currentIndex(), m_bus->indexOf(m_bus->model()->busNode()));
+    for (int address = 0; address < 4; ++address)
+        QVERIFY(m_bus->deviceNode(address));
+}
+
+void tst_MainWindowAddressing::searchClosedWithoutConfirmingKeepsTheTree()
+{
+    const QSharedPointer<Master> busMaster = m_bus->master();
+    m_bus->dialogs.answer("SearchDialog", [&busMaster](QDialog *dialog) {
+        QVERIFY(QTest::qWaitFor([&busMaster]() { return !busMaster->isBusy(); }, 20000));
+        dialog->reject();
+    });
+    m_bus->widget<QComboBox>("SearchMode")->setCurrentIndex(1);
+    m_bus->select(m_bus->model()->busNode());
+
+    click("StartFind_btn");
+
+    QCOMPARE(busMaster->devices().size(), 4);
+    QCOMPARE(m_bus->model()->devicesFolder()->childCount(), 0);
+}
+
+QTEST_MAIN(tst_MainWindowAddressing)
+#include "tst_mainwindow_addressing.moc"

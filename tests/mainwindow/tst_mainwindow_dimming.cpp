@@ -1,0 +1,250 @@
+// Direct dimming from the device page on a simulated installation: the frames each control
+// sends to the selected device in either colour mode, the typed values, the limits of the
+// device's parameter set, and a transport failure in the middle of a sequence.
+
+#include "helper_consolewindow.h"
+
+#include "dali/dali_instruction.h"
+#include "data/devicedata.h"
+#include "data/paramkeys.h"
+#include "master/master.h"
+#include "views/nodeitem.h"
+#include "views/treemodel.h"
+#include "views/treeview.h"
+
+#include <QAbstractButton>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QSlider>
+#include <QSpinBox>
+#include <QtTest>
+
+namespace {
+
+// The device the tests select; a unit of the demo bus answers there.
+const int DeviceAddress = 0;
+
+using Frames = QList<quint32>;
+
+// The forward frames of the requests, all plain 16-bit frames sent once.
+Frames plainFrames(const SentRequests &requests)
+{
+    Frames frames;
+    for (const SentRequest &request : requests) {
+        if (request.bits != 16 || request.flags != 0)
+            frames.append(0xDEAD0000 | request.data);
+        else
+            frames.append(request.data);
+    }
+    return frames;
+}
+
+// The percentage as the two-decimal field holds it.
+double shownPercent(int level, int curve)
+{
+    return QString::number(DALI_Instruction::arcToPercent(level, curve), 'f', 2).toDouble();
+}
+
+void release(QSlider *slider, int value)
+{
+    slider->setSliderDown(true);
+    slider->setValue(value);
+    slider->setSliderDown(false);
+}
+
+} // namespace
+
+class tst_MainWindowDimming : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void controlsSendTheirFrames_data();
+    void controlsSendTheirFrames();
+    void displaysKeepWithinTheDeviceLimits();
+    void modeButtonNamesItsMode();
+    void transportFailureDropsTheRest();
+
+private:
+    std::unique_ptr<ConsoleWindow> m_console;
+    QSharedPointer<DeviceData> m_device;
+};
+
+void tst_MainWindowDimming::initTestCase()
+{
+    m_console = std::make_unique<ConsoleWindow>();
+    QVERIFY(m_console->waitForLink());
+    m_console->click("ToolBar_device");
+    const QSharedPointer<Master> master
+            = m_console->treeModel()->busNode()->objectAs<Master>().toStrongRef();
+    m_device = master->createDevice(1, DeviceAddress);
+    QVERIFY(m_device);
+    // The LED unit of the demo bus; the tree offers a unit once its types are known.
+    QVERIFY(m_device->setValue(QLatin1String(ParamKey::DeviceTypes), QVariantList {6}));
+    m_console->tree()->updateDevices();
+    NodeItem *node = m_console->treeModel()->devicesFolder()->child(0);
+    QVERIFY(node);
+    m_console->tree()->setCurrentIndex(m_console->indexOf(node));
+    QVERIFY(!m_console->widget<QWidget>("LightDimmingSettingFrame")->isHidden());
+}
+
+void tst_MainWindowDimming::init()
+{
+    m_device->setValue(QLatin1String(ParamKey::MinLevel), 0);
+    m_device->setValue(QLatin1String(ParamKey::MaxLevel), 254);
+    m_device->setValue(QLatin1String(ParamKey::ColourTcCoolest), 153);
+    m_device->setValue(QLatin1String(ParamKey::ColourTcWarmest), 370);
+    m_device->setValue(QLatin1String(ParamKey::DimmingCurve), 0);
+    m_console->widget<QSlider>("LightSlider")->setRange(0, 254);
+    m_console->widget<QSlider>("ColorTempSlider")->setRange(153, 370);
+    m_console->widget<QAbstractButton>("LightAndTcAuto")->setChecked(false);
+    m_console->takeRequests();
+}
+
+void tst_MainWindowDimming::cleanupTestCase()
+{
+    m_device.clear();
+    m_console.reset();
+}
+
+void tst_MainWindowDimming::controlsSendTheirFrames_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<bool>("autoMode");
+    QTest::addColumn<int>("level"); // brightness slider, or the percent typed
+    QTest::addColumn<int>("mirek"); // colour slider, or the Kelvin typed
+    QTest::addColumn<Frames>("expected");
+
+    const Frames colour370 {0xA372, 0xC301, 0xC108, 0x01E7};
+    QTest::newRow("brightness released") << "LightSlider" << false << 200 << 370 << Frames {0x00C8};
+    QTest::newRow("brightness released, colour with it")
+            << "LightSlider" << true << 200 << 370 << colour370 + Frames {0x00C8};
+    QTest::newRow("colour released")
+            << "ColorTempSlider" << false << 200 << 370 << colour370 + Frames {0xC108, 0x01E2};
+    QTest::newRow("colour released, brightness with it")
+            << "ColorTempSlider" << true << 200 << 370 << colour370 + Frames {0x00C8};
+    QTest::newRow("percent typed") << "LightValue" << false << 50 << 370 << Frames {0x00E5};
+    QTest::newRow("percent typed, colour with it")
+            << "LightValue" << true << 50 << 370 << colour370 + Frames {0x00E5};
+    QTest::newRow("Kelvin typed") << "ColorTempValue" << false << 200 << 4000
+                                  << Frames {0xA3FA, 0xC300, 0xC108, 0x01E7, 0xC108, 0x01E2};
+    QTest::newRow("maximum") << "MaxLightLevel" << false << 0 << 0 << Frames {0x0105};
+    QTest::newRow("minimum") << "MinLightLevel" << false << 0 << 0 << Frames {0x0106};
+    QTest::newRow("up") << "DimmingUP" << true << 0 << 0 << Frames {0x0101};
+    QTest::newRow("down") << "DimmingDown" << false << 0 << 0 << Frames {0x0102};
+    QTest::newRow("off") << "OFF" << false << 0 << 0 << Frames {0x0100};
+}
+
+void tst_MainWindowDimming::controlsSendTheirFrames()
+{
+    QFETCH(QString, control);
+    QFETCH(bool, autoMode);
+    QFETCH(int, level);
+    QFETCH(int, mirek);
+    QFETCH(Frames, expected);
+
+    ConsoleWindow &console = *m_console;
+    auto *light = console.widget<QSlider>("LightSlider");
+    auto *colour = console.widget<QSlider>("ColorTempSlider");
+    console.widget<QAbstractButton>("LightAndTcAuto")->setChecked(autoMode);
+
+    if (control == QLatin1String("LightSlider")) {
+        colour->setValue(mirek);
+        release(light, level);
+    } else if (control == QLatin1String("ColorTempSlider")) {
+        light->setValue(level);
+        release(colour, mirek);
+    } else if (control == QLatin1String("LightValue")) {
+        colour->setValue(mirek);
+        auto *percent = console.widget<QDoubleSpinBox>("LightValue");
+        percent->setValue(level);
+        emit percent->editingFinished();
+        QCOMPARE(light->value(), 229);
+        QCOMPARE(percent->suffix(), QStringLiteral("% [229]"));
+    } else if (control == QLatin1String("ColorTempValue")) {
+        light->setValue(level);
+        auto *kelvin = console.widget<QSpinBox>("ColorTempValue");
+        kelvin->setValue(mirek);
+        emit kelvin->editingFinished();
+        QCOMPARE(colour->value(), 250);
+        QCOMPARE(kelvin->suffix(), QStringLiteral("K[250]"));
+    } else {
+        console.takeRequests();
+        console.click(control.toLatin1().constData());
+    }
+    QCOMPARE(plainFrames(console.takeRequests()), expected);
+}
+
+void tst_MainWindowDimming::displaysKeepWithinTheDeviceLimits()
+{
+    ConsoleWindow &console = *m_console;
+    auto *light = console.widget<QSlider>("LightSlider");
+    auto *percent = console.widget<QDoubleSpinBox>("LightValue");
+    auto *colour = console.widget<QSlider>("ColorTempSlider");
+    auto *kelvin = console.widget<QSpinBox>("ColorTempValue");
+
+    light->setValue(5);
+    QCOMPARE(percent->suffix(), QStringLiteral("% [005]"));
+    QCOMPARE(percent->value(), shownPercent(5, 0));
+
+    m_device->setValue(QLatin1String(ParamKey::MinLevel), 100);
+    m_device->setValue(QLatin1String(ParamKey::MaxLevel), 200);
+    light->setValue(50);
+    QCOMPARE(light->value(), 100);
+    QCOMPARE(percent->suffix(), QStringLiteral("% [100]"));
+    light->setValue(230);
+    QCOMPARE(light->value(), 200);
+    QCOMPARE(percent->suffix(), QStringLiteral("% [200]"));
+
+    // The linear curve of the device decides the percentage.
+    m_device->setValue(QLatin1String(ParamKey::DimmingCurve), 1);
+    light->setValue(128);
+    QCOMPARE(percent->value(), shownPercent(128, DALI_Instruction::LinearCurve));
+
+    colour->setRange(50, 1000);
+    colour->setValue(500);
+    QCOMPARE(colour->value(), 370);
+    QCOMPARE(kelvin->value(), 2702);
+    QCOMPARE(kelvin->suffix(), QStringLiteral("K[370]"));
+    colour->setValue(60);
+    QCOMPARE(colour->value(), 153);
+    QCOMPARE(kelvin->value(), 6535);
+    QCOMPARE(console.takeRequests(), SentRequests());
+}
+
+void tst_MainWindowDimming::modeButtonNamesItsMode()
+{
+    auto *mode = m_console->widget<QAbstractButton>("LightAndTcAuto");
+    mode->click();
+    QCOMPARE(mode->text(), QStringLiteral("自动模式"));
+    mode->click();
+    QCOMPARE(mode->text(), QStringLiteral("激活模式"));
+}
+
+void tst_MainWindowDimming::transportFailureDropsTheRest()
+{
+    ConsoleWindow &console = *m_console;
+    console.widget<QAbstractButton>("LightAndTcAuto")->setChecked(true);
+    console.widget<QSlider>("ColorTempSlider")->setValue(370);
+    console.bus->bus().setBusError(true);
+    QVERIFY(QTest::qWaitFor([&]() {
+        return console.widget<QLabel>("StatusText")->text() == QStringLiteral("DALI-BUS短路");
+    }));
+    console.takeRequests();
+
+    release(console.widget<QSlider>("LightSlider"), 100);
+    QCOMPARE(plainFrames(console.takeRequests()), Frames {0xA372});
+
+    console.bus->bus().setBusError(false);
+    QVERIFY(console.waitForLink());
+    release(console.widget<QSlider>("LightSlider"), 90);
+    QCOMPARE(plainFrames(console.takeRequests()),
+             (Frames {0xA372, 0xC301, 0xC108, 0x01E7, 0x005A}));
+}
+
+QTEST_MAIN(tst_MainWindowDimming)
+#include "tst_mainwindow_dimming.moc"

@@ -1,0 +1,323 @@
+// Project and device files from the main window, and taking a device out of a group or off
+// the bus through the tree's menu; every outcome is reported in a message box.
+
+#include "helper_windowbus.h"
+
+#include "data/devicedata.h"
+#include "data/paramkeys.h"
+#include "master/master.h"
+#include "views/nodeitem.h"
+#include "views/treemodel.h"
+#include "views/treeview.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+} // namespace
+
+class tst_MainWindowFiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void projectSaveAsksOnceThenKeepsTheFile();
+    void cancelledSaveAsForgetsTheProjectFile();
+    void importRestoresTheProject();
+    void failedImportKeepsThePreviousProjectFile();
+    void loadedDeviceFileIsNotOverwrittenByTheRedraw();
+    void deviceFileThatDoesNotFitIsRefused_data();
+    void deviceFileThatDoesNotFitIsRefused();
+    void cancelledDeviceSaveIsReported();
+    void removalFromAGroupFollowsTheUnit_data();
+    void removalFromAGroupFollowsTheUnit();
+    void removalFromTheDevicesFolderTakesTheUnitOffTheBus();
+
+private:
+    QString path(const char *name) const { return m_dir.filePath(QLatin1String(name)); }
+    void trigger(int command);
+    void saveProject()
+    {
+        QTest::mouseClick(m_bus->widget<QAbstractButton>("ProjectSaveButton"), Qt::LeftButton);
+    }
+    void importProject()
+    {
+        QTest::mouseClick(m_bus->widget<QAbstractButton>("ProjectImportButton"), Qt::LeftButton);
+    }
+    QString lastMessage() const
+    {
+        return m_bus->dialogs.messages.isEmpty() ? QString() : m_bus->dialogs.messages.last().text;
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<WindowBus> m_bus;
+};
+
+void tst_MainWindowFiles::init()
+{
+    QVERIFY(m_dir.isValid());
+    m_bus = std::make_unique<WindowBus>(WindowBus::fourUnits());
+    for (int address = 0; address < 4; ++address)
+        QVERIFY(m_bus->addDevice(address));
+}
+
+void tst_MainWindowFiles::cleanup()
+{
+    m_bus.reset();
+}
+
+void tst_MainWindowFiles::trigger(int command)
+{
+    for (QAction *action : m_bus->tree()->menuActions()) {
+        if (action->data().toInt() == command)
+            action->trigger();
+    }
+}
+
+void tst_MainWindowFiles::projectSaveAsksOnceThenKeepsTheFile()
+{
+    m_bus->promptAnswers << path("site.a.pro");
+    saveProject();
+
+    QCOMPARE(m_bus->prompts.size(), 1);
+    QCOMPARE(m_bus->prompts.at(0).kind, MainWindow::FilePrompt::Save);
+    QCOMPARE(m_bus->prompts.at(0).caption, QStringLiteral("工程保存"));
+    QCOMPARE(m_bus->prompts.at(0).folder, QDir::homePath());
+    QCOMPARE(m_bus->prompts.at(0).filter, QStringLiteral("*.pro"));
+    QVERIFY(QFile::exists(path("site.a.pro")));
+    QCOMPARE(m_bus->widget<QLabel>("ProjectName")->text(), QStringLiteral("site"));
+    QCOMPARE(m_bus->dialogs.messages.size(), 1);
+    QCOMPARE(m_bus->dialogs.messages.at(0).title, QStringLiteral("工程保存"));
+    QCOMPARE(lastMessage(), QStringLiteral("工程数据保存成功!"));
+
+    QVERIFY(QFile::remove(path("site.a.pro")));
+    saveProject();
+    QCOMPARE(m_bus->prompts.size(), 1);
+    QVERIFY(QFile::exists(path("site.a.pro")));
+
+    // A folder in the file's place cannot be written.
+    QVERIFY(QFile::remove(path("site.a.pro")));
+    QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("site.a.pro")));
+    saveProject();
+    QCOMPARE(lastMessage(), QStringLiteral("工程数据保存出错，请重试!"));
+}
+
+void tst_MainWindowFiles::cancelledSaveAsForgetsTheProjectFile()
+{
+    auto *button = m_bus->widget<QToolButton>("ProjectSaveButton");
+    QAction *saveAs = button->menu()->actions().at(1);
+
+    m_bus->promptAnswers << path("first.pro");
+    emit button->triggered(saveAs);
+    QCOMPARE(m_bus->prompts.last().caption, QStringLiteral("另存为"));
+    QCOMPARE(m_bus->dialogs.messages.last().title, QStringLiteral("另存为"));
+    QVERIFY(QFile::exists(path("first.pro")));
+
+    emit button->triggered(saveAs); // cancelled
+    QCOMPARE(m_bus->dialogs.messages.size(), 1);
+    saveProject(); // asks again, cancelled
+    QCOMPARE(m_bus->prompts.size(), 3);
+    QCOMPARE(m_bus->prompts.last().caption, QStringLiteral("工程保存"));
+    QCOMPARE(m_bus->dialogs.messages.size(), 1);
+}
+
+void tst_MainWindowFiles::importRestoresTheProject()
+{
+    const QSharedPointer<DeviceData> device = m_bus->master()->device(1);
+    device->setName(QStringLiteral("Entrance"));
+    m_bus->promptAnswers << path("hall.pro");
+    saveProject();
+
+    device->setName(QStringLiteral("renamed"));
+    m_bus->select(m_bus->deviceNode(2));
+    m_bus->promptAnswers << path("hall.pro");
+    importProject();
+
+    QCOMPARE(m_bus->prompts.last().kind, MainWindow::FilePrompt::Open);
+    QCOMPARE(m_bus->prompts.last().caption, QStringLiteral("工程导入"));
+    QCOMPARE(m_bus->prompts.last().folder, path("hall.pro"));
+    QCOMPARE(m_bus->master()->device(1)->name(), QStringLiteral("Entrance"));
+    QCOMPARE(m_bus->tree()->currentIndex(), m_bus->indexOf(m_bus->model()->busNode()));
+    QCOMPARE(m_bus->widget<QLabel>("ProjectName")->text(), QStringLiteral("hall"));
+    QCOMPARE(m_bus->dialogs.messages.last().title, QStringLiteral("工程导入"));
+    QCOMPARE(lastMessage(), QStringLiteral("工程数据导入成功!"));
+}
+
+void tst_MainWindowFiles::failedImportKeepsThePreviousProjectFile()
+{
+    m_bus->promptAnswers << path("good.pro");
+    saveProject();
+    const QByteArray saved = contentOf(path("good.pro"));
+    QVERIFY(writeFile(path("broken.pro"), "not a project"));
+
+    m_bus->promptAnswers << path("broken.pro");
+    importProject();
+    QCOMPARE(lastMessage(), QStringLiteral("工程数据导入失败!"));
+    QCOMPARE(m_bus->widget<QLabel>("ProjectName")->text(), QStringLiteral("good"));
+
+    // The next save still goes to the project that was saved, not over the broken file.
+    QVERIFY(QFile::remove(path("good.pro")));
+    saveProject();
+    QCOMPARE(m_bus->prompts.size(), 2);
+    QCOMPARE(contentOf(path("good.pro")), saved);
+    QCOMPARE(contentOf(path("broken.pro")), QByteArray("not a project"));
+
+    // Without a project before, the next save asks.
+    m_bus.reset();
+    m_bus = std::make_unique<WindowBus>(WindowBus::fourUnits());
+    m_bus->promptAnswers << path("broken.pro");
+    importProject();
+    saveProject();
+    QCOMPARE(m_bus->prompts.size(), 2);
+    QCOMPARE(m_bus->prompts.last().caption, QStringLiteral("工程保存"));
+}
+
+void tst_MainWindowFiles::loadedDeviceFileIsNotOverwrittenByTheRedraw()
+{
+    const QSharedPointer<DeviceData> device = m_bus->master()->device(0);
+    m_bus->select(m_bus->deviceNode(0));
+    device->setValue(QLatin1String(ParamKey::MaxLevel), 200);
+    m_bus->promptAnswers << path("led.dev");
+    trigger(TreeView::SaveDeviceFileAction);
+    QCOMPARE(m_bus->prompts.last().caption, QStringLiteral("保存"));
+    QCOMPARE(m_bus->prompts.last().filter, QStringLiteral("*.dev"));
+    QCOMPARE(lastMessage(), QStringLiteral("设备数据保存成功!"));
+
+    // With loading on switching, a redraw would read the unit (still at 254) again.
+    device->setValue(QLatin1String(ParamKey::MaxLevel), 254);
+    m_bus->widget<QCheckBox>("AutoLoading")->setChecked(true);
+    m_bus->dialogs.syncRuns.clear();
+    m_bus->promptAnswers << path("led.dev");
+    trigger(TreeView::LoadDeviceFileAction);
+
+    QCOMPARE(m_bus->prompts.last().caption, QStringLiteral("加载"));
+    QCOMPARE(m_bus->dialogs.messages.last().title, QStringLiteral("设备加载"));
+    QCOMPARE(lastMessage(), QStringLiteral("设备数据加载成功!"));
+    QVERIFY(m_bus->dialogs.syncRuns.isEmpty());
+    QCOMPARE(device->value(QLatin1String(ParamKey::MaxLevel)).toInt(), 200);
+    QCOMPARE(m_bus->gear(0).variables().maxLevel, quint8(254));
+}
+
+void tst_MainWindowFiles::deviceFileThatDoesNotFitIsRefused_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("another unit's parts")
+            << "dt8.dev" << QStringLiteral("无法将配置应用到此类型的设备！");
+    QTest::newRow("not a device file")
+            << "broken.dev" << QStringLiteral("设备文件加载出错，请选择正确文件后重试!");
+}
+
+void tst_MainWindowFiles::deviceFileThatDoesNotFitIsRefused()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, message);
+
+    m_bus->master()->device(1)->setValue(QLatin1String(ParamKey::MaxLevel), 100);
+    m_bus->select(m_bus->deviceNode(1));
+    m_bus->promptAnswers << path("dt8.dev");
+    trigger(TreeView::SaveDeviceFileAction);
+    QVERIFY(writeFile(path("broken.dev"), "{"));
+
+    const QSharedPointer<DeviceData> led = m_bus->master()->device(0);
+    const QVariantHash before = led->params();
+    m_bus->select(m_bus->deviceNode(0));
+    m_bus->promptAnswers << m_dir.filePath(file);
+    trigger(TreeView::LoadDeviceFileAction);
+
+    QCOMPARE(m_bus->dialogs.messages.last().title, QStringLiteral("设备加载"));
+    QCOMPARE(lastMessage(), message);
+    QCOMPARE(led->params(), before);
+
+    // Cancelling the file choice shows nothing.
+    const int shown = m_bus->dialogs.messages.size();
+    trigger(TreeView::LoadDeviceFileAction);
+    QCOMPARE(m_bus->dialogs.messages.size(), shown);
+}
+
+void tst_MainWindowFiles::cancelledDeviceSaveIsReported()
+{
+    m_bus->select(m_bus->deviceNode(0));
+    trigger(TreeView::SaveDeviceFileAction);
+    QCOMPARE(m_bus->dialogs.messages.last().title, QStringLiteral("设备保存"));
+    QCOMPARE(lastMessage(), QStringLiteral("设备数据保存出错，请重试!"));
+}
+
+void tst_MainWindowFiles::removalFromAGroupFollowsTheUnit_data()
+{
+    QTest::addColumn<bool>("busWorks");
+    QTest::newRow("the unit takes it") << true;
+    QTest::newRow("the bus fails") << false;
+}
+
+void tst_MainWindowFiles::removalFromAGroupFollowsTheUnit()
+{
+    QFETCH(bool, busWorks);
+
+    const int group = 9;
+    const QSharedPointer<DeviceData> device = m_bus->master()->device(2);
+    m_bus->gear(2).editVariables([](sim::ControlGear::Variables &v) { v.groups = (1u << 9) | 1u; });
+    device->setValue(QLatin1String(ParamKey::Group0To7), 0x01);
+    device->setValue(QLatin1String(ParamKey::Group8To15), 0x02);
+    m_bus->tree()->updateDevices();
+    m_bus->select(m_bus->deviceNodeInGroup(group, 2));
+    QVERIFY(m_bus->deviceNodeInGroup(group, 2));
+
+    m_bus->bus().setBusError(!busWorks);
+    trigger(TreeView::DeleteDeviceAction);
+    m_bus->bus().setBusError(false);
+
+    QCOMPARE(m_bus->deviceNodeInGroup(group, 2) == nullptr, busWorks);
+    QCOMPARE(device->value(QLatin1String(ParamKey::Group8To15)).toInt(), busWorks ? 0 : 2);
+    QCOMPARE(bool(m_bus->gear(2).variables().groups & (1u << group)), !busWorks);
+    // Its other groups and the devices folder keep it, and the bus master holds it.
+    QVERIFY(m_bus->deviceNodeInGroup(0, 2));
+    QVERIFY(m_bus->deviceNode(2));
+    QCOMPARE(m_bus->master()->device(2), device);
+}
+
+void tst_MainWindowFiles::removalFromTheDevicesFolderTakesTheUnitOffTheBus()
+{
+    const QSharedPointer<DeviceData> device = m_bus->master()->device(1);
+    device->setValue(QLatin1String(ParamKey::Group0To7), 0x06);
+    m_bus->tree()->updateDevices();
+    QVERIFY(m_bus->deviceNodeInGroup(1, 1));
+    m_bus->select(m_bus->deviceNode(1));
+
+    trigger(TreeView::DeleteDeviceAction);
+
+    QVERIFY(!m_bus->deviceNode(1));
+    QVERIFY(!m_bus->deviceNodeInGroup(1, 1));
+    QVERIFY(!m_bus->deviceNodeInGroup(2, 1));
+    QVERIFY(!m_bus->master()->device(1));
+    QVERIFY(!m_bus->bus().gearAtShortAddress(1));
+    QVERIFY(m_bus->deviceNode(2));
+}
+
+QTEST_MAIN(tst_MainWindowFiles)
+#include "tst_mainwindow_files.moc"

@@ -1,0 +1,264 @@
+// The OEM identity rows of the device page (read, edit, write, counting up) and the
+// memory-bank editor, against the banks of the simulated units.
+
+#include "helper_windowbus.h"
+
+#include "data/devicedata.h"
+#include "data/paramkeys.h"
+#include "master/master.h"
+#include "views/nodeitem.h"
+#include "views/treemodel.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QtTest>
+
+namespace {
+
+const int OemBank = 1;
+const int OemGtinLocation = 3;
+const int OemGtinLength = 6;
+const int OemNumberLocation = 9;
+const int OemNumberLength = 8;
+const char Unprogrammed[] = "18446744073709551615"; // eight bytes of 0xFF
+
+quint64 bankNumber(const sim::ControlGear &gear, int location, int length)
+{
+    const sim::MemoryBank bank = gear.bank(OemBank);
+    quint64 value = 0;
+    for (int i = 0; i < length; ++i)
+        value = (value << 8) | bank.at(location + i);
+    return value;
+}
+
+void putBankBytes(sim::ControlGear &gear, int location, const QList<int> &bytes)
+{
+    sim::MemoryBank bank = gear.bank(OemBank);
+    for (int i = 0; i < bytes.size(); ++i)
+        bank.data[location + i] = char(bytes.at(i));
+    gear.setBank(OemBank, bank);
+}
+
+} // namespace
+
+class tst_MainWindowOem : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void unprogrammedNumberSurvivesReadAndWrite();
+    void gtinReadAssemblesTheLocations_data();
+    void gtinReadAssemblesTheLocations();
+    void gtinWriteProgramsTheUnit();
+    void folderWriteProgramsEveryUnitAndCountsUp_data();
+    void folderWriteProgramsEveryUnitAndCountsUp();
+    void gtinAboveItsRangeIsRefusedWhileTyping();
+    void leavingAnEditStoresItWithoutBusTraffic();
+    void bankEditorReadsIntoTheTable_data();
+    void bankEditorReadsIntoTheTable();
+
+private:
+    void click(const char *name)
+    {
+        QTest::mouseClick(m_bus->widget<QAbstractButton>(name), Qt::LeftButton);
+    }
+
+    std::unique_ptr<WindowBus> m_bus;
+};
+
+void tst_MainWindowOem::init()
+{
+    m_bus = std::make_unique<WindowBus>(WindowBus::fourUnits());
+    for (int address = 0; address < 4; ++address)
+        QVERIFY(m_bus->addDevice(address));
+}
+
+void tst_MainWindowOem::cleanup()
+{
+    m_bus.reset();
+}
+
+void tst_MainWindowOem::unprogrammedNumberSurvivesReadAndWrite()
+{
+    auto *edit = m_bus->widget<QLineEdit>("OEM_IdentifyNumber");
+    const QSharedPointer<DeviceData> device = m_bus->master()->device(0);
+    m_bus->select(m_bus->deviceNode(0));
+    edit->clear();
+
+    click("OENSN_Read");
+    QCOMPARE(edit->text(), QLatin1String(Unprogrammed));
+    QCOMPARE(device->value(QLatin1String(ParamKey::OemIdentifyNum)).toString(),
+             QLatin1String(Unprogrammed));
+
+    click("OENSN_Write");
+    QCOMPARE(bankNumber(m_bus->gear(0), OemNumberLocation, OemNumberLength),
+             std::numeric_limits<quint64>::max());
+
+    // Writing all parameters takes the number from the edit: the unit stays unprogrammed.
+    click("ParamWrite");
+    QCOMPARE(device->value(QLatin1String(ParamKey::OemIdentifyNum)).toString(),
+             QLatin1String(Unprogrammed));
+    QCOMPARE(bankNumber(m_bus->gear(0), OemNumberLocation, OemNumberLength),
+             std::numeric_limits<quint64>::max());
+
+    // The field holds all 20 digits of a read number; typing still stops at 19.
+    QCOMPARE(edit->maxLength(), 20);
+    edit->clear();
+    QTest::keyClicks(edit, QStringLiteral("123456789012345678901"));
+    QCOMPARE(edit->text().size(), 19);
+}
+
+void tst_MainWindowOem::gtinReadAssemblesTheLocations_data()
+{
+    QTest::addColumn<QList<int>>("bytes");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("all answered") << QList<int> {0x00, 0x00, 0x01, 0x02, 0x03, 0x04}
+                                  << QStringLiteral("16909060");
+    QTest::newRow("largest") << QList<int> {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}
+                             << QStringLiteral("281474976710655");
+}
+
+void tst_MainWindowOem::gtinReadAssemblesTheLocations()
+{
+    QFETCH(QList<int>, bytes);
+    QFETCH(QString, shown);
+
+    putBankBytes(m_bus->gear(2), OemGtinLocation, bytes);
+    m_bus->select(m_bus->deviceNode(2));
+    click("OEMGTIN_Read");
+
+    QCOMPARE(m_bus->widget<QLineEdit>("OEM_GTIN")->text(), shown);
+    QCOMPARE(m_bus->master()->device(2)->value(QLatin1String(ParamKey::OemGtin)).toString(), shown);
+}
+
+void tst_MainWindowOem::gtinWriteProgramsTheUnit()
+{
+    m_bus->select(m_bus->deviceNode(1));
+    m_bus->widget<QLineEdit>("OEM_GTIN")->setText(QStringLiteral("281474976710655"));
+    click("OEMGTIN_Write");
+    QCOMPARE(bankNumber(m_bus->gear(1), OemGtinLocation, OemGtinLength), 281474976710655ULL);
+
+    m_bus->widget<QLineEdit>("OEM_GTIN")->setText(QStringLiteral("4711"));
+    click("OEMGTIN_Write");
+    QCOMPARE(bankNumber(m_bus->gear(1), OemGtinLocation, OemGtinLength), 4711ULL);
+    // Only the unit shown was written.
+    QCOMPARE(bankNumber(m_bus->gear(0), OemGtinLocation, OemGtinLength), 0xFFFFFFFFFFFFULL);
+}
+
+void tst_MainWindowOem::folderWriteProgramsEveryUnitAndCountsUp_data()
+{
+    QTest::addColumn<bool>("countUp");
+    QTest::addColumn<QString>("after");
+
+    QTest::newRow("counting up") << true << QStringLiteral("1001");
+    QTest::newRow("keeping") << false << QStringLiteral("1000");
+}
+
+void tst_MainWindowOem::folderWriteProgramsEveryUnitAndCountsUp()
+{
+    QFETCH(bool, countUp);
+    QFETCH(QString, after);
+
+    NodeItem *folder = m_bus->model()->devicesFolder();
+    m_bus->select(folder);
+    m_bus->widget<QComboBox>("AddressingMethodSelect")->setCurrentIndex(3);
+    m_bus->widget<QCheckBox>("OEM_IdentifyNumber_inc")->setChecked(countUp);
+    auto *edit = m_bus->widget<QLineEdit>("OEM_IdentifyNumber");
+    edit->setText(QStringLiteral("1000"));
+
+    click("OENSN_Write");
+
+    QVERIFY(m_bus->dialogs.syncErrors.isEmpty());
+    for (int address = 0; address < 4; ++address)
+        QCOMPARE(bankNumber(m_bus->gear(address), OemNumberLocation, OemNumberLength), 1000ULL);
+    QCOMPARE(edit->text(), after);
+    if (countUp) {
+        QCOMPARE(folder->objectAs<DeviceData>().toStrongRef()->value(
+                         QLatin1String(ParamKey::OemIdentifyNum)),
+                 QVariant(after));
+    }
+}
+
+void tst_MainWindowOem::gtinAboveItsRangeIsRefusedWhileTyping()
+{
+    m_bus->select(m_bus->deviceNode(0));
+    auto *edit = m_bus->widget<QLineEdit>("OEM_GTIN");
+    edit->clear();
+    QTest::keyClicks(edit, QStringLiteral("281474976710655"));
+    QCOMPARE(edit->text(), QStringLiteral("281474976710655"));
+
+    edit->clear();
+    QTest::keyClicks(edit, QStringLiteral("281474976710656"));
+    QVERIFY(edit->text().isEmpty());
+}
+
+void tst_MainWindowOem::leavingAnEditStoresItWithoutBusTraffic()
+{
+    const QSharedPointer<DeviceData> group
+            = m_bus->groupNode(2)->objectAs<DeviceData>().toStrongRef();
+    m_bus->select(m_bus->groupNode(2));
+    m_bus->bus().clearLog();
+    auto *edit = m_bus->widget<QLineEdit>("OEM_GTIN");
+    edit->setFocus();
+    edit->setText(QStringLiteral("4242"));
+    QTest::keyClick(edit, Qt::Key_Return);
+
+    QCOMPARE(group->value(QLatin1String(ParamKey::OemGtin)).toString(), QStringLiteral("4242"));
+    QVERIFY(m_bus->bus().log().isEmpty());
+}
+
+void tst_MainWindowOem::bankEditorReadsIntoTheTable_data()
+{
+    QTest::addColumn<bool>("deviceSelected");
+    QTest::addColumn<int>("unit");
+
+    QTest::newRow("the selected unit") << true << 2;
+    QTest::newRow("the editor's own address") << false << 1;
+}
+
+void tst_MainWindowOem::bankEditorReadsIntoTheTable()
+{
+    QFETCH(bool, deviceSelected);
+    QFETCH(int, unit);
+
+    putBankBytes(m_bus->gear(unit), OemGtinLocation, {0x12, 0x34, 0xAB});
+    if (deviceSelected)
+        m_bus->select(m_bus->deviceNode(unit));
+    else
+        m_bus->select(m_bus->groupNode(0));
+    QTest::mouseClick(m_bus->widget<QAbstractButton>("ToolBar_debug"), Qt::LeftButton);
+    m_bus->widget<QAbstractButton>("BankToolButton")->setChecked(true);
+    QCOMPARE(m_bus->widget<QStackedWidget>("PageStacked")->currentIndex(), 3);
+    QCOMPARE(m_bus->widget<QWidget>("BankDeviceAddress")->isEnabled(), !deviceSelected);
+    QVERIFY(!m_bus->widget<QWidget>("InstructionSEQ_Save")->isEnabled());
+    // Unit 2 when the editor's own inputs count would be wrong: they must be ignored.
+    m_bus->widget<QSpinBox>("BankDeviceAddress")->setValue(deviceSelected ? 0 : unit);
+    m_bus->widget<QSpinBox>("BankNumberSelect")->setValue(OemBank);
+    m_bus->widget<QSpinBox>("StartAddress")->setValue(OemGtinLocation);
+    m_bus->widget<QSpinBox>("BankOperLength")->setValue(4);
+
+    click("BankRead");
+
+    const QAbstractItemModel *table = m_bus->widget<QTableView>("Bank_TableView")->model();
+    QCOMPARE(table->rowCount(), 1);
+    const QStringList expected {QStringLiteral("12"), QStringLiteral("34"), QStringLiteral("AB"),
+                                QStringLiteral("FF")};
+    for (int column = 0; column < expected.size(); ++column)
+        QCOMPARE(table->index(0, column).data().toString(), expected.at(column));
+
+    m_bus->widget<QAbstractButton>("BankToolButton")->setChecked(false);
+    QCOMPARE(m_bus->widget<QStackedWidget>("PageStacked")->currentIndex(), 2);
+    QVERIFY(m_bus->widget<QWidget>("InstructionSEQ_Save")->isEnabled());
+}
+
+QTEST_MAIN(tst_MainWindowOem)
+#include "tst_mainwindow_oem.moc"

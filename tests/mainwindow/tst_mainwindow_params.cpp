@@ -1,0 +1,207 @@
+// Reading and writing parameters from the main window's device page: all parts or the
+// current tab's part, of a unit, a group or a folder, checked against the simulated units.
+
+#include "helper_windowbus.h"
+
+#include "data/devicedata.h"
+#include "data/paramkeys.h"
+#include "master/master.h"
+#include "views/nodeitem.h"
+#include "views/treemodel.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QtTest>
+
+namespace {
+
+QString loadTitle()
+{
+    return QStringLiteral("从设备加载参数");
+}
+
+QString saveTitle()
+{
+    return QStringLiteral("保存参数到设备");
+}
+const int Dt6Tab = 1;
+
+} // namespace
+
+class tst_MainWindowParams : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void readAllFillsThePageFromTheUnit();
+    void readAllWithAutoLoadingLoadsTheShownTabAgain();
+    void readOnePageLoadsOnlyThatPart();
+    void writeAllSendsTheEditedParametersAndOemIdentity();
+    void writeOnePageSendsOnlyThatPart();
+    void writeAllOfAGroupOrFolderGoesToItsTarget_data();
+    void writeAllOfAGroupOrFolderGoesToItsTarget();
+
+private:
+    void click(const char *name)
+    {
+        QTest::mouseClick(m_bus->widget<QAbstractButton>(name), Qt::LeftButton);
+    }
+    QTabWidget *tabs() const { return m_bus->widget<QTabWidget>("DevicePages"); }
+
+    std::unique_ptr<WindowBus> m_bus;
+};
+
+void tst_MainWindowParams::init()
+{
+    m_bus = std::make_unique<WindowBus>(WindowBus::fourUnits());
+    for (int address = 0; address < 4; ++address)
+        QVERIFY(m_bus->addDevice(address));
+}
+
+void tst_MainWindowParams::cleanup()
+{
+    m_bus.reset();
+}
+
+void tst_MainWindowParams::readAllFillsThePageFromTheUnit()
+{
+    m_bus->gear(0).editVariables([](sim::ControlGear::Variables &v) {
+        v.minLevel = 12;
+        v.maxLevel = 200;
+        v.sceneLevels[3] = 77;
+        v.groups = 1u << 4;
+    });
+    m_bus->select(m_bus->deviceNode(0));
+    click("ParamUpdate");
+
+    const QSharedPointer<DeviceData> device = m_bus->master()->device(0);
+    QCOMPARE(m_bus->dialogs.syncRuns, QStringList {loadTitle()});
+    QCOMPARE(device->value(QLatin1String(ParamKey::MaxLevel)).toInt(), 200);
+    QCOMPARE(device->value(ParamKey::sceneLevelKey(3)).toInt(), 77);
+    // The redraw shows what was read.
+    QCOMPARE(m_bus->widget<QSlider>("LightSlider")->minimum(), 12);
+    QCOMPARE(m_bus->widget<QSlider>("LightSlider")->maximum(), 200);
+    QVERIFY(m_bus->widget<QAbstractButton>("GroupButton_4")->isChecked());
+    QVERIFY(m_bus->deviceNodeInGroup(4, 0));
+}
+
+void tst_MainWindowParams::readAllWithAutoLoadingLoadsTheShownTabAgain()
+{
+    m_bus->widget<QCheckBox>("AutoLoading")->setChecked(true);
+    // Showing the unit loads its remembered tab.
+    m_bus->select(m_bus->deviceNode(0));
+    QCOMPARE(m_bus->dialogs.syncRuns.size(), 1);
+
+    m_bus->dialogs.syncRuns.clear();
+    click("ParamUpdate");
+    QCOMPARE(m_bus->dialogs.syncRuns, (QStringList {loadTitle(), loadTitle()}));
+
+    // A tab switch loads that tab.
+    m_bus->dialogs.syncRuns.clear();
+    tabs()->setCurrentIndex(Dt6Tab);
+    QCOMPARE(m_bus->dialogs.syncRuns.size(), 1);
+}
+
+void tst_MainWindowParams::readOnePageLoadsOnlyThatPart()
+{
+    m_bus->select(m_bus->deviceNode(0));
+    tabs()->setCurrentIndex(Dt6Tab);
+    m_bus->gear(0).editVariables([](sim::ControlGear::Variables &v) {
+        v.fastFadeTime = 9;
+        v.maxLevel = 111;
+    });
+
+    click("SingleParamUpdate");
+
+    const QSharedPointer<DeviceData> device = m_bus->master()->device(0);
+    QCOMPARE(m_bus->dialogs.syncRuns.size(), 1);
+    QCOMPARE(device->value(QLatin1String(ParamKey::FastFadeTime)).toInt(), 9);
+    QVERIFY(device->value(QLatin1String(ParamKey::MaxLevel)).toInt() != 111);
+}
+
+void tst_MainWindowParams::writeAllSendsTheEditedParametersAndOemIdentity()
+{
+    m_bus->select(m_bus->deviceNode(0));
+    click("ParamUpdate");
+    const QSharedPointer<DeviceData> device = m_bus->master()->device(0);
+    device->setValue(QLatin1String(ParamKey::MaxLevel), 180);
+    m_bus->widget<QLineEdit>("OEM_GTIN")->setText(QStringLiteral("123456"));
+    m_bus->dialogs.syncRuns.clear();
+
+    click("ParamWrite");
+
+    QCOMPARE(m_bus->dialogs.syncRuns, QStringList {saveTitle()});
+    QCOMPARE(device->value(QLatin1String(ParamKey::OemGtin)).toString(), QStringLiteral("123456"));
+    QCOMPARE(m_bus->gear(0).variables().maxLevel, quint8(180));
+    const sim::MemoryBank bank1 = m_bus->gear(0).bank(1);
+    quint64 gtin = 0;
+    for (int location = 3; location < 9; ++location)
+        gtin = (gtin << 8) | bank1.at(location);
+    QCOMPARE(gtin, quint64(123456));
+}
+
+void tst_MainWindowParams::writeOnePageSendsOnlyThatPart()
+{
+    m_bus->select(m_bus->deviceNode(0));
+    click("ParamUpdate");
+    tabs()->setCurrentIndex(Dt6Tab);
+    const QSharedPointer<DeviceData> device = m_bus->master()->device(0);
+    device->setValue(QLatin1String(ParamKey::FastFadeTime), 10);
+    device->setValue(QLatin1String(ParamKey::MaxLevel), 150);
+    m_bus->widget<QLineEdit>("OEM_GTIN")->setText(QStringLiteral("99"));
+
+    click("SingleParamWrite");
+
+    QCOMPARE(m_bus->gear(0).variables().fastFadeTime, quint8(10));
+    QCOMPARE(m_bus->gear(0).variables().maxLevel, quint8(254));
+    QVERIFY(device->value(QLatin1String(ParamKey::OemGtin)).toString() != QStringLiteral("99"));
+}
+
+void tst_MainWindowParams::writeAllOfAGroupOrFolderGoesToItsTarget_data()
+{
+    QTest::addColumn<bool>("group");
+    QTest::addColumn<int>("method"); // AddressingMethodSelect for the devices folder
+    QTest::addColumn<QList<int>>("written");
+
+    QTest::newRow("group 5") << true << -1 << QList<int> {1, 2};
+    QTest::newRow("devices folder, broadcast") << false << 3 << QList<int> {0, 1, 2, 3};
+    QTest::newRow("devices folder, unit 3") << false << 0 << QList<int> {3};
+}
+
+void tst_MainWindowParams::writeAllOfAGroupOrFolderGoesToItsTarget()
+{
+    QFETCH(bool, group);
+    QFETCH(int, method);
+    QFETCH(QList<int>, written);
+
+    const int groupNumber = 5;
+    for (int address : {1, 2})
+        m_bus->gear(address).editVariables(
+                [](sim::ControlGear::Variables &v) { v.groups = 1u << 5; });
+
+    NodeItem *node = group ? m_bus->groupNode(groupNumber) : m_bus->model()->devicesFolder();
+    m_bus->select(node);
+    if (!group) {
+        m_bus->widget<QComboBox>("AddressingMethodSelect")->setCurrentIndex(method);
+        m_bus->widget<QSpinBox>("DeviceAddressSelect")->setValue(3);
+    }
+    node->objectAs<DeviceData>().toStrongRef()->setValue(QLatin1String(ParamKey::MaxLevel), 160);
+
+    click("ParamWrite");
+
+    for (int address = 0; address < 4; ++address) {
+        QCOMPARE(m_bus->gear(address).variables().maxLevel,
+                 quint8(written.contains(address) ? 160 : 254));
+    }
+}
+
+QTEST_MAIN(tst_MainWindowParams)
+#include "tst_mainwindow_params.moc"
