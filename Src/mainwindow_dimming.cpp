@@ -115,7 +115,8 @@ void MainWindow::on_LightSlider_sliderReleased()
     commands.append({"DAPC", level});
     int way = DALI_Instruction::ShortAddress;
     int address = 0;
-    currentTarget(&way, &address);
+    if (!currentTarget(&way, &address))
+        return; // nothing on the bus is selected: short address 0 is not a stand-in for it
     send(boundPort, way, address, commands);
 }
 
@@ -155,7 +156,8 @@ void MainWindow::on_ColorTempSlider_sliderReleased()
     }
     int way = DALI_Instruction::ShortAddress;
     int address = 0;
-    currentTarget(&way, &address);
+    if (!currentTarget(&way, &address))
+        return; // nothing on the bus is selected: short address 0 is not a stand-in for it
     send(boundPort, way, address, commands);
 }
 
@@ -177,7 +179,8 @@ void MainWindow::sendDimmingCommand(const char *name)
 {
     int way = DALI_Instruction::ShortAddress;
     int address = 0;
-    currentTarget(&way, &address);
+    if (!currentTarget(&way, &address))
+        return; // nothing on the bus is selected: short address 0 is not a stand-in for it
     send(boundPort, way, address, {{name, 0}});
 }
 

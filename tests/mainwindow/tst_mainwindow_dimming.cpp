@@ -68,6 +68,8 @@ private slots:
     void displaysKeepWithinTheDeviceLimits();
     void modeButtonNamesItsMode();
     void transportFailureDropsTheRest();
+    void controlsFollowTheSelectedNode_data();
+    void controlsFollowTheSelectedNode();
 
 private:
     std::unique_ptr<ConsoleWindow> m_console;
@@ -244,6 +246,37 @@ void tst_MainWindowDimming::transportFailureDropsTheRest()
     release(console.widget<QSlider>("LightSlider"), 90);
     QCOMPARE(plainFrames(console.takeRequests()),
              (Frames {0xA372, 0xC301, 0xC108, 0x01E7, 0x005A}));
+}
+
+void tst_MainWindowDimming::controlsFollowTheSelectedNode_data()
+{
+    QTest::addColumn<QString>("node");
+    QTest::addColumn<Frames>("expected");
+
+    QTest::newRow("group 3") << "group" << Frames {0x8700};
+    // The bus itself names no unit: nothing may go to short address 0 in its place.
+    QTest::newRow("bus node") << "bus" << Frames {};
+}
+
+void tst_MainWindowDimming::controlsFollowTheSelectedNode()
+{
+    QFETCH(QString, node);
+    QFETCH(Frames, expected);
+
+    ConsoleWindow &console = *m_console;
+    TreeModel *model = console.treeModel();
+    NodeItem *selected
+            = node == QLatin1String("group") ? model->groupsFolder()->child(3) : model->busNode();
+    QVERIFY(selected);
+    console.tree()->setCurrentIndex(console.indexOf(selected));
+    console.takeRequests();
+
+    QVERIFY(QMetaObject::invokeMethod(console.window.get(), "on_OFF_clicked"));
+    QCOMPARE(plainFrames(console.takeRequests()), expected);
+
+    console.tree()->setCurrentIndex(
+            console.indexOf(console.treeModel()->devicesFolder()->child(0)));
+    console.takeRequests();
 }
 
 QTEST_MAIN(tst_MainWindowDimming)
