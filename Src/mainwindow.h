@@ -44,15 +44,6 @@ public:
     // Device-type names shown with a device, "unknown" for any other type.
     static QString deviceTypeName(int deviceType);
 
-    // How the window asks the user for a file: the caption, the folder to start in and the
-    // name filter. The answer is the chosen path, empty when the user chose none.
-    enum class FilePrompt { Open, Save };
-    using FilePromptHandler = std::function<QString(FilePrompt kind, const QString &caption,
-                                                    const QString &folder, const QString &filter)>;
-    // Replaces the platform's file dialogs (tests answer through it); an empty handler
-    // brings the dialogs back.
-    void setFilePrompt(FilePromptHandler handler);
-
 protected:
     bool nativeEvent(const QByteArray &eventType, void *message, long *result) override;
     void changeEvent(QEvent *event) override;
@@ -199,8 +190,6 @@ private:
     void writeOemNumber(const char *key, int offset, int length, QLineEdit *edit);
     void removeDeviceNode();
     void saveProjectAs(const QString &path, const QString &title);
-    QString promptForFile(FilePrompt kind, const QString &caption, const QString &folder,
-                          const QString &filter);
 
     Ui::MainWindow *ui;
     QSharedPointer<Port> boundPort;
@@ -221,7 +210,6 @@ private:
     QSharedPointer<Master> master;
 
     QJsonObject settings;
-    FilePromptHandler filePrompt;
 };
 
 #endif // MAINWINDOW_H

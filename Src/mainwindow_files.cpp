@@ -3,6 +3,8 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "fileprompt.h"
+
 #include "data/devicedata.h"
 #include "data/devicefileloader.h"
 #include "data/fileloader.h"
@@ -18,7 +20,6 @@
 
 #include <QAction>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QPersistentModelIndex>
@@ -49,21 +50,6 @@ QString projectNameOf(const QString &path)
 
 } // namespace
 
-void MainWindow::setFilePrompt(FilePromptHandler handler)
-{
-    filePrompt = std::move(handler);
-}
-
-QString MainWindow::promptForFile(FilePrompt kind, const QString &caption, const QString &folder,
-                                  const QString &filter)
-{
-    if (filePrompt)
-        return filePrompt(kind, caption, folder, filter);
-    if (kind == FilePrompt::Open)
-        return QFileDialog::getOpenFileName(this, caption, folder, filter);
-    return QFileDialog::getSaveFileName(this, caption, folder, filter);
-}
-
 void MainWindow::menu_Trigger(QAction *action)
 {
     if (!action)
@@ -76,8 +62,8 @@ void MainWindow::menu_Trigger(QAction *action)
 
     switch (action->data().toInt()) {
     case TreeView::LoadDeviceFileAction: {
-        const QString path = promptForFile(FilePrompt::Open, tr("加载"), QString(),
-                                           QLatin1String(DeviceFileLoader::Filter));
+        const QString path = FilePrompt::openFileName(this, tr("加载"), QString(),
+                                                      QLatin1String(DeviceFileLoader::Filter));
         if (path.isEmpty())
             return;
         const auto loader = qSharedPointerDynamicCast<DeviceFileLoader>(
@@ -97,8 +83,8 @@ void MainWindow::menu_Trigger(QAction *action)
         return;
     }
     case TreeView::SaveDeviceFileAction: {
-        const QString path = promptForFile(FilePrompt::Save, tr("保存"), QString(),
-                                           QLatin1String(DeviceFileLoader::Filter));
+        const QString path = FilePrompt::saveFileName(this, tr("保存"), QString(),
+                                                      QLatin1String(DeviceFileLoader::Filter));
         const auto loader = qSharedPointerDynamicCast<DeviceFileLoader>(
                 FileLoader::getLoader(FileLoader::DeviceFile));
         const bool saved = !path.isEmpty() && data && loader && loader->saveFromDevice(data)
@@ -169,8 +155,8 @@ void MainWindow::removeDeviceNode()
 void MainWindow::on_ProjectSaveButton_clicked()
 {
     if (projectPath.isEmpty()) {
-        const QString path = promptForFile(FilePrompt::Save, tr("工程保存"), QDir::homePath(),
-                                           QLatin1String(ProjectFileLoader::Filter));
+        const QString path = FilePrompt::saveFileName(this, tr("工程保存"), QDir::homePath(),
+                                                      QLatin1String(ProjectFileLoader::Filter));
         if (path.isEmpty())
             return;
         projectPath = path;
@@ -186,8 +172,8 @@ void MainWindow::projectSaveMenuTrigger(QAction *action)
         return;
     }
     // Cancelling "save as" forgets the project's file: the next save asks again.
-    projectPath = promptForFile(FilePrompt::Save, tr("另存为"), QDir::homePath(),
-                                QLatin1String(ProjectFileLoader::Filter));
+    projectPath = FilePrompt::saveFileName(this, tr("另存为"), QDir::homePath(),
+                                           QLatin1String(ProjectFileLoader::Filter));
     if (projectPath.isEmpty())
         return;
     saveProjectAs(projectPath, tr("另存为"));
@@ -204,8 +190,8 @@ void MainWindow::saveProjectAs(const QString &path, const QString &title)
 void MainWindow::on_ProjectImportButton_clicked()
 {
     const QString folder = projectPath.isEmpty() ? QDir::homePath() : projectPath;
-    const QString path = promptForFile(FilePrompt::Open, tr("工程导入"), folder,
-                                       QLatin1String(ProjectFileLoader::Filter));
+    const QString path = FilePrompt::openFileName(this, tr("工程导入"), folder,
+                                                  QLatin1String(ProjectFileLoader::Filter));
     if (path.isEmpty())
         return;
 

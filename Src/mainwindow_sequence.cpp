@@ -185,7 +185,7 @@ QSharedPointer<InstructSEQFileLoader> sequenceLoader()
 void saveSequence(QWidget *parent, QString *sequencePath, const QJsonArray &entries,
                   const QString &dialogTitle)
 {
-    *sequencePath = FilePrompt::saveFileName(parent, dialogTitle, *sequencePath,
+    *sequencePath = ::FilePrompt::saveFileName(parent, dialogTitle, *sequencePath,
                                              translated("instruction seq File(*.seq)"));
     if (sequencePath->isEmpty()) {
         *sequencePath = QDir::homePath();

@@ -45,8 +45,13 @@ public:
     // on the bus and returns what was seen in the answer window. The interface calls it
     // for every frame it transmits: each DTR preset as the DTR special command, the
     // command itself, and the repeat of a frame sent twice. May block to model bus timing.
-    // Called from the interface's worker thread; implementations guard their own state.
+    // Called for one report at a time, from the thread that wrote it or from the
+    // interface's worker; implementations guard their own state.
     virtual BusAnswer forward(quint32 frame, int bits) = 0;
+
+    // True when forward() blocks to model bus timing: the interface then serves requests
+    // in its worker thread, so that the host's writes still return at once.
+    virtual bool modelsTiming() const { return false; }
 
     // True while the bus is in error (no bus power, short circuit).
     virtual bool busError() const = 0;

@@ -170,6 +170,12 @@ bool SimBus::busError() const
     return m_busError;
 }
 
+bool SimBus::modelsTiming() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_timing == Timing::Dali;
+}
+
 void SimBus::setBusError(bool error)
 {
     {

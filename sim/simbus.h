@@ -76,6 +76,7 @@ public:
 
     BusAnswer forward(quint32 frame, int bits) override;
     bool busError() const override;
+    bool modelsTiming() const override;
     // Bus power lost (or short circuit) and back. The units go to their system failure
     // level; while in error frames reach no unit and forward() gives no answer.
     void setBusError(bool error);

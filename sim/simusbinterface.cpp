@@ -106,6 +106,15 @@ void SimUsbInterface::setStepFault(int step, StepFault fault)
     m_stepFaults.insert(step, fault);
 }
 
+void SimUsbInterface::sendDelayedRepliesNow()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_delayedReleases;
+    }
+    m_outReady.notify_all();
+}
+
 void SimUsbInterface::setHandshakeFault(HandshakeFault fault, int times)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -179,6 +188,14 @@ bool SimUsbInterface::waitIdle(int timeoutMs) const
     std::unique_lock<std::mutex> lock(m_mutex);
     return m_idle.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                            [this] { return m_out.empty() && !m_busy; });
+}
+
+bool SimUsbInterface::waitDrained(int timeoutMs) const
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_idle.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] {
+        return m_out.empty() && !m_busy && m_in.empty() && m_readers > 0;
+    });
 }
 
 // --- USB side -------------------------------------------------------------------------
@@ -256,33 +273,52 @@ int SimUsbInterface::pendingRepliesInLocked() const
     }));
 }
 
+bool SimUsbInterface::takesModelledTimeLocked() const
+{
+    if (m_endpoint && m_endpoint->modelsTiming())
+        return true;
+    return std::any_of(m_stepFaults.cbegin(), m_stepFaults.cend(),
+                       [](const StepFault &f) { return f.fault == ReplyFault::Delay; });
+}
+
 int SimUsbInterface::write(quint64 generation, const unsigned char *data, int length,
                            int *transferred)
 {
     *transferred = 0;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (!live(generation))
-            return LIBUSB_ERROR_NO_DEVICE;
-        if (!m_claimed)
-            return LIBUSB_ERROR_NOT_FOUND;
-        if (m_failWrites > 0) {
-            --m_failWrites;
-            return m_writeError;
-        }
-        const QByteArray bytes(reinterpret_cast<const char *>(data),
-                               std::min(length, ReportLength));
-        m_received.append(bytes);
-        const SimReport report(bytes);
-        if (report.kind() == Request) {
-            const bool earlierRequestOpen
-                    = m_busy || !m_out.empty() || pendingRepliesInLocked() > 0;
-            if (earlierRequestOpen)
-                ++m_overlapped;
-        }
-        m_out.push_back(report);
-        *transferred = length;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (!live(generation))
+        return LIBUSB_ERROR_NO_DEVICE;
+    if (!m_claimed)
+        return LIBUSB_ERROR_NOT_FOUND;
+    if (m_failWrites > 0) {
+        --m_failWrites;
+        return m_writeError;
     }
+    const QByteArray bytes(reinterpret_cast<const char *>(data), std::min(length, ReportLength));
+    m_received.append(bytes);
+    const SimReport report(bytes);
+    if (report.kind() == Request) {
+        const bool earlierRequestOpen = m_busy || !m_out.empty() || pendingRepliesInLocked() > 0;
+        if (earlierRequestOpen)
+            ++m_overlapped;
+    }
+    *transferred = length;
+
+    // A report that takes no modelled time is served here and now, behind nothing queued:
+    // its replies wait on the IN endpoint when the write returns, however late the host
+    // gets round to any other thread.
+    if (!m_busy && m_out.empty() && !takesModelledTimeLocked()) {
+        m_busy = true;
+        process(report, lock);
+        m_busy = false;
+        if (m_out.empty())
+            m_idle.notify_all();
+        else
+            m_outReady.notify_one(); // written meanwhile: the worker's turn
+        return LIBUSB_SUCCESS;
+    }
+    m_out.push_back(report);
+    lock.unlock();
     m_outReady.notify_one();
     return LIBUSB_SUCCESS;
 }
@@ -297,10 +333,15 @@ int SimUsbInterface::read(quint64 generation, unsigned char *data, int length, i
     const auto ready = [&] {
         return m_stop || !live(generation) || !m_in.empty();
     };
-    if (timeoutMs == 0)
-        m_inReady.wait(lock, ready);
-    else
-        m_inReady.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
+    if (!ready()) {
+        ++m_readers;
+        m_idle.notify_all();
+        if (timeoutMs == 0)
+            m_inReady.wait(lock, ready);
+        else
+            m_inReady.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
+        --m_readers;
+    }
     if (!live(generation))
         return LIBUSB_ERROR_NO_DEVICE;
     if (m_in.empty())
@@ -341,7 +382,8 @@ void SimUsbInterface::workerLoop()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
-        m_outReady.wait(lock, [this] { return m_stop || !m_out.empty(); });
+        // A report being served in a writing thread finishes before the next one starts.
+        m_outReady.wait(lock, [this] { return m_stop || (!m_out.empty() && !m_busy); });
         if (m_stop)
             return;
         const SimReport report = m_out.front();
@@ -458,8 +500,9 @@ void SimUsbInterface::processRequest(const SimReport &request, std::unique_lock<
     auto sendReply = [&](int step, quint8 status, quint8 answerFlag, quint8 answer) {
         const StepFault fault = faults.value(step);
         if (fault.fault == ReplyFault::Delay) {
+            const quint64 releases = m_delayedReleases;
             m_outReady.wait_for(lock, std::chrono::milliseconds(fault.delayMs),
-                                [this] { return m_stop; });
+                                [&] { return m_stop || m_delayedReleases != releases; });
         }
         if (m_stop || generation != m_generation)
             return false;

@@ -20,9 +20,14 @@
 // received. Until then they are ignored, as the device does.
 // Reports with a bad checksum or of an unknown kind are ignored, as the device does.
 //
-// Requests are processed on a worker thread of the interface, so a write returns at once
-// even when the bus models its timing. A read on an empty IN endpoint blocks for its
-// timeout and then fails with LIBUSB_ERROR_TIMEOUT; it wakes as soon as a report arrives.
+// Reports are served one at a time in the order written. A report whose serving takes no
+// modelled time is served within the write itself, so its replies are on the IN endpoint
+// when the write returns: like a real interface, whose own processor answers within its
+// reply time whatever the host is busy with, the simulation then never depends on when
+// the host schedules another thread. When the bus models its timing, or a reply is to
+// come late, a worker thread of the interface serves the report, so a write still returns
+// at once. A read on an empty IN endpoint blocks for its timeout and then fails with
+// LIBUSB_ERROR_TIMEOUT; it wakes as soon as a report arrives.
 // SimUsbBackend is the USB side that hands libusb calls to it.
 
 #include "busendpoint.h"
@@ -99,6 +104,8 @@ public:
     void failClaim(int times, int error = LIBUSB_ERROR_BUSY);
     void failWrites(int times, int error = LIBUSB_ERROR_IO);
     void setStepFault(int step, StepFault fault); // applies to the next request only
+    // Sends at once every reply that a Delay fault holds back.
+    void sendDelayedRepliesNow();
     void setHandshakeFault(HandshakeFault fault, int times);
     // The version text; lengthByte >= 0 puts that value in the length byte instead.
     void setFirmwareVersion(const QByteArray &text, int lengthByte = -1);
@@ -121,6 +128,9 @@ public:
     int overlappedRequests() const;
     // Waits until every report written so far has been processed.
     bool waitIdle(int timeoutMs) const;
+    // Waits until the host has taken every report off the IN endpoint and is reading
+    // again, so it is done with the reports it took.
+    bool waitDrained(int timeoutMs) const;
 
     // --- USB side, used by SimUsbBackend. A generation names one open of the device. ---
     int open(quint64 *generation);
@@ -138,6 +148,8 @@ private:
     void pushIn(const QByteArray &bytes); // with m_mutex held
     void onBusError(bool error);
     bool live(quint64 generation) const; // with m_mutex held
+    // Serving the next report waits for the bus's timing or a late reply; with m_mutex held.
+    bool takesModelledTimeLocked() const;
     int pendingRepliesInLocked() const;
 
     BusEndpoint *m_endpoint;
@@ -150,7 +162,8 @@ private:
     mutable std::condition_variable m_idle;
     std::deque<QByteArray> m_in;
     std::deque<SimReport> m_out;
-    bool m_busy = false;
+    int m_readers = 0;   // reads blocked on the empty IN endpoint
+    bool m_busy = false; // a report is being served, by the worker or within a write
     bool m_stop = false;
 
     bool m_plugged = true;
@@ -168,6 +181,7 @@ private:
     int m_failWrites = 0;
     int m_writeError = 0;
     QMap<int, StepFault> m_stepFaults;
+    quint64 m_delayedReleases = 0; // counts sendDelayedRepliesNow()
     HandshakeFault m_handshakeFault = HandshakeFault::None;
     int m_handshakeFaultTimes = 0;
     QByteArray m_firmware = "DALI-USB 1.0";

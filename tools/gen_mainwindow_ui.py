@@ -521,7 +521,7 @@ def device_page():
                 (label("DALIVersion_label", "DALI版本:"), 3, 7),
                 (value_label("DALIVersion", minimumSize=Size(100, 30)), 3, 8),
                 (label("OEM_IdentifyNumber_label", "OEM SN:"), 4, 0),
-                (Widget("QLineEdit", "OEM_IdentifyNumber", maxLength=19), 4, 1),
+                (Widget("QLineEdit", "OEM_IdentifyNumber", maxLength=20), 4, 1),
                 (rw("OENSN_Read", "读"), 4, 2),
                 (rw("OENSN_Write", "写"), 4, 3),
                 (Widget("QCheckBox", "OEM_IdentifyNumber_inc", text="自增"), 4, 4),

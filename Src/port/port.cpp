@@ -6,11 +6,11 @@ Port::Port(QObject *parent)
 
 Port::TransactionLock Port::lockTransactions()
 {
-    return TransactionLock(std::unique_lock<std::recursive_mutex>(m_transactionMutex));
+    return TransactionLock(std::unique_lock<TransactionMutex>(m_transactionMutex));
 }
 
 Port::TransactionLock Port::tryLockTransactions()
 {
     return TransactionLock(
-            std::unique_lock<std::recursive_mutex>(m_transactionMutex, std::try_to_lock));
+            std::unique_lock<TransactionMutex>(m_transactionMutex, std::try_to_lock));
 }

@@ -5,6 +5,7 @@
 // adapter, carries one DALI transaction at a time for any caller and signals link changes.
 
 #include "dali/frame.h"
+#include "transactionmutex.h"
 
 #include <QHash>
 #include <QString>
@@ -43,7 +44,8 @@ public:
     // Holds the port for one caller thread: no transaction of another thread can start while
     // it lives. Transactions that depend on each other (DTR presets, ENABLE DEVICE TYPE and
     // its command, memory-bank reads that rely on DTR0 advancing) are run under one lock.
-    // The lock is recursive, so Port::transfer works inside it.
+    // The lock is recursive, so Port::transfer works inside it, and fair: threads get the
+    // port in the order in which they asked for it.
     class TransactionLock
     {
     public:
@@ -54,10 +56,10 @@ public:
 
     private:
         friend class Port;
-        explicit TransactionLock(std::unique_lock<std::recursive_mutex> lock)
+        explicit TransactionLock(std::unique_lock<TransactionMutex> lock)
             : m_lock(std::move(lock))
         { }
-        std::unique_lock<std::recursive_mutex> m_lock;
+        std::unique_lock<TransactionMutex> m_lock;
     };
 
     explicit Port(QObject *parent = nullptr);
@@ -85,7 +87,7 @@ protected:
     TransactionLock tryLockTransactions();
 
 private:
-    std::recursive_mutex m_transactionMutex;
+    TransactionMutex m_transactionMutex;
 };
 
 #endif // PORT_H

@@ -1,28 +1,14 @@
 #ifndef HELPER_MODAL_H
 #define HELPER_MODAL_H
 
-// Drives the dialogs' modal runs from inside: the action runs once a modal dialog is shown.
+// Drives the dialogs' modal runs from inside (modalwait.h), counts queued calls and loads
+// resource pictures for the dialog tests.
+
+#include "modalwait.h"
 
 #include <QImage>
 #include <QObject>
 #include <QString>
-
-#include <functional>
-
-class QDialog;
-class QWidget;
-
-// Runs action once condition holds, polled from the event loop (so it works inside exec()).
-// Gives up with a warning after timeoutMs. The polling ends with context (the dialog under
-// test), so it never outlives the test that started it.
-void whenReady(QObject *context, std::function<bool()> condition, std::function<void()> action,
-               int timeoutMs = 10000);
-
-// Runs action on the active modal dialog as soon as there is one.
-void whenModalShown(QObject *context, std::function<void(QDialog *)> action, int timeoutMs = 10000);
-
-// Runs action when widget is next shown, before anything else happens to it.
-void whenShown(QWidget *widget, std::function<void()> action);
 
 // Counts the queued slot calls a receiver gets.
 class QueuedCallCounter : public QObject

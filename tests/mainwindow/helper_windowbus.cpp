@@ -24,7 +24,8 @@
 
 namespace {
 
-const int LinkTimeoutMs = 10000;
+// Generous: under the sanitizers, with other tests beside, the handshake can take long.
+const int LinkTimeoutMs = 30000;
 const int JobTimeoutMs = 20000;
 const int ErrorWatchMs = 20;
 const int ErrorPage = 1;
@@ -95,9 +96,8 @@ WindowBus::WindowBus(std::unique_ptr<sim::SimBus> bus)
     QFile::remove(SoftwareSettings::DefaultPath);
     m_fixture.registerAsUsbPort();
     m_window = std::make_unique<MainWindow>();
-    m_window->setFilePrompt([this](MainWindow::FilePrompt kind, const QString &caption,
-                                   const QString &folder, const QString &filter) {
-        prompts.append({kind, caption, folder, filter});
+    FilePrompt::setAnswerer([this](const FilePrompt::Request &request) {
+        prompts.append(request);
         return promptAnswers.isEmpty() ? QString() : promptAnswers.takeFirst();
     });
     widget<QCheckBox>("AutoLoading")->setChecked(false);
@@ -120,6 +120,7 @@ WindowBus::WindowBus(std::unique_ptr<sim::SimBus> bus)
 WindowBus::~WindowBus()
 {
     m_window.reset();
+    FilePrompt::setAnswerer(FilePrompt::Answerer());
 }
 
 std::unique_ptr<sim::SimBus> WindowBus::fourUnits()

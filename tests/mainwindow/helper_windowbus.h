@@ -5,6 +5,7 @@
 // port type 0 reaches the installation, "AutoLoading" is off, the units the test names are
 // in the bus master's table and the tree, and the window's dialogs are answered.
 
+#include "fileprompt.h"
 #include "mainwindow.h"
 #include "simbusfixture.h"
 
@@ -100,14 +101,7 @@ public:
 
     // Answers the window's file prompts: the next answers in order, then empty (cancelled).
     QStringList promptAnswers;
-    struct Prompt
-    {
-        MainWindow::FilePrompt kind;
-        QString caption;
-        QString folder;
-        QString filter;
-    };
-    QList<Prompt> prompts;
+    QList<FilePrompt::Request> prompts;
 
     DialogAnswerer dialogs;
 

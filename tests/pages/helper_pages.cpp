@@ -10,13 +10,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QApplication>
-#include <QDeadlineTimer>
-#include <QDialog>
-#include <QTimer>
 #include <QtTest>
-
-#include <memory>
 
 void bindPage(DevicePage *page, const QSharedPointer<DeviceData> &data,
               const QSharedPointer<Master> &master)
@@ -90,24 +84,6 @@ void compareShown(QWidget *page, const QVariantMap &expected)
                                      .arg(it.key(), actual.toString(), it.value().toString())));
         }
     }
-}
-
-void whenModalShown(std::function<void(QDialog *)> action, int timeoutMs)
-{
-    auto *poll = new QTimer;
-    auto deadline = std::make_shared<QDeadlineTimer>(timeoutMs);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, action, deadline] {
-        auto dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (dialog && dialog->isVisible()) {
-            poll->deleteLater();
-            poll->stop();
-            action(dialog);
-        } else if (deadline->hasExpired()) {
-            poll->deleteLater();
-            poll->stop();
-        }
-    });
-    poll->start(10);
 }
 
 void verifyLoadShows(DevicePage *page, const QVariantHash &params, const QVariantMap &expected)

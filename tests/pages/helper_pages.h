@@ -1,8 +1,8 @@
 #ifndef HELPER_PAGES_H
 #define HELPER_PAGES_H
 
-// Shared pieces of the page tests: binding a page to a parameter set, reading what a widget
-// shows, and filling a parameter set from a table row.
+// Shared pieces of the page tests: binding a page to a parameter set, filling a parameter
+// set from a table row, reading what a widget shows, and checking what a loaded page shows.
 
 #include <QSharedPointer>
 #include <QString>
@@ -10,10 +10,7 @@
 #include <QVariantHash>
 #include <QVariantMap>
 
-#include <functional>
-
 class DeviceData;
-class QDialog;
 class DevicePage;
 class Master;
 class QWidget;
@@ -36,10 +33,6 @@ QVariant widgetState(QWidget *page, const QString &what);
 
 // Compares each entry of expected ("Name" or "Name.state" to a text or bool) with the page.
 void compareShown(QWidget *page, const QVariantMap &expected);
-
-// Runs action on the active modal dialog once one is shown (polled from the event loop, so
-// it runs inside the dialog's exec()); gives up after timeoutMs.
-void whenModalShown(std::function<void(QDialog *)> action, int timeoutMs = 5000);
 
 // Loads a unit holding params into the page, compares what the page shows with expected
 // (as compareShown) and checks that the load left the unit's parameters as they were.

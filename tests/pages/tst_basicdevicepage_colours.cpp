@@ -3,6 +3,7 @@
 // follows a colour choice.
 
 #include "helper_pages.h"
+#include "modalwait.h"
 
 #include "data/devicedata.h"
 #include "pages/basicdevicepage.h"
@@ -93,7 +94,7 @@ void TestBasicDevicePageColours::levelColourRunsDialog()
     QVERIFY(page.updatePage());
 
     QString seenRange = QStringLiteral("not shown");
-    whenModalShown([&](QDialog *dialog) {
+    whenModalShown(&page, [&](QDialog *dialog) {
         auto slider = dialog->findChild<QSlider *>(QStringLiteral("ColorTempSlider"));
         seenRange = QStringLiteral("%1-%2").arg(slider->minimum()).arg(slider->maximum());
         answer(dialog, how);
@@ -129,7 +130,7 @@ void TestBasicDevicePageColours::sceneFollowsColourChoice()
     bindPage(&page, data);
     QVERIFY(page.updatePage());
 
-    whenModalShown([](QDialog *dialog) { answer(dialog, Answer::ColourOff); });
+    whenModalShown(&page, [](QDialog *dialog) { answer(dialog, Answer::ColourOff); });
     page.findChild<QPushButton *>("Scene_4_Color")->click();
 
     QCOMPARE(data->value("scene.4.colorValue").toList(), QVariantList {255});

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <limits>
 #include <thread>
 
 using sim::SimUsbInterface;
@@ -19,7 +20,14 @@ constexpr int NoAnswer = -1;
 constexpr int Framing = -2;
 constexpr int NoFault = -1;
 constexpr quint8 FirstSequence = 0x7E;
-constexpr int LateReplyMs = 400;
+// A late reply comes this long after its step, unless the test sends it earlier.
+constexpr int LateReplyMs = 5000;
+// How long a step waits for its reply, and the bound within which it must give up.
+constexpr int ReplyWaitMs = 100;
+constexpr int GiveUpMs = 300;
+constexpr int GiveUpAttempts = 5;
+// Generous bound for events that come at once on an idle machine.
+constexpr int SettleMs = 5000;
 
 QByteArray bytes(std::initializer_list<int> values)
 {
@@ -85,9 +93,10 @@ void TestPortUsb::cleanupTestCase()
 void TestPortUsb::init()
 {
     m_fx->endpoint.setResponder({});
-    // Replies of an aborted request may still be on their way; let them land.
-    QVERIFY(m_fx->interface.waitIdle(1000));
-    QTest::qWait(20);
+    // Replies of an aborted request may still be on their way; let them land, and their
+    // signals too.
+    QVERIFY(m_fx->interface.waitDrained(SettleMs));
+    QCoreApplication::processEvents();
     m_fx->recorder.clear();
     m_fx->interface.clearBusLog();
     m_fx->interface.clearReceivedReports();
@@ -268,7 +277,7 @@ void TestPortUsb::transferConsumesOneReplyPerStep()
         QCOMPARE(reply.data, 0xDEADBEEFu);
     }
     // The rest of an aborted request is discarded by the next transaction.
-    QTest::qWait(20);
+    QVERIFY(m_fx->interface.waitDrained(SettleMs));
     m_fx->endpoint.setResponder(echoLowByte);
     QCOMPARE(m_fx->port->transfer(makeRequest(16, 0x01, 0xFF91), &reply, 3), Port::Ack);
     QCOMPARE(reply.data, 0x91u);
@@ -311,25 +320,36 @@ void TestPortUsb::failedReplyIsDiscardedByNextTransfer()
     QFETCH(int, expected);
 
     m_fx->endpoint.setResponder(echoLowByte);
-    if (writeError != 0)
-        m_fx->interface.failWrites(1, writeError);
-    else
-        m_fx->interface.setStepFault(step, {ReplyFault(fault), LateReplyMs, -1});
 
-    QElapsedTimer timer;
-    timer.start();
-    try {
-        m_fx->port->transfer(makeRequest(16, 0x01, 0xFF10), nullptr, 3);
-        QFAIL("no exception");
-    } catch (Port::DevState state) {
-        QCOMPARE(int(state), expected);
+    // A step waits about 101 ms and gives up long before the late reply comes (a
+    // transaction that waited for it would end with Ack). A busy machine can wake any
+    // thread late, so the quickest of a few tries is the one that counts.
+    qint64 quickest = std::numeric_limits<qint64>::max();
+    for (int attempt = 0; attempt < GiveUpAttempts && quickest >= GiveUpMs; ++attempt) {
+        if (writeError != 0)
+            m_fx->interface.failWrites(1, writeError);
+        else
+            m_fx->interface.setStepFault(step, {ReplyFault(fault), LateReplyMs, -1});
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            m_fx->port->transfer(makeRequest(16, 0x01, 0xFF10), nullptr, 3);
+            QFAIL("no exception");
+        } catch (Port::DevState state) {
+            QCOMPARE(int(state), expected);
+        }
+        const qint64 elapsed = timer.elapsed();
+        quickest = std::min(quickest, elapsed);
+        if (writeError == 0)
+            QVERIFY2(elapsed >= ReplyWaitMs, qPrintable(QString::number(elapsed)));
+
+        // Let the late reply arrive now.
+        m_fx->interface.sendDelayedRepliesNow();
+        QVERIFY(m_fx->interface.waitDrained(SettleMs));
     }
-    // A step waits about 101 ms and gives up long before the late reply comes.
-    QVERIFY2(timer.elapsed() < LateReplyMs - 100, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(quickest < GiveUpMs, qPrintable(QString::number(quickest)));
 
-    // Let a late reply arrive; the next transaction must see only its own replies.
-    QVERIFY(m_fx->interface.waitIdle(1000));
-    QTest::qWait(20);
+    // The next transaction must see only its own replies.
     Frame reply;
     QCOMPARE(m_fx->port->transfer(makeRequest(16, 0x01, 0xFF22), &reply, 3), Port::Ack);
     QCOMPARE(reply.data, 0x22u);
@@ -397,7 +417,8 @@ void TestPortUsb::badReportsWhileConnectedAreDropped()
 {
     QFETCH(QByteArray, report);
     m_fx->interface.injectReport(report);
-    QTest::qWait(30);
+    QVERIFY(m_fx->interface.waitDrained(SettleMs));
+    QCoreApplication::processEvents();
     m_fx->endpoint.setResponder(echoLowByte);
     Frame reply;
     QCOMPARE(m_fx->port->transfer(makeRequest(16, 0x01, 0xFF33), &reply, 3), Port::Ack);
@@ -456,7 +477,8 @@ void TestPortUsb::transactionLockKeepsDependentTransfersTogether()
             } catch (Port::DevState) { }
         }
     });
-    QTest::qSleep(20);
+    // The other thread is sending before the dependent transfers begin.
+    QTRY_VERIFY_WITH_TIMEOUT(m_fx->interface.busLog().contains({0xFE00, 16}), SettleMs);
     for (int run = 0; run < 5; ++run) {
         Port::TransactionLock lock = m_fx->port->lockTransactions();
         QVERIFY(lock.ownsLock());

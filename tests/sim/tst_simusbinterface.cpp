@@ -6,6 +6,9 @@
 
 #include <QtTest>
 
+#include <condition_variable>
+#include <mutex>
+
 using namespace sim;
 using namespace sim::usbproto;
 
@@ -91,8 +94,52 @@ struct Host
         return kinds;
     }
 
+    void handshake()
+    {
+        for (int step :
+             {StepModeSetup, StepVersionRequest, StepFirstAck, StepFinalAck, StepModeRun})
+            write(hostReport(step));
+        readKinds();
+    }
+
     SimUsbInterface &interface;
     quint64 generation = 0;
+};
+
+// A bus that models its timing: each frame takes until the test lets it through.
+class GatedEndpoint : public BusEndpoint
+{
+public:
+    BusAnswer forward(quint32, int) override
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        ++m_entered;
+        m_changed.notify_all();
+        m_changed.wait_for(lock, std::chrono::milliseconds(IdleTimeoutMs),
+                           [this] { return m_open; });
+        return BusAnswer::answer(0x42);
+    }
+    bool busError() const override { return false; }
+    bool modelsTiming() const override { return true; }
+
+    bool waitEntered(int frames)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::milliseconds(IdleTimeoutMs),
+                                  [&] { return m_entered >= frames; });
+    }
+    void open()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_entered = 0;
+    bool m_open = false;
 };
 
 } // namespace
@@ -105,6 +152,8 @@ private slots:
     void requestsWaitForTheHandshake_data();
     void requestsWaitForTheHandshake();
     void aNewOpenNeedsANewHandshake();
+    void instantRepliesAreThereWhenTheWriteReturns();
+    void timedBusLeavesTheWriteFree();
 };
 
 void TestSimUsbInterface::requestsWaitForTheHandshake_data()
@@ -160,6 +209,45 @@ void TestSimUsbInterface::aNewOpenNeedsANewHandshake()
     second.write(request());
     QVERIFY(second.readKinds().isEmpty());
     QCOMPARE(interface.busLog().size(), 1);
+}
+
+void TestSimUsbInterface::instantRepliesAreThereWhenTheWriteReturns()
+{
+    // Like a real interface, the simulated one answers within its own time whatever the
+    // host's threads are doing: no wait for the interface, only the reads.
+    ScriptedEndpoint endpoint;
+    endpoint.setResponder([](quint32, int) { return BusAnswer::answer(0x42); });
+    SimUsbInterface interface(&endpoint);
+    Host host(interface);
+    host.handshake();
+
+    const int before = interface.repliesSent();
+    host.write(request());
+    QCOMPARE(interface.repliesSent() - before, 2);
+    unsigned char data[ReportLength];
+    int transferred = 0;
+    for (int reply = 0; reply < 2; ++reply) {
+        QCOMPARE(interface.read(host.generation, data, ReportLength, &transferred,
+                                EmptyReadTimeoutMs),
+                 int(LIBUSB_SUCCESS));
+        QCOMPARE(int(data[0]), int(Reply));
+    }
+}
+
+void TestSimUsbInterface::timedBusLeavesTheWriteFree()
+{
+    GatedEndpoint endpoint;
+    SimUsbInterface interface(&endpoint);
+    Host host(interface);
+    host.handshake();
+
+    const int before = interface.repliesSent();
+    host.write(request());
+    // The write came back while the frame is still on the bus.
+    QVERIFY(endpoint.waitEntered(1));
+    QCOMPARE(interface.repliesSent(), before);
+    endpoint.open();
+    QCOMPARE(host.readKinds(), (QList<int> {Reply, Reply}));
 }
 
 QTEST_GUILESS_MAIN(TestSimUsbInterface)
