@@ -59,6 +59,10 @@ void TableView::m_Flicker()
         m_flickerTimer.stop();
         return;
     }
+    // A bus job holds the port for whole bank reads at a time; a tick sent now would freeze the
+    // window until it ends. Skip it: the blink goes on where it was once the job is done.
+    if (master->isBusy())
+        return;
     const QSharedPointer<Port> port = master->port().toStrongRef();
     if (!port)
         return;

@@ -62,6 +62,8 @@ private slots:
     void controlDevicesNeverBlink();
     void timerStopsWhenTheDeviceGoesAway();
     void timerStopsWhenTheMasterGoesAway();
+    void ticksWaitForNoBusJob();
+    // Leaves the adapter unplugged: last.
     void unpluggedAdapterSendsNothing();
 
 private:
@@ -284,6 +286,35 @@ void TestTableViewFlicker::unpluggedAdapterSendsNothing()
     table->stopFlicker();
     QCOMPARE(logSize(), from);
     QCOMPARE(iconImage(cellOf(*table, 5, TableView::StateColumn).data(Qt::DecorationRole)), before);
+}
+
+void TestTableViewFlicker::ticksWaitForNoBusJob()
+{
+    selectRow(5);
+    table->startFlicker(60000);
+    tick();
+    const QImage iconBefore
+            = iconImage(cellOf(*table, 5, TableView::StateColumn).data(Qt::DecorationRole));
+    const bool nextIsMax = iconBefore == lampImage(false);
+
+    // Bank reads at the pace of a real bus keep the worker on the port for seconds.
+    bus->bus().setTiming(sim::SimBus::Timing::Dali);
+    QList<uint16_t> bank;
+    bus->master->readBank(DeviceData::Class102, 9, 0, 0, 16, &bank);
+    QVERIFY(bus->master->isBusy());
+    int from = logSize();
+    tick();
+    const QList<BusCommand> sentDuringJob = sentSince(from);
+    QCOMPARE(sentDuringJob.count(offTo(5)) + sentDuringJob.count(maxTo(5)), 0);
+    QCOMPARE(iconImage(cellOf(*table, 5, TableView::StateColumn).data(Qt::DecorationRole)),
+             iconBefore);
+
+    QTRY_VERIFY_WITH_TIMEOUT(!bus->master->isBusy(), 60000);
+    bus->bus().setTiming(sim::SimBus::Timing::Instant);
+    from = logSize();
+    tick();
+    QCOMPARE(sentSince(from), QList<BusCommand>({nextIsMax ? maxTo(5) : offTo(5)}));
+    table->stopFlicker();
 }
 
 QTEST_MAIN(TestTableViewFlicker)
