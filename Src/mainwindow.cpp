@@ -40,6 +40,10 @@ const int TreeStretch = 3;
 const int PagesStretch = 7;
 const int SequenceTableStretch = 8;
 const int ConsoleEditorStretch = 2;
+// Starting widths of the tree and the pages, taken as a proportion before the first layout:
+// left to the pages' size hints the tree would start at its minimum, cutting every name short.
+const int TreeStartWidth = 240;
+const int PagesStartWidth = 1160;
 
 // Typing limits of the OEM identity inputs: up to 15 and 19 decimal digits. The number's
 // field still holds 20 characters: an unprogrammed bank 1 reads as 2^64 - 1, which has 20
@@ -76,6 +80,7 @@ MainWindow::MainWindow(QWidget *parent)
 
     ui->Splitter->setStretchFactor(0, TreeStretch);
     ui->Splitter->setStretchFactor(1, PagesStretch);
+    ui->Splitter->setSizes({TreeStartWidth, PagesStartWidth});
 
     connect(ui->treeView, &TreeView::currentIndexChange, this, &MainWindow::nodeChange);
 
