@@ -51,6 +51,9 @@ function(lumora_add_x11_tests)
             add_test(NAME ${name}
                      COMMAND sh -c "echo '${name} needs xvfb-run (apt-get install xvfb xauth)' >&2; exit 1")
         endif()
-        set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+        # xvfb-run -a picks the first display number without a lock file; two runs starting
+        # together can pick the same one, and the first to finish takes the other's display
+        # down with it. One X test at a time.
+        set_tests_properties(${name} PROPERTIES TIMEOUT 600 RESOURCE_LOCK lumora_x_display)
     endforeach()
 endfunction()
