@@ -42,8 +42,8 @@ const int SequenceTableStretch = 8;
 const int ConsoleEditorStretch = 2;
 // Starting widths of the tree and the pages, taken as a proportion before the first layout:
 // left to the pages' size hints the tree would start at its minimum, cutting every name short.
-const int TreeStartWidth = 240;
-const int PagesStartWidth = 1160;
+const int TreeStartWidth = 190;
+const int PagesStartWidth = 1210;
 
 // Typing limits of the OEM identity inputs: up to 15 and 19 decimal digits. The number's
 // field still holds 20 characters: an unprogrammed bank 1 reads as 2^64 - 1, which has 20
