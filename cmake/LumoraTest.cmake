@@ -26,7 +26,9 @@ endfunction()
 # lumora_add_x11_tests(LIBS <targets...>)
 # As lumora_add_tests, for tests that drive the whole program the way a user does, in a real
 # X display: each run gets an Xvfb server of its own (xvfb-run) and the xcb platform plugin,
-# besides the fresh HOME and working folder. The tests write their screenshots to the
+# besides the fresh HOME and working folder. The server must not reset when its last client
+# goes: the program's restart closes its display connection and opens a new one at once, and
+# a connection made while the server resets is refused. The tests write their screenshots to the
 # folder LUMORA_SCREENSHOT_DIR names, "screenshots" in the build folder beside them.
 function(lumora_add_x11_tests)
     cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
@@ -43,7 +45,7 @@ function(lumora_add_x11_tests)
             LUMORA_SCREENSHOT_DIR="${CMAKE_CURRENT_BINARY_DIR}/screenshots")
         if(LUMORA_XVFB_RUN)
             add_test(NAME ${name}
-                     COMMAND ${LUMORA_XVFB_RUN} -a -s "-screen 0 1600x1000x24"
+                     COMMAND ${LUMORA_XVFB_RUN} -a -s "-screen 0 1600x1000x24 -noreset"
                              ${CMAKE_SOURCE_DIR}/tools/run-in-temp-home.sh
                              env QT_QPA_PLATFORM=xcb $<TARGET_FILE:${name}>)
         else()
