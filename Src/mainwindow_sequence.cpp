@@ -377,24 +377,32 @@ void MainWindow::on_StepExecute_clicked()
         return;
 
     QJsonObject entry = model->entry(row);
-    // A send-twice command is two entries, and its DTRs are entries of their own: the frame
-    // goes out once, as stored, cut to its size.
     const bool answerExpected = ui->InstructionACK->isEnabled();
-    const Frame request = DALI_Instruction::makeFrame(
-            SequenceEntry::is24Bit(entry) ? FrameBits24 : FrameBits16,
-            answerExpected ? Frame::ExpectAnswer : 0, int(SequenceEntry::frame(entry)), 0, 0, 0);
-    Frame reply;
-    Port::DevState result = Port::Oper_OK;
-    try {
-        result = port->transfer(request, &reply, UnusedTransferArgument);
-    } catch (Port::DevState) {
-        // No adapter, a lost link or a bus error: the entry stays as it was and runs again.
-        return;
-    }
-
+    quint32 code = 0;
     int ack = SequenceEntry::NoAck;
-    if (answerExpected)
-        ack = result == Port::Ack ? int(reply.data) & AnswerByteMask : SequenceEntry::AckTimeout;
+    if (!SequenceEntry::sendableFrame(entry, &code)) {
+        // A damaged entry sends nothing and shows as failed; running it again would not mend
+        // it, so the sequence goes on with the next entry.
+        ack = SequenceEntry::AckTimeout;
+    } else {
+        // A send-twice command is two entries, and its DTRs are entries of their own: the
+        // frame goes out once, as stored.
+        const Frame request = DALI_Instruction::makeFrame(
+                SequenceEntry::is24Bit(entry) ? FrameBits24 : FrameBits16,
+                answerExpected ? Frame::ExpectAnswer : 0, int(code), 0, 0, 0);
+        Frame reply;
+        Port::DevState result = Port::Oper_OK;
+        try {
+            result = port->transfer(request, &reply, UnusedTransferArgument);
+        } catch (Port::DevState) {
+            // No adapter, a lost link or a bus error: the entry stays as it was and runs
+            // again.
+            return;
+        }
+        if (answerExpected)
+            ack = result == Port::Ack ? int(reply.data) & AnswerByteMask
+                                      : SequenceEntry::AckTimeout;
+    }
     entry.insert(QLatin1String(SequenceEntry::Ack), ack);
     model->array()[row] = entry;
     ui->InstructionTableView->viewport()->update();
