@@ -310,12 +310,17 @@ void MainWindow::on_AddInstruction_clicked()
                 commandBit));
     }
 
-    // A command sent twice is two equal entries in a row.
-    const int copies = SequenceEntry::flag(command, SequenceEntry::ReTransfer) ? 2 : 1;
-    for (int copy = 0; copy < copies; ++copy) {
-        insertNext(command);
+    // A command sent twice is two equal entries in a row. The unit takes the pair only when
+    // the copy follows within 100 ms, so the user's delay comes after the copy, never
+    // between the two.
+    if (SequenceEntry::flag(command, SequenceEntry::ReTransfer)) {
+        QJsonObject first = command;
+        first.insert(QLatin1String(SequenceEntry::Delay), 0);
+        insertNext(first);
         makeCurrent(ui, row);
     }
+    insertNext(command);
+    makeCurrent(ui, row);
     ui->LoopExecute->setEnabled(true);
     ui->StepExecute->setEnabled(true);
     ui->RemoveInstruction->setEnabled(true);

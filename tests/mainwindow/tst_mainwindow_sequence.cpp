@@ -84,6 +84,7 @@ private slots:
     void addInsertsPreparationsBeforeTheCommand();
     void selectedEntryComposesItsCodeAgain_data();
     void selectedEntryComposesItsCodeAgain();
+    void sendTwiceCommandRepeatsWithinTheWindow();
     void moveAndRemoveKeepCodesAndButtons();
     void stepRecordsTheAnswerAndMovesOn();
     void loopRunsItsPassesAndRecordsAnswers();
@@ -298,6 +299,43 @@ void tst_MainWindowSequence::selectedEntryComposesItsCodeAgain()
     console.selectRow(row);
     console.click("EditInstruction");
     QCOMPARE(valueAt(console.sequence(), row, SequenceEntry::Code), code);
+}
+
+void tst_MainWindowSequence::sendTwiceCommandRepeatsWithinTheWindow()
+{
+    // The unit takes a configuration command only when its copy follows within 100 ms: the
+    // user's delay belongs after the pair, not between its copies.
+    ConsoleWindow &console = *m_console;
+    const int plainUnit = 3;
+    const quint8 fadeTime = 5;
+    sim::ControlGear *gear = console.bus->bus().gearAtShortAddress(plainUnit);
+    QVERIFY(gear);
+    QVERIFY(gear->variables().fadeTime != fadeTime);
+
+    console.widget<QSpinBox>("SendDelay")->setValue(200);
+    compose(0, Standard, QStringLiteral("SET FADE TIME (DTR0)"), Short, plainUnit, true);
+    console.setRegister(0, true, fadeTime);
+    console.click("AddInstruction");
+    const JsonModel *model = console.sequence();
+    const QList<Row> expected {{"DTR0 (data)", 0xA300 | fadeTime},
+                               {"SET FADE TIME (DTR0)", 0x072E},
+                               {"SET FADE TIME (DTR0)", 0x072E}};
+    QCOMPARE(rows(model), expected);
+    QCOMPARE(valueAt(model, 0, SequenceEntry::Delay), qint64(0));
+    QCOMPARE(valueAt(model, 1, SequenceEntry::Delay), qint64(0));
+    QCOMPARE(valueAt(model, 2, SequenceEntry::Delay), qint64(200));
+
+    console.selectRow(0);
+    console.widget<QSpinBox>("ExecuteCount")->setValue(1);
+    console.takeRequests();
+    auto *loop = console.widget<QToolButton>("LoopExecute");
+    loop->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!loop->isChecked(), LoopTimeoutMs);
+    QList<quint32> sent;
+    for (const SentRequest &request : console.takeRequests())
+        sent.append(request.data);
+    QCOMPARE(sent, QList<quint32>({0xA300 | fadeTime, 0x072E, 0x072E}));
+    QCOMPARE(gear->variables().fadeTime, fadeTime);
 }
 
 void tst_MainWindowSequence::moveAndRemoveKeepCodesAndButtons()
