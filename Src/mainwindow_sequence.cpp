@@ -446,6 +446,7 @@ void MainWindow::on_LoopExecute_toggled(bool checked)
     ui->LoopExecute->setText(tr("停止执行"));
     loopStepIndex = row;
     loopPassesLeft = ui->ExecuteCount->value();
+    loopPassesAsked = loopPassesLeft;
     connect(&sequenceTimer, &QTimer::timeout, this, &MainWindow::instructionSeqTimeout,
             Qt::UniqueConnection);
     sequenceTimer.start(SequenceEntry::delayMs(sequenceModel(ui)->entry(row)));
@@ -469,11 +470,14 @@ void MainWindow::instructionSeqTimeout()
         loopStepIndex = row;
         if (loopPassesLeft > 0) {
             --loopPassesLeft;
-            ui->ExecuteCount->setValue(loopPassesLeft);
             if (loopPassesLeft == 0) {
+                // The field shows what was asked for again: left at 0 it would make the next
+                // start a loop without end.
+                ui->ExecuteCount->setValue(loopPassesAsked);
                 ui->LoopExecute->setChecked(false);
                 return;
             }
+            ui->ExecuteCount->setValue(loopPassesLeft);
         }
         sequenceTimer.setInterval(delay);
     } else {

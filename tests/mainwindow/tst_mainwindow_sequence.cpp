@@ -386,6 +386,8 @@ void tst_MainWindowSequence::loopRunsItsPassesAndRecordsAnswers()
     console.widget<QSpinBox>("ExecuteCount")->setValue(2);
     console.takeRequests();
 
+    auto *count = console.widget<QSpinBox>("ExecuteCount");
+    QSignalSpy shownCounts(count, QOverload<int>::of(&QSpinBox::valueChanged));
     auto *loop = console.widget<QToolButton>("LoopExecute");
     loop->click();
     QVERIFY(loop->isChecked());
@@ -400,7 +402,11 @@ void tst_MainWindowSequence::loopRunsItsPassesAndRecordsAnswers()
                              SentRequest {16, 0x01, 0x1391, 0, 0, 0},
                              SentRequest {16, 0x00, 0x0700, 0, 0, 0}};
     QCOMPARE(console.takeRequests(), once + once);
-    QCOMPARE(console.widget<QSpinBox>("ExecuteCount")->value(), 0);
+    // The passes left while it ran, then the count it was started with: 0 would mean a loop
+    // without end the next time.
+    QCOMPARE(shownCounts.size(), 2);
+    QCOMPARE(shownCounts.at(0).at(0).toInt(), 1);
+    QCOMPARE(count->value(), 2);
     QCOMPARE(console.currentRow(), 0);
     const JsonModel *model = console.sequence();
     QCOMPARE(model->index(0, JsonModel::AckColumn).data().toString(), QStringLiteral("0xff"));
@@ -414,12 +420,19 @@ void tst_MainWindowSequence::loopRunsItsPassesAndRecordsAnswers()
                                "InstructionSEQ_Load", "InstructionSEQ_Save", "ClearInstructions"})
         QVERIFY2(console.widget<QWidget>(widget)->isEnabled(), widget);
 
+    // Started again as it stands, it runs its passes again and stops.
+    loop->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!loop->isChecked(), LoopTimeoutMs);
+    QCOMPARE(console.takeRequests(), once + once);
+    QCOMPARE(count->value(), 2);
+
     // A pass started on the last row runs that row only.
     console.selectRow(2);
     console.widget<QSpinBox>("ExecuteCount")->setValue(1);
     loop->click();
     QTRY_VERIFY_WITH_TIMEOUT(!loop->isChecked(), LoopTimeoutMs);
     QCOMPARE(console.takeRequests(), SentRequests {once.at(2)});
+    QCOMPARE(count->value(), 1);
 }
 
 void tst_MainWindowSequence::stepRecordsTheAnswerAndMovesOn()
