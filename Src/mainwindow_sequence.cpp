@@ -186,7 +186,8 @@ void saveSequence(QWidget *parent, QString *sequencePath, const QJsonArray &entr
                   const QString &dialogTitle)
 {
     *sequencePath = ::FilePrompt::saveFileName(parent, dialogTitle, *sequencePath,
-                                             translated("instruction seq File(*.seq)"));
+                                               translated("instruction seq File(*.seq)"),
+                                               QLatin1String(InstructSEQFileLoader::Extension));
     if (sequencePath->isEmpty()) {
         *sequencePath = QDir::homePath();
         return;
