@@ -26,9 +26,11 @@ public:
     // Returns the chosen path, or an empty text when the user cancelled.
     using Answerer = std::function<QString(const Request &request)>;
 
-    // A file to write; the file need not exist.
+    // A file to write; the file need not exist. A chosen name without an extension gets
+    // `extension` (".seq" and the like), so that the open dialogs, which list files by their
+    // kind's extension, find it again.
     static QString saveFileName(QWidget *parent, const QString &title, const QString &directory,
-                                const QString &filter);
+                                const QString &filter, const QString &extension);
     // An existing file to read.
     static QString openFileName(QWidget *parent, const QString &title, const QString &directory,
                                 const QString &filter);

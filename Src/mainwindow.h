@@ -198,6 +198,7 @@ private:
     DeviceSyncDialog *syncDialog = nullptr;
     QTimer sequenceTimer;
     int loopPassesLeft = 0;
+    int loopPassesAsked = 0; // the count the loop was started with
     int loopStepIndex = 0;
     QString projectPath;
     QString sequencePath;

@@ -84,7 +84,8 @@ void MainWindow::menu_Trigger(QAction *action)
     }
     case TreeView::SaveDeviceFileAction: {
         const QString path = FilePrompt::saveFileName(this, tr("保存"), QString(),
-                                                      QLatin1String(DeviceFileLoader::Filter));
+                                                      QLatin1String(DeviceFileLoader::Filter),
+                                                      QLatin1String(DeviceFileLoader::Extension));
         const auto loader = qSharedPointerDynamicCast<DeviceFileLoader>(
                 FileLoader::getLoader(FileLoader::DeviceFile));
         const bool saved = !path.isEmpty() && data && loader && loader->saveFromDevice(data)
@@ -156,7 +157,8 @@ void MainWindow::on_ProjectSaveButton_clicked()
 {
     if (projectPath.isEmpty()) {
         const QString path = FilePrompt::saveFileName(this, tr("工程保存"), QDir::homePath(),
-                                                      QLatin1String(ProjectFileLoader::Filter));
+                                                      QLatin1String(ProjectFileLoader::Filter),
+                                                      QLatin1String(ProjectFileLoader::Extension));
         if (path.isEmpty())
             return;
         projectPath = path;
@@ -173,7 +175,8 @@ void MainWindow::projectSaveMenuTrigger(QAction *action)
     }
     // Cancelling "save as" forgets the project's file: the next save asks again.
     projectPath = FilePrompt::saveFileName(this, tr("另存为"), QDir::homePath(),
-                                           QLatin1String(ProjectFileLoader::Filter));
+                                           QLatin1String(ProjectFileLoader::Filter),
+                                           QLatin1String(ProjectFileLoader::Extension));
     if (projectPath.isEmpty())
         return;
     saveProjectAs(projectPath, tr("另存为"));

@@ -186,7 +186,8 @@ void saveSequence(QWidget *parent, QString *sequencePath, const QJsonArray &entr
                   const QString &dialogTitle)
 {
     *sequencePath = ::FilePrompt::saveFileName(parent, dialogTitle, *sequencePath,
-                                             translated("instruction seq File(*.seq)"));
+                                               translated("instruction seq File(*.seq)"),
+                                               QLatin1String(InstructSEQFileLoader::Extension));
     if (sequencePath->isEmpty()) {
         *sequencePath = QDir::homePath();
         return;
@@ -310,12 +311,17 @@ void MainWindow::on_AddInstruction_clicked()
                 commandBit));
     }
 
-    // A command sent twice is two equal entries in a row.
-    const int copies = SequenceEntry::flag(command, SequenceEntry::ReTransfer) ? 2 : 1;
-    for (int copy = 0; copy < copies; ++copy) {
-        insertNext(command);
+    // A command sent twice is two equal entries in a row. The unit takes the pair only when
+    // the copy follows within 100 ms, so the user's delay comes after the copy, never
+    // between the two.
+    if (SequenceEntry::flag(command, SequenceEntry::ReTransfer)) {
+        QJsonObject first = command;
+        first.insert(QLatin1String(SequenceEntry::Delay), 0);
+        insertNext(first);
         makeCurrent(ui, row);
     }
+    insertNext(command);
+    makeCurrent(ui, row);
     ui->LoopExecute->setEnabled(true);
     ui->StepExecute->setEnabled(true);
     ui->RemoveInstruction->setEnabled(true);
@@ -377,24 +383,32 @@ void MainWindow::on_StepExecute_clicked()
         return;
 
     QJsonObject entry = model->entry(row);
-    // A send-twice command is two entries, and its DTRs are entries of their own: the frame
-    // goes out once, as stored, cut to its size.
     const bool answerExpected = ui->InstructionACK->isEnabled();
-    const Frame request = DALI_Instruction::makeFrame(
-            SequenceEntry::is24Bit(entry) ? FrameBits24 : FrameBits16,
-            answerExpected ? Frame::ExpectAnswer : 0, int(SequenceEntry::frame(entry)), 0, 0, 0);
-    Frame reply;
-    Port::DevState result = Port::Oper_OK;
-    try {
-        result = port->transfer(request, &reply, UnusedTransferArgument);
-    } catch (Port::DevState) {
-        // No adapter, a lost link or a bus error: the entry stays as it was and runs again.
-        return;
-    }
-
+    quint32 code = 0;
     int ack = SequenceEntry::NoAck;
-    if (answerExpected)
-        ack = result == Port::Ack ? int(reply.data) & AnswerByteMask : SequenceEntry::AckTimeout;
+    if (!SequenceEntry::sendableFrame(entry, &code)) {
+        // A damaged entry sends nothing and shows as failed; running it again would not mend
+        // it, so the sequence goes on with the next entry.
+        ack = SequenceEntry::AckTimeout;
+    } else {
+        // A send-twice command is two entries, and its DTRs are entries of their own: the
+        // frame goes out once, as stored.
+        const Frame request = DALI_Instruction::makeFrame(
+                SequenceEntry::is24Bit(entry) ? FrameBits24 : FrameBits16,
+                answerExpected ? Frame::ExpectAnswer : 0, int(code), 0, 0, 0);
+        Frame reply;
+        Port::DevState result = Port::Oper_OK;
+        try {
+            result = port->transfer(request, &reply, UnusedTransferArgument);
+        } catch (Port::DevState) {
+            // No adapter, a lost link or a bus error: the entry stays as it was and runs
+            // again.
+            return;
+        }
+        if (answerExpected)
+            ack = result == Port::Ack ? int(reply.data) & AnswerByteMask
+                                      : SequenceEntry::AckTimeout;
+    }
     entry.insert(QLatin1String(SequenceEntry::Ack), ack);
     model->array()[row] = entry;
     ui->InstructionTableView->viewport()->update();
@@ -433,6 +447,7 @@ void MainWindow::on_LoopExecute_toggled(bool checked)
     ui->LoopExecute->setText(tr("停止执行"));
     loopStepIndex = row;
     loopPassesLeft = ui->ExecuteCount->value();
+    loopPassesAsked = loopPassesLeft;
     connect(&sequenceTimer, &QTimer::timeout, this, &MainWindow::instructionSeqTimeout,
             Qt::UniqueConnection);
     sequenceTimer.start(SequenceEntry::delayMs(sequenceModel(ui)->entry(row)));
@@ -456,11 +471,14 @@ void MainWindow::instructionSeqTimeout()
         loopStepIndex = row;
         if (loopPassesLeft > 0) {
             --loopPassesLeft;
-            ui->ExecuteCount->setValue(loopPassesLeft);
             if (loopPassesLeft == 0) {
+                // The field shows what was asked for again: left at 0 it would make the next
+                // start a loop without end.
+                ui->ExecuteCount->setValue(loopPassesAsked);
                 ui->LoopExecute->setChecked(false);
                 return;
             }
+            ui->ExecuteCount->setValue(loopPassesLeft);
         }
         sequenceTimer.setInterval(delay);
     } else {

@@ -3,6 +3,7 @@
 #include <QJsonValue>
 #include <QtMath>
 
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -46,6 +47,21 @@ bool is24Bit(const QJsonObject &entry)
 quint32 frame(const QJsonObject &entry)
 {
     return quint32(quint64(integer(entry, Code)) & (is24Bit(entry) ? Mask24 : Mask16));
+}
+
+bool sendableFrame(const QJsonObject &entry, quint32 *frame)
+{
+    const QJsonValue code = entry.value(QLatin1String(Code));
+    if (!code.isDouble())
+        return false;
+    const double number = code.toDouble();
+    const quint32 largest = is24Bit(entry) ? Mask24 : Mask16;
+    // Also false for NaN, which compares false with everything.
+    if (!(number >= 0 && number <= largest) || std::floor(number) != number)
+        return false;
+    if (frame)
+        *frame = quint32(number);
+    return true;
 }
 
 int delayMs(const QJsonObject &entry)

@@ -41,8 +41,12 @@ bool flag(const QJsonObject &entry, const char *key);
 
 // Whether the entry holds a 24-bit IEC 62386-103 frame.
 bool is24Bit(const QJsonObject &entry);
-// The frame the entry sends: "code" cut to the entry's 16 or 24 bits.
+// The frame the entry shows: "code" cut to the entry's 16 or 24 bits.
 quint32 frame(const QJsonObject &entry);
+// The frame the entry sends, when its "code" is one: a whole number from 0 to the largest
+// frame of the entry's width. Anything else (text, a missing value, a fraction, a number out
+// of range) is a damaged entry that must not go out as whatever frame it might be read as.
+bool sendableFrame(const QJsonObject &entry, quint32 *frame);
 // "delay" as a timer interval: never negative, at most the largest interval a timer takes.
 int delayMs(const QJsonObject &entry);
 

@@ -47,6 +47,8 @@ private slots:
 
     void projectSaveAsksOnceThenKeepsTheFile();
     void cancelledSaveAsForgetsTheProjectFile();
+    void savedFileGetsItsKindsExtension_data();
+    void savedFileGetsItsKindsExtension();
     void importRestoresTheProject();
     void failedImportKeepsThePreviousProjectFile();
     void loadedDeviceFileIsNotOverwrittenByTheRedraw();
@@ -143,6 +145,54 @@ void tst_MainWindowFiles::cancelledSaveAsForgetsTheProjectFile()
     QCOMPARE(m_bus->prompts.size(), 3);
     QCOMPARE(m_bus->prompts.last().title, QStringLiteral("工程保存"));
     QCOMPARE(m_bus->dialogs.messages.size(), 1);
+}
+
+void tst_MainWindowFiles::savedFileGetsItsKindsExtension_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("written");
+
+    QTest::newRow("project") << "save" << "site" << "site.pro";
+    QTest::newRow("project, save as") << "save as" << "other" << "other.pro";
+    QTest::newRow("an extension of the user's own") << "save" << "plan.json" << "plan.json";
+    QTest::newRow("device file") << "device" << "led" << "led.dev";
+    QTest::newRow("sequence") << "sequence" << "steps" << "steps.seq";
+}
+
+void tst_MainWindowFiles::savedFileGetsItsKindsExtension()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, answer);
+    QFETCH(QString, written);
+
+    // The open dialogs list only files of their kind's extension.
+    auto *projectButton = m_bus->widget<QToolButton>("ProjectSaveButton");
+    m_bus->select(m_bus->deviceNode(0));
+    m_bus->promptAnswers << m_dir.filePath(answer);
+    if (command == QLatin1String("save"))
+        saveProject();
+    else if (command == QLatin1String("save as"))
+        emit projectButton->triggered(projectButton->menu()->actions().at(1));
+    else if (command == QLatin1String("device"))
+        trigger(TreeView::SaveDeviceFileAction);
+    else
+        m_bus->widget<QAbstractButton>("InstructionSEQ_Save")->click();
+
+    QCOMPARE(m_bus->prompts.size(), 1);
+    QVERIFY2(QFile::exists(m_dir.filePath(written)), qPrintable(written));
+    if (answer != written)
+        QVERIFY(!QFile::exists(m_dir.filePath(answer)));
+    QCOMPARE(m_bus->dialogs.messages.size(), 1);
+
+    // The project's next save goes to the same file, extension and all.
+    if (command != QLatin1String("device") && command != QLatin1String("sequence")) {
+        QVERIFY(QFile::remove(m_dir.filePath(written)));
+        saveProject();
+        QCOMPARE(m_bus->prompts.size(), 1);
+        QVERIFY(QFile::exists(m_dir.filePath(written)));
+        QVERIFY(!QFile::exists(m_dir.filePath(answer)) || answer == written);
+    }
 }
 
 void tst_MainWindowFiles::importRestoresTheProject()

@@ -84,13 +84,14 @@ private slots:
     void addInsertsPreparationsBeforeTheCommand();
     void selectedEntryComposesItsCodeAgain_data();
     void selectedEntryComposesItsCodeAgain();
+    void sendTwiceCommandRepeatsWithinTheWindow();
     void moveAndRemoveKeepCodesAndButtons();
     void stepRecordsTheAnswerAndMovesOn();
     void loopRunsItsPassesAndRecordsAnswers();
     void loopStopsWhenReleased_data();
     void loopStopsWhenReleased();
     void filesSaveAndLoadTheTable();
-    void hostileFileSendsOnlyMaskedFrames();
+    void damagedEntriesSendNothingAndShowAsFailed();
 
 private:
     // Composes a command on the console; the register values are typed into checked boxes.
@@ -300,6 +301,43 @@ void tst_MainWindowSequence::selectedEntryComposesItsCodeAgain()
     QCOMPARE(valueAt(console.sequence(), row, SequenceEntry::Code), code);
 }
 
+void tst_MainWindowSequence::sendTwiceCommandRepeatsWithinTheWindow()
+{
+    // The unit takes a configuration command only when its copy follows within 100 ms: the
+    // user's delay belongs after the pair, not between its copies.
+    ConsoleWindow &console = *m_console;
+    const int plainUnit = 3;
+    const quint8 fadeTime = 5;
+    sim::ControlGear *gear = console.bus->bus().gearAtShortAddress(plainUnit);
+    QVERIFY(gear);
+    QVERIFY(gear->variables().fadeTime != fadeTime);
+
+    console.widget<QSpinBox>("SendDelay")->setValue(200);
+    compose(0, Standard, QStringLiteral("SET FADE TIME (DTR0)"), Short, plainUnit, true);
+    console.setRegister(0, true, fadeTime);
+    console.click("AddInstruction");
+    const JsonModel *model = console.sequence();
+    const QList<Row> expected {{"DTR0 (data)", 0xA300 | fadeTime},
+                               {"SET FADE TIME (DTR0)", 0x072E},
+                               {"SET FADE TIME (DTR0)", 0x072E}};
+    QCOMPARE(rows(model), expected);
+    QCOMPARE(valueAt(model, 0, SequenceEntry::Delay), qint64(0));
+    QCOMPARE(valueAt(model, 1, SequenceEntry::Delay), qint64(0));
+    QCOMPARE(valueAt(model, 2, SequenceEntry::Delay), qint64(200));
+
+    console.selectRow(0);
+    console.widget<QSpinBox>("ExecuteCount")->setValue(1);
+    console.takeRequests();
+    auto *loop = console.widget<QToolButton>("LoopExecute");
+    loop->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!loop->isChecked(), LoopTimeoutMs);
+    QList<quint32> sent;
+    for (const SentRequest &request : console.takeRequests())
+        sent.append(request.data);
+    QCOMPARE(sent, QList<quint32>({0xA300 | fadeTime, 0x072E, 0x072E}));
+    QCOMPARE(gear->variables().fadeTime, fadeTime);
+}
+
 void tst_MainWindowSequence::moveAndRemoveKeepCodesAndButtons()
 {
     ConsoleWindow &console = *m_console;
@@ -348,6 +386,8 @@ void tst_MainWindowSequence::loopRunsItsPassesAndRecordsAnswers()
     console.widget<QSpinBox>("ExecuteCount")->setValue(2);
     console.takeRequests();
 
+    auto *count = console.widget<QSpinBox>("ExecuteCount");
+    QSignalSpy shownCounts(count, QOverload<int>::of(&QSpinBox::valueChanged));
     auto *loop = console.widget<QToolButton>("LoopExecute");
     loop->click();
     QVERIFY(loop->isChecked());
@@ -362,7 +402,11 @@ void tst_MainWindowSequence::loopRunsItsPassesAndRecordsAnswers()
                              SentRequest {16, 0x01, 0x1391, 0, 0, 0},
                              SentRequest {16, 0x00, 0x0700, 0, 0, 0}};
     QCOMPARE(console.takeRequests(), once + once);
-    QCOMPARE(console.widget<QSpinBox>("ExecuteCount")->value(), 0);
+    // The passes left while it ran, then the count it was started with: 0 would mean a loop
+    // without end the next time.
+    QCOMPARE(shownCounts.size(), 2);
+    QCOMPARE(shownCounts.at(0).at(0).toInt(), 1);
+    QCOMPARE(count->value(), 2);
     QCOMPARE(console.currentRow(), 0);
     const JsonModel *model = console.sequence();
     QCOMPARE(model->index(0, JsonModel::AckColumn).data().toString(), QStringLiteral("0xff"));
@@ -376,12 +420,19 @@ void tst_MainWindowSequence::loopRunsItsPassesAndRecordsAnswers()
                                "InstructionSEQ_Load", "InstructionSEQ_Save", "ClearInstructions"})
         QVERIFY2(console.widget<QWidget>(widget)->isEnabled(), widget);
 
+    // Started again as it stands, it runs its passes again and stops.
+    loop->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!loop->isChecked(), LoopTimeoutMs);
+    QCOMPARE(console.takeRequests(), once + once);
+    QCOMPARE(count->value(), 2);
+
     // A pass started on the last row runs that row only.
     console.selectRow(2);
     console.widget<QSpinBox>("ExecuteCount")->setValue(1);
     loop->click();
     QTRY_VERIFY_WITH_TIMEOUT(!loop->isChecked(), LoopTimeoutMs);
     QCOMPARE(console.takeRequests(), SentRequests {once.at(2)});
+    QCOMPARE(count->value(), 1);
 }
 
 void tst_MainWindowSequence::stepRecordsTheAnswerAndMovesOn()
@@ -528,30 +579,46 @@ void tst_MainWindowSequence::filesSaveAndLoadTheTable()
     QCOMPARE(catcher.messages.at(5).text, QStringLiteral("指令序列保存失败，请检查路径后重试!"));
 }
 
-void tst_MainWindowSequence::hostileFileSendsOnlyMaskedFrames()
+void tst_MainWindowSequence::damagedEntriesSendNothingAndShowAsFailed()
 {
     ConsoleWindow &console = *m_console;
     // Something to have the execution buttons enabled, as a user would have had before.
     add(0, Standard, QStringLiteral("OFF"), Broadcast, 0);
 
+    // Only a whole number from 0 to the largest frame of the entry's width is a frame; every
+    // other "code" goes out as nothing, not as the frame it might be read as.
     const QJsonArray steps {
-            QJsonObject {{"name", "OFF"}, {"code", 1e12}, {"commandBit", 0}, {"delay", -50}},
-            QJsonObject {{"name", 7}, {"code", "0xFF00"}, {"delay", "soon"}, {"commandBit", "1"}},
+            QJsonObject {{"name", "QUERY CONTROL GEAR PRESENT"},
+                         {"code", 0x0391},
+                         {"commandBit", 0},
+                         {"ack", 0x12}},
+            QJsonObject {{"name", "OFF"}, {"code", 1e12}, {"commandBit", 0}, {"delay", -50},
+                         {"ack", 0x12}},
+            QJsonObject {{"name", 7}, {"code", "0xFF00"}, {"delay", "soon"}, {"commandBit", "1"},
+                         {"ack", 0x12}},
             42,
+            QJsonObject {{"name", "OFF"}, {"commandBit", 0}, {"ack", 0x12}},
             QJsonObject {{"code", -1},
                          {"commandBit", 1},
                          {"delay", -1},
                          {"addressing", 99},
                          {"devType", -4},
-                         {"commandType", 7}},
+                         {"commandType", 7},
+                         {"ack", 0x12}},
+            QJsonObject {{"code", 0x10000}, {"commandBit", 0}, {"ack", 0x12}},
+            QJsonObject {{"code", 2.5}, {"commandBit", 0}, {"ack", 0x12}},
+            QJsonObject {{"code", 0xFFFFFF + 1}, {"commandBit", 1}, {"ack", 0x12}},
+            QJsonObject {{"code", 0xFFFF}, {"commandBit", 0}},
+            QJsonObject {{"code", 0xFFFE30}, {"commandBit", 1}},
     };
+    const QList<int> damaged {1, 2, 3, 4, 5, 6, 7, 8};
     QVERIFY(writeJson(QStringLiteral("hostile.seq"), sequenceFile(steps)));
     PromptAnswers prompts;
     MessageCatcher catcher;
     prompts.answers = QStringList {QStringLiteral("hostile.seq")};
     console.click("InstructionSEQ_Load");
     QTRY_COMPARE(catcher.messages.size(), 1);
-    QCOMPARE(console.sequence()->rowCount(), 4);
+    QCOMPARE(console.sequence()->rowCount(), steps.size());
     console.takeRequests();
 
     // Nothing is current after a load: neither a step nor a loop sends anything.
@@ -561,6 +628,14 @@ void tst_MainWindowSequence::hostileFileSendsOnlyMaskedFrames()
     QVERIFY(!loop->isChecked());
     QCOMPARE(console.takeRequests(), SentRequests());
 
+    // A damaged entry alone: nothing goes out, it shows as failed and the next one is due.
+    console.selectRow(3);
+    console.click("StepExecute");
+    QCOMPARE(console.takeRequests(), SentRequests());
+    QCOMPARE(console.sequence()->index(3, JsonModel::AckColumn).data().toString(),
+             QStringLiteral("ACK Timeout"));
+    QCOMPARE(console.currentRow(), 4);
+
     console.selectRow(0);
     console.widget<QSpinBox>("ExecuteCount")->setValue(1);
     loop->click();
@@ -568,9 +643,16 @@ void tst_MainWindowSequence::hostileFileSendsOnlyMaskedFrames()
     QList<QPair<int, quint32>> sent;
     for (const SentRequest &request : console.takeRequests())
         sent.append({request.bits, request.data});
-    // 1e12 is 0xE8D4A51000; the text code and the plain number read as 0.
-    const QList<QPair<int, quint32>> expected {{16, 0x1000}, {16, 0}, {16, 0}, {24, 0xFFFFFF}};
+    const QList<QPair<int, quint32>> expected {{16, 0x0391}, {16, 0xFFFF}, {24, 0xFFFE30}};
     QCOMPARE(sent, expected);
+    for (int row : damaged)
+        QVERIFY2(console.sequence()->index(row, JsonModel::AckColumn).data().toString()
+                         == QStringLiteral("ACK Timeout"),
+                 qPrintable(QString::number(row)));
+    QCOMPARE(console.sequence()->index(0, JsonModel::AckColumn).data().toString(),
+             QStringLiteral("0xff"));
+
+    // The file itself is left as it was.
     QCOMPARE(QJsonDocument::fromJson([] {
                  QFile file(QStringLiteral("hostile.seq"));
                  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
