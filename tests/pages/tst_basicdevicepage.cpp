@@ -45,7 +45,11 @@ private slots:
     void levelSliderIsClampedAndStored_data();
     void levelSliderIsClampedAndStored();
     void typedPercentMovesSlider();
+    void leavingLevelBoxUntypedKeepsLevel_data();
+    void leavingLevelBoxUntypedKeepsLevel();
     void maskCheckBoxStoresMaskOrLevel();
+    void levelTypedAfterTickingMaskIsStored_data();
+    void levelTypedAfterTickingMaskIsStored();
 
     void fadeEditorsStoreCodes();
     void extendedFadeKeepsUnlistedMultiplier();
@@ -62,6 +66,12 @@ private slots:
     void colourCaption();
 
 private:
+    // Shows the page as the active window, so that its boxes take and lose focus as a
+    // user's clicks and Tab keys move it.
+    void showActive();
+    // Selects the box's text, types text and ends the edit with Return, as a user does.
+    void typeInto(const char *box, const QString &text);
+
     template<typename T> T *widget(const char *name)
     {
         T *w = m_page->findChild<T *>(QString::fromLatin1(name));
@@ -81,6 +91,22 @@ void TestBasicDevicePage::cleanup()
 {
     delete m_page;
     m_page = nullptr;
+}
+
+void TestBasicDevicePage::showActive()
+{
+    m_page->show();
+    QApplication::setActiveWindow(m_page);
+    QVERIFY(QTest::qWaitForWindowActive(m_page));
+}
+
+void TestBasicDevicePage::typeInto(const char *name, const QString &text)
+{
+    auto box = widget<QAbstractSpinBox>(name);
+    box->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, text);
+    QTest::keyClick(box, Qt::Key_Return);
 }
 
 void TestBasicDevicePage::loadShowsStoredValues_data()
@@ -271,6 +297,50 @@ void TestBasicDevicePage::typedPercentMovesSlider()
     QCOMPARE(box->text(), QString("50.53% [229]"));
 }
 
+void TestBasicDevicePage::leavingLevelBoxUntypedKeepsLevel_data()
+{
+    QTest::addColumn<int>("curve");
+    QTest::addColumn<QByteArray>("box");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("level");
+
+    // Levels whose two-decimal percentage maps back to the level below.
+    QTest::newRow("linear, minimum 20") << 1 << QByteArray("MinLevelValue") << "minLevel" << 20;
+    QTest::newRow("linear, maximum 100") << 1 << QByteArray("MaxLevelValue") << "maxLevel" << 100;
+    QTest::newRow("linear, power-on 100")
+            << 1 << QByteArray("PoweronLevelValue") << "poweronLevel" << 100;
+    QTest::newRow("standard, minimum 38") << 0 << QByteArray("MinLevelValue") << "minLevel" << 38;
+    QTest::newRow("standard, failure 38")
+            << 0 << QByteArray("FailureLevelValue") << "systemFailureLevel" << 38;
+}
+
+void TestBasicDevicePage::leavingLevelBoxUntypedKeepsLevel()
+{
+    QFETCH(int, curve);
+    QFETCH(QByteArray, box);
+    QFETCH(QString, key);
+    QFETCH(int, level);
+
+    const QVariantHash params {{"dimmingCurve", curve}, {key, level}};
+    const auto data = unitWith(params);
+    bindPage(m_page, data);
+    QVERIFY(m_page->updatePage());
+    showActive();
+    auto levelBox = widget<QDoubleSpinBox>(box.constData());
+    const QString shown = levelBox->text();
+
+    // Into the box and out again with Tab, typing nothing.
+    levelBox->setFocus(Qt::MouseFocusReason);
+    QVERIFY(levelBox->hasFocus());
+    QTest::keyClick(levelBox, Qt::Key_Tab);
+    QVERIFY(!levelBox->hasFocus());
+
+    QCOMPARE(data->params(), params);
+    QCOMPARE(levelBox->text(), shown);
+    QCOMPARE(widget<QSlider>("MinLevelSlider")->value(), key == "minLevel" ? level : 0);
+    QCOMPARE(widget<QSlider>("MaxLevelSlider")->value(), key == "maxLevel" ? level : 254);
+}
+
 void TestBasicDevicePage::maskCheckBoxStoresMaskOrLevel()
 {
     const auto data = unitWith({{"minLevel", 120}, {"systemFailureLevel", 255}});
@@ -295,6 +365,43 @@ void TestBasicDevicePage::maskCheckBoxStoresMaskOrLevel()
     check->click();
     check->click();
     QCOMPARE(data->value("systemFailureLevel").toInt(), 229);
+}
+
+void TestBasicDevicePage::levelTypedAfterTickingMaskIsStored_data()
+{
+    QTest::addColumn<QByteArray>("check");
+    QTest::addColumn<QByteArray>("box");
+    QTest::addColumn<QString>("key");
+
+    QTest::newRow("failure level")
+            << QByteArray("FailureLevelCheck") << QByteArray("FailureLevelValue")
+            << "systemFailureLevel";
+    QTest::newRow("power-on level")
+            << QByteArray("PoweronLevelCheck") << QByteArray("PoweronLevelValue")
+            << "poweronLevel";
+}
+
+void TestBasicDevicePage::levelTypedAfterTickingMaskIsStored()
+{
+    QFETCH(QByteArray, check);
+    QFETCH(QByteArray, box);
+    QFETCH(QString, key);
+
+    const auto data = unitWith({{"minLevel", 85}, {key, 255}});
+    bindPage(m_page, data);
+    QVERIFY(m_page->updatePage());
+    showActive();
+    widget<QCheckBox>(check.constData())->click();
+    QCOMPARE(data->value(key).toInt(), 85);
+
+    // 100 % is level 254, where the slider stood for MASK.
+    typeInto(box.constData(), QStringLiteral("100"));
+    QCOMPARE(data->value(key).toInt(), 254);
+    QCOMPARE(shownText(m_page, box), QString("100.00% [254]"));
+
+    typeInto(box.constData(), QStringLiteral("50"));
+    QCOMPARE(data->value(key).toInt(), 229);
+    QCOMPARE(shownText(m_page, box), QString("50.53% [229]"));
 }
 
 void TestBasicDevicePage::fadeEditorsStoreCodes()
