@@ -55,6 +55,10 @@ BasicDevicePage::BasicDevicePage(QWidget *parent)
                 = ui->SceneSetting->findChild<QCheckBox *>(QStringLiteral("Scene_%1_State").arg(n));
         row.level = ui->SceneSetting->findChild<QDoubleSpinBox *>(
                 QStringLiteral("Scene_%1_Level").arg(n));
+        // A level counts once typing ends: the first keystroke of "10" alone would be the
+        // box's minimum, which switches the scene off.
+        if (row.level)
+            row.level->setKeyboardTracking(false);
         row.colour = ui->SceneSetting->findChild<QPushButton *>(
                 QStringLiteral("Scene_%1_Color").arg(n));
     }

@@ -61,6 +61,8 @@ private slots:
     void typedSceneLevelIsStoredOnUnitsCurve_data();
     void typedSceneLevelIsStoredOnUnitsCurve();
     void typedLevelOnColourOnlySceneKeepsTypedLevel();
+    void typedSceneLevelCountsWhenTypingEnds_data();
+    void typedSceneLevelCountsWhenTypingEnds();
 
     void colourCaption_data();
     void colourCaption();
@@ -553,6 +555,39 @@ void TestBasicDevicePage::typedLevelOnColourOnlySceneKeepsTypedLevel()
     QCOMPARE(shownText(m_page, "Scene_2_Level"), QString("30.00%"));
     QCOMPARE(data->value("scene.2.level").toInt(), 210);
     QCOMPARE(data->value("scene.2.colorValue"), QVariant(colour(32, 250)));
+}
+
+void TestBasicDevicePage::typedSceneLevelCountsWhenTypingEnds_data()
+{
+    QTest::addColumn<QVariantHash>("params");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("stored");
+
+    // The first keystroke alone would be 1 %, the box's minimum, which stands for MASK.
+    const QVariantHash colourUnit {{"deviceTypes", QVariantList {8}},
+                                   {"scene.3.colorValue", QVariantList {255}}};
+    QTest::newRow("standard, 10") << QVariantHash {{"dimmingCurve", 0}} << "10" << 170;
+    QTest::newRow("linear, 15") << QVariantHash {{"dimmingCurve", 1}} << "15" << 38;
+    QTest::newRow("colour unit without colour, 10") << colourUnit << "10" << 170;
+    QTest::newRow("colour unit without colour, 1.5") << colourUnit << "1.5" << 100;
+}
+
+void TestBasicDevicePage::typedSceneLevelCountsWhenTypingEnds()
+{
+    QFETCH(QVariantHash, params);
+    QFETCH(QString, typed);
+    QFETCH(int, stored);
+
+    params.insert("scene.3.level", 229);
+    const auto data = unitWith(params);
+    bindPage(m_page, data);
+    QVERIFY(m_page->updatePage());
+    showActive();
+
+    typeInto("Scene_3_Level", typed);
+    QVERIFY(widget<QCheckBox>("Scene_3_State")->isChecked());
+    QVERIFY(widget<QDoubleSpinBox>("Scene_3_Level")->isEnabled());
+    QCOMPARE(data->value("scene.3.level").toInt(), stored);
 }
 
 void TestBasicDevicePage::colourCaption_data()
