@@ -63,6 +63,8 @@ private slots:
     void typedLevelOnColourOnlySceneKeepsTypedLevel();
     void typedSceneLevelCountsWhenTypingEnds_data();
     void typedSceneLevelCountsWhenTypingEnds();
+    void sceneWithoutColourAtMinimumIsSwitchedOff_data();
+    void sceneWithoutColourAtMinimumIsSwitchedOff();
 
     void colourCaption_data();
     void colourCaption();
@@ -588,6 +590,42 @@ void TestBasicDevicePage::typedSceneLevelCountsWhenTypingEnds()
     QVERIFY(widget<QCheckBox>("Scene_3_State")->isChecked());
     QVERIFY(widget<QDoubleSpinBox>("Scene_3_Level")->isEnabled());
     QCOMPARE(data->value("scene.3.level").toInt(), stored);
+}
+
+void TestBasicDevicePage::sceneWithoutColourAtMinimumIsSwitchedOff_data()
+{
+    QTest::addColumn<QVariantHash>("shownBefore");
+
+    // The unit shown before leaves captions on the colour buttons that this unit hides.
+    QTest::newRow("first unit shown") << QVariantHash();
+    QTest::newRow("after a colour unit with a colour scene")
+            << QVariantHash {{"deviceTypes", QVariantList {8}},
+                             {"scene.3.level", 229},
+                             {"scene.3.colorValue", colour(32, 370)}};
+    QTest::newRow("after a colour unit with a MASK scene")
+            << QVariantHash {{"deviceTypes", QVariantList {8}}};
+}
+
+void TestBasicDevicePage::sceneWithoutColourAtMinimumIsSwitchedOff()
+{
+    QFETCH(QVariantHash, shownBefore);
+
+    if (!shownBefore.isEmpty()) {
+        const auto before = unitWith(shownBefore);
+        bindPage(m_page, before);
+        QVERIFY(m_page->updatePage());
+    }
+    const auto data = unitWith({{"deviceTypes", QVariantList {6}}, {"scene.3.level", 229}});
+    bindPage(m_page, data);
+    QVERIFY(m_page->updatePage());
+    showActive();
+
+    // 1 % is the box's minimum: no level.
+    typeInto("Scene_3_Level", QStringLiteral("1"));
+    QCOMPARE(data->value("scene.3.level").toInt(), 255);
+    QVERIFY(!widget<QCheckBox>("Scene_3_State")->isChecked());
+    QVERIFY(!widget<QDoubleSpinBox>("Scene_3_Level")->isEnabled());
+    QCOMPARE(shownText(m_page, "Scene_3_Level"), QString("MASK"));
 }
 
 void TestBasicDevicePage::colourCaption_data()
