@@ -377,12 +377,10 @@ void TestBasicDevicePage::levelTypedAfterTickingMaskIsStored_data()
     QTest::addColumn<QByteArray>("box");
     QTest::addColumn<QString>("key");
 
-    QTest::newRow("failure level")
-            << QByteArray("FailureLevelCheck") << QByteArray("FailureLevelValue")
-            << "systemFailureLevel";
+    QTest::newRow("failure level") << QByteArray("FailureLevelCheck")
+                                   << QByteArray("FailureLevelValue") << "systemFailureLevel";
     QTest::newRow("power-on level")
-            << QByteArray("PoweronLevelCheck") << QByteArray("PoweronLevelValue")
-            << "poweronLevel";
+            << QByteArray("PoweronLevelCheck") << QByteArray("PoweronLevelValue") << "poweronLevel";
 }
 
 void TestBasicDevicePage::levelTypedAfterTickingMaskIsStored()

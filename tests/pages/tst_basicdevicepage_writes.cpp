@@ -207,7 +207,8 @@ void TestBasicDevicePageWrites::writeSendsFramesToTarget_data()
             << 0 << int(ColourUnit) << "Scene_3_write" << QList<quint32> {0x0B53, 0x0B53}
             << QList<UnitExpectation> {{ColourUnit, scene3, 255}};
     QTest::newRow("scene switched off, old colour kept")
-            << QVariantHash {{"scene.3.level", 255}, {"scene.3.colorValue", QVariantList {255, 370}}}
+            << QVariantHash {{"scene.3.level", 255},
+                             {"scene.3.colorValue", QVariantList {255, 370}}}
             << 0 << int(ColourUnit) << "Scene_3_write" << QList<quint32> {0x0B53, 0x0B53}
             << QList<UnitExpectation> {{ColourUnit, scene3, 255}};
     QTest::newRow("scene with colour and MASK level")
