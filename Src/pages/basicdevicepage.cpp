@@ -80,6 +80,9 @@ BasicDevicePage::BasicDevicePage(QWidget *parent)
 
 BasicDevicePage::~BasicDevicePage()
 {
+    // A focused level box finishes its edit when the widgets go, after this part of the
+    // page is gone: its handler must no longer be reached.
+    disconnectEditors();
     delete ui;
 }
 

@@ -54,6 +54,11 @@ LampInfomation::LampInfomation(QWidget *parent)
 
 LampInfomation::~LampInfomation()
 {
+    // A focused light-type box finishes its edit when the widgets go, after this part of
+    // the page is gone: the typing marks must no longer be reached.
+    if (auto edit = ui->LightType->findChild<QLineEdit *>())
+        disconnect(edit, nullptr, this, nullptr);
+    disconnect(ui->LightType, nullptr, this, nullptr);
     delete ui;
 }
 
