@@ -54,7 +54,7 @@ QList<QVariant> ColorSettingDialog::getColour(ColorSettingDialog *dialog, QList<
     dialog->open();
     if (dialog->exec() == QDialog::Rejected)
         return colour;
-    return dialog->result();
+    return dialog->result(colour);
 }
 
 void ColorSettingDialog::prepare(const QList<QVariant> &colour, const QList<QVariant> &limits)
@@ -91,8 +91,13 @@ void ColorSettingDialog::prepare(const QList<QVariant> &colour, const QList<QVar
     on_ColorTempSlider_valueChanged(ui->ColorTempSlider->value());
 }
 
-QList<QVariant> ColorSettingDialog::result() const
+QList<QVariant> ColorSettingDialog::result(const QList<QVariant> &colour) const
 {
+    // A colour of another type is shown as unsupported: the slider there is left from an
+    // earlier run, possibly of another unit, so OK keeps the colour as it was.
+    const uint type = colour.first().toUInt();
+    if (type != ColourTemperatureType && type != MaskType && ui->ColourState->isChecked())
+        return colour;
     if (colourType == ColourTemperatureType && ui->ColourState->isChecked())
         return {ColourTemperatureType, ui->ColorTempSlider->value()};
     return {MaskType};

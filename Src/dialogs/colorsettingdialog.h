@@ -33,8 +33,9 @@ public:
 
     // Shows colour (a colour value) in the dialog, with the slider within limits (empty, or
     // [coolest, warmest] in mirek, 0xFFFF for a limit the unit did not report), runs it and
-    // returns the chosen colour value; the input unchanged when the user cancels. An empty
-    // colour gives MASK without showing the dialog.
+    // returns the chosen colour value; the input unchanged when the user cancels, and on OK
+    // for a colour type the dialog does not edit unless colour control was switched off.
+    // An empty colour gives MASK without showing the dialog.
     static QList<QVariant> getColour(ColorSettingDialog *dialog, QList<QVariant> colour,
                                      QList<QVariant> limits);
 
@@ -45,7 +46,8 @@ private slots:
 
 private:
     void prepare(const QList<QVariant> &colour, const QList<QVariant> &limits);
-    QList<QVariant> result() const;
+    // What OK gives for the colour value the dialog was prepared with.
+    QList<QVariant> result(const QList<QVariant> &colour) const;
 
     Ui_ColorSettingDialog *ui;
     int colourType = ColourTemperatureType;

@@ -132,6 +132,7 @@ void QuickDimming::on_RemoveScene_clicked()
 void QuickDimming::on_LightSlider_valueChanged(int value)
 {
     ui->LightValue->setValue(DALI_Instruction::arcToPercent(value, LogarithmicCurve));
+    m_shownPercent = ui->LightValue->value();
 }
 
 void QuickDimming::on_LightSlider_sliderReleased()
@@ -212,6 +213,8 @@ void QuickDimming::on_AddressingMethodSelect_currentIndexChanged(int index)
 
 void QuickDimming::on_LightValue_editingFinished()
 {
+    if (ui->LightValue->value() == m_shownPercent)
+        return;
     ui->LightSlider->setValue(
             DALI_Instruction::percentToArc(ui->LightValue->value(), LogarithmicCurve));
     on_LightSlider_sliderReleased();

@@ -70,6 +70,9 @@ private:
     QWeakPointer<Port> m_port;
     qint64 lastLevel = 0;
     qint64 lastColour = 0;
+    // The percentage the level box was given for the slider's level: leaving the box
+    // without typing must not send the level its two-decimal text maps back to.
+    double m_shownPercent = 0;
 };
 
 #endif // QUICKDIMMING_H

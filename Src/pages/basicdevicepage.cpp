@@ -55,6 +55,10 @@ BasicDevicePage::BasicDevicePage(QWidget *parent)
                 = ui->SceneSetting->findChild<QCheckBox *>(QStringLiteral("Scene_%1_State").arg(n));
         row.level = ui->SceneSetting->findChild<QDoubleSpinBox *>(
                 QStringLiteral("Scene_%1_Level").arg(n));
+        // A level counts once typing ends: the first keystroke of "10" alone would be the
+        // box's minimum, which switches the scene off.
+        if (row.level)
+            row.level->setKeyboardTracking(false);
         row.colour = ui->SceneSetting->findChild<QPushButton *>(
                 QStringLiteral("Scene_%1_Color").arg(n));
     }
@@ -76,6 +80,9 @@ BasicDevicePage::BasicDevicePage(QWidget *parent)
 
 BasicDevicePage::~BasicDevicePage()
 {
+    // A focused level box finishes its edit when the widgets go, after this part of the
+    // page is gone: its handler must no longer be reached.
+    disconnectEditors();
     delete ui;
 }
 
@@ -173,7 +180,18 @@ void BasicDevicePage::disconnectEditors()
 void BasicDevicePage::showLevel(QDoubleSpinBox *box, int level, int curve)
 {
     box->setSuffix(levelSuffix(level));
-    box->setValue(DALI_Instruction::arcToPercent(level, curve));
+    showPercent(box, DALI_Instruction::arcToPercent(level, curve));
+}
+
+void BasicDevicePage::showPercent(QDoubleSpinBox *box, double percent)
+{
+    box->setValue(percent);
+    m_shownPercent.insert(box, box->value());
+}
+
+bool BasicDevicePage::levelTyped(const QDoubleSpinBox *box) const
+{
+    return box->value() != m_shownPercent.value(box, -1.0);
 }
 
 bool BasicDevicePage::updatePage()
@@ -243,7 +261,7 @@ void BasicDevicePage::loadMaskableLevel(MaskableLevel &row, const DeviceData &da
         row.box->setSuffix(QStringLiteral("[%1]").arg(PageValue::MaskLevel));
         row.slider->setValue(row.slider->maximum());
         row.atMask = true;
-        row.box->setValue(DALI_Instruction::arcToPercent(PageValue::MaskLevel, curve));
+        showPercent(row.box, DALI_Instruction::arcToPercent(PageValue::MaskLevel, curve));
     } else {
         row.check->setChecked(true);
         row.slider->setEnabled(true);
@@ -321,7 +339,7 @@ void BasicDevicePage::minLevelSlider_valueChanged(int value)
 void BasicDevicePage::minLevelValue_editChanged()
 {
     const QSharedPointer<DeviceData> data = liveData();
-    if (!data || m_loading)
+    if (!data || m_loading || !levelTyped(ui->MinLevelValue))
         return;
     ui->MinLevelSlider->setValue(
             DALI_Instruction::percentToArc(ui->MinLevelValue->value(), curve(*data)));
@@ -346,7 +364,7 @@ void BasicDevicePage::maxLevelSlider_valueChanged(int value)
 void BasicDevicePage::maxLevelValue_editChanged()
 {
     const QSharedPointer<DeviceData> data = liveData();
-    if (!data || m_loading)
+    if (!data || m_loading || !levelTyped(ui->MaxLevelValue))
         return;
     ui->MaxLevelSlider->setValue(
             DALI_Instruction::percentToArc(ui->MaxLevelValue->value(), curve(*data)));
@@ -377,7 +395,7 @@ void BasicDevicePage::maskableCheckClicked(MaskableLevel &row, bool checked)
         data->setValue(row.key, level);
     } else {
         row.box->setSpecialValueText(QString::fromLatin1(PageValue::MaskText));
-        row.box->setValue(0);
+        showPercent(row.box, 0);
         data->setValue(row.key, PageValue::MaskLevel);
     }
 }
@@ -385,9 +403,15 @@ void BasicDevicePage::maskableCheckClicked(MaskableLevel &row, bool checked)
 void BasicDevicePage::maskableBoxEdited(MaskableLevel &row)
 {
     const QSharedPointer<DeviceData> data = liveData();
-    if (!data || m_loading)
+    if (!data || m_loading || !levelTyped(row.box))
         return;
-    row.slider->setValue(DALI_Instruction::percentToArc(row.box->value(), curve(*data)));
+    const int level = DALI_Instruction::percentToArc(row.box->value(), curve(*data));
+    // A slider still parked at its MASK position may already stand at the level typed;
+    // the level is stored all the same.
+    if (row.slider->value() == level)
+        maskableSliderMoved(row, level);
+    else
+        row.slider->setValue(level);
 }
 
 void BasicDevicePage::failureLevelSilder_valueChanged(int value)

@@ -8,6 +8,7 @@
 
 #include "dali/frame.h"
 
+#include <QHash>
 #include <QList>
 #include <QMetaObject>
 #include <QSharedPointer>
@@ -103,6 +104,8 @@ private:
     QSharedPointer<DeviceData> liveData() const;
     int curve(const DeviceData &data) const;
     void showLevel(QDoubleSpinBox *box, int level, int curve);
+    void showPercent(QDoubleSpinBox *box, double percent);
+    bool levelTyped(const QDoubleSpinBox *box) const;
     void loadMaskableLevel(MaskableLevel &row, const DeviceData &data, int curve);
     void maskableSliderMoved(MaskableLevel &row, int value);
     void maskableCheckClicked(MaskableLevel &row, bool checked);
@@ -134,6 +137,9 @@ private:
     MaskableLevel m_failure;
     MaskableLevel m_poweron;
     QList<QMetaObject::Connection> m_connections;
+    // What each level box was given last by the page, to tell a typed percentage from a
+    // box merely left: the two-decimal percentage of a level need not map back to it.
+    QHash<const QDoubleSpinBox *, double> m_shownPercent;
     // Set while the page fills its widgets from the parameter set: the editors then only
     // show, so a reload never writes into the set.
     bool m_loading = false;

@@ -140,8 +140,10 @@ void BasicDevicePage::sceneLevelChange(int scene, double value)
         data->setValue(ParamKey::sceneLevelKey(scene),
                        DALI_Instruction::percentToArc(value, curve(*data)));
     } else {
-        // With a colour set the scene stays in use with a MASK level.
-        if (row.colour && row.colour->text() == QLatin1String(PageValue::MaskText)) {
+        // With a colour set the scene stays in use with a MASK level. A unit without colour
+        // has none, whatever the hidden button still reads from a unit shown before.
+        const bool colourShown = row.colour && !row.colour->isHidden();
+        if (!colourShown || row.colour->text() == QLatin1String(PageValue::MaskText)) {
             row.state->setChecked(false);
             applySceneState(scene, false, false);
         }

@@ -39,9 +39,13 @@ constexpr int SendTwice = Frame::SendTwice;
 constexpr int SendTwiceWithDtr0 = Frame::SendTwice | Frame::LoadDtr0;
 
 // The colour temperature of a colour value as the unit takes it; MASK when there is none.
+// Only a colour-temperature value has one: a switched-off value keeps its old second entry,
+// and an xy value's second entry is its x.
 quint16 colourTemperature(const QVariantList &colour)
 {
-    return colour.size() < 2 ? quint16(PageValue::TcMask) : quint16(colour.at(1).toUInt());
+    if (colour.size() < 2 || colour.at(0).toUInt() != uint(PageValue::ColourTypeTc))
+        return quint16(PageValue::TcMask);
+    return quint16(colour.at(1).toUInt());
 }
 
 } // namespace

@@ -8,6 +8,10 @@
 #include "data/devicedata.h"
 #include "data/paramkeys.h"
 
+#include <QLineEdit>
+
+#include <utility>
+
 namespace {
 
 constexpr int SecondsPerHour = 3600;
@@ -78,6 +82,11 @@ const FailureRow FailureRows[] = {
          &Form::LightThermalShutdownCnt},
 };
 
+// What the luminaire boxes show at 0 when no MASK/TMASK stands there: the box's suffix
+// alone, "0" thousand hours or hundred starts.
+constexpr char LifeZeroText[] = "000H";
+constexpr char RatedStartsZeroText[] = "00";
+
 constexpr int FailureCounterBits = 24;
 constexpr int ByteBits = 8;
 
@@ -133,6 +142,11 @@ DiagnosticsMaintenance::DiagnosticsMaintenance(QWidget *parent)
                                                   MaxTemperatureByte - TemperatureOffset);
     ui->LuminaireInternalRefTemperature->setSpecialValueText(
             QString::fromLatin1(PageValue::MaskText));
+
+    if (auto edit = ui->LightStartResettableCnt->findChild<QLineEdit *>())
+        connect(edit, &QLineEdit::textEdited, this, [this]() { m_startsTyped = true; });
+    if (auto edit = ui->LightOntimeResettable->findChild<QLineEdit *>())
+        connect(edit, &QLineEdit::textEdited, this, [this]() { m_onHoursTyped = true; });
 }
 
 DiagnosticsMaintenance::~DiagnosticsMaintenance()
@@ -191,6 +205,7 @@ bool DiagnosticsMaintenance::updatePage()
     startBox->setValue(
             maskText(starts, 24).isEmpty() ? int(qMin<quint64>(starts, MaxResettableStarts)) : 0);
     m_shownStarts = startBox->value();
+    m_startsTyped = false;
 
     ui->LightStartCnt->setText(labelText(*data, LampStartRow));
 
@@ -202,14 +217,15 @@ bool DiagnosticsMaintenance::updatePage()
         onTimeBox->setEnabled(false);
     onTimeBox->setValue(maskText(onTime, 32).isEmpty() ? double(onTime) / SecondsPerHour : 0.0);
     m_shownOnHours = onTimeBox->value();
+    m_onHoursTyped = false;
 
     for (const LabelRow &row : LampRows)
         (ui->*row.label)->setText(labelText(*data, row));
 
     const quint64 life = read(ParamKey::LampLife, 0);
     const QString lifeMask = maskText(life, 8);
-    ui->LuminaireUsefulLife->setSpecialValueText(lifeMask.isEmpty() ? QStringLiteral("000H")
-                                                                    : lifeMask);
+    ui->LuminaireUsefulLife->setSpecialValueText(
+            lifeMask.isEmpty() ? QString::fromLatin1(LifeZeroText) : lifeMask);
     ui->LuminaireUsefulLife->setValue(lifeMask.isEmpty() ? int(life) : 0);
 
     const quint64 temperature = read(ParamKey::LampInternalTemperature, 0);
@@ -225,8 +241,8 @@ bool DiagnosticsMaintenance::updatePage()
 
     const quint64 ratedStarts = read(ParamKey::LampRatedStartCnt, 0);
     const QString ratedMask = maskText(ratedStarts, 16);
-    ui->LuminaireStartCnt->setSpecialValueText(ratedMask.isEmpty() ? QStringLiteral("00")
-                                                                   : ratedMask);
+    ui->LuminaireStartCnt->setSpecialValueText(
+            ratedMask.isEmpty() ? QString::fromLatin1(RatedStartsZeroText) : ratedMask);
     ui->LuminaireStartCnt->setValue(ratedMask.isEmpty() ? int(ratedStarts) : 0);
 
     m_loading = false;
@@ -235,6 +251,10 @@ bool DiagnosticsMaintenance::updatePage()
 
 void DiagnosticsMaintenance::on_LuminaireUsefulLife_valueChanged(int arg1)
 {
+    if (m_loading)
+        return;
+    // An edit replaces a MASK/TMASK: at 0 the box now shows the 0 it stores.
+    ui->LuminaireUsefulLife->setSpecialValueText(QString::fromLatin1(LifeZeroText));
     store(ParamKey::LampLife, arg1);
 }
 
@@ -254,23 +274,30 @@ void DiagnosticsMaintenance::on_LuminaireInternalRefTemperature_valueChanged(int
 
 void DiagnosticsMaintenance::on_LuminaireStartCnt_valueChanged(int arg1)
 {
+    if (m_loading)
+        return;
+    ui->LuminaireStartCnt->setSpecialValueText(QString::fromLatin1(RatedStartsZeroText));
     store(ParamKey::LampRatedStartCnt, arg1);
 }
 
 void DiagnosticsMaintenance::on_LightStartResettableCnt_editingFinished()
 {
     const int value = ui->LightStartResettableCnt->value();
-    if (m_loading || value == m_shownStarts || !m_deviceData.toStrongRef())
+    const bool typed = std::exchange(m_startsTyped, false);
+    if (m_loading || (!typed && value == m_shownStarts) || !m_deviceData.toStrongRef())
         return;
     m_shownStarts = value;
+    ui->LightStartResettableCnt->setSpecialValueText(QString());
     store(ParamKey::LampStartCntResettable, value);
 }
 
 void DiagnosticsMaintenance::on_LightOntimeResettable_editingFinished()
 {
     const double hours = ui->LightOntimeResettable->value();
-    if (m_loading || hours == m_shownOnHours || !m_deviceData.toStrongRef())
+    const bool typed = std::exchange(m_onHoursTyped, false);
+    if (m_loading || (!typed && hours == m_shownOnHours) || !m_deviceData.toStrongRef())
         return;
     m_shownOnHours = hours;
+    ui->LightOntimeResettable->setSpecialValueText(QString());
     store(ParamKey::LampOnTimeResettable, hours * SecondsPerHour);
 }

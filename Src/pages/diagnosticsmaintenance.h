@@ -46,6 +46,10 @@ private:
     // changing it must not turn a MASK or TMASK counter into a reset.
     int m_shownStarts = 0;
     double m_shownOnHours = 0;
+    // Set by typing in the resettable boxes: a 0 typed over "MASK"/"TMASK" leaves the box's
+    // value as it was and is a reset all the same.
+    bool m_startsTyped = false;
+    bool m_onHoursTyped = false;
 };
 
 #endif // DIAGNOSTICSMAINTENANCE_H

@@ -129,8 +129,12 @@ bool DT6Device::updatePage()
 
 void DT6Device::fastFadeTimeSlider_valueChanged(int value)
 {
-    if (ui->FastFadeTimeSlider->isEnabled())
-        ui->FastFadeTimeText->setValue(value * FastFadeStepMs);
+    if (!ui->FastFadeTimeSlider->isEnabled())
+        return;
+    ui->FastFadeTimeText->setValue(value * FastFadeStepMs);
+    // The keyboard moves the slider without a release: what it shows is stored at once.
+    if (const QSharedPointer<DeviceData> data = m_deviceData.toStrongRef())
+        data->setValue(ParamKey::FastFadeTime, fastFadePositionToCode(value));
 }
 
 void DT6Device::fastFadeTimeSlider_sliderReleased()

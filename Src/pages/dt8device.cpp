@@ -11,8 +11,6 @@
 
 #include <QSignalBlocker>
 
-#include <limits>
-
 namespace {
 
 // Limits a unit without colour-temperature data reads as, in mirek.
@@ -90,10 +88,11 @@ bool DT8Device::updatePage()
     disconnectEditors();
     connectEditors();
 
-    // All four are read before any range moves a slider.
+    // All four are read before any range moves a slider. A limit is a 16-bit field: a wider
+    // value (a read that failed leaves all ones in 32 bits) is unknown, shown as MASK is.
     auto limit = [&data](const char *key, quint64 defaultValue) {
         return int(qMin<quint64>(PageValue::unsignedValue(data->value(key), defaultValue),
-                                 std::numeric_limits<int>::max()));
+                                 PageValue::TcMask));
     };
     const int warmest = limit(ParamKey::ColourTcWarmest, DefaultWarmest);
     const int coolest = limit(ParamKey::ColourTcCoolest, DefaultCoolest);

@@ -8,7 +8,10 @@
 #include "data/devicedata.h"
 #include "data/paramkeys.h"
 
+#include <QLineEdit>
 #include <QSignalBlocker>
+
+#include <utility>
 
 namespace {
 
@@ -42,10 +45,20 @@ LampInfomation::LampInfomation(QWidget *parent)
     , ui(new Ui::LampInfomation)
 {
     ui->setupUi(this);
+    if (auto edit = ui->LightType->findChild<QLineEdit *>())
+        connect(edit, &QLineEdit::textEdited, this, [this]() { m_lightTypeTyped = true; });
+    // Typing that changed no value leaves nothing behind for the next step.
+    connect(ui->LightType, &QSpinBox::editingFinished, this,
+            [this]() { m_lightTypeTyped = false; });
 }
 
 LampInfomation::~LampInfomation()
 {
+    // A focused light-type box finishes its edit when the widgets go, after this part of
+    // the page is gone: the typing marks must no longer be reached.
+    if (auto edit = ui->LightType->findChild<QLineEdit *>())
+        disconnect(edit, nullptr, this, nullptr);
+    disconnect(ui->LightType, nullptr, this, nullptr);
     delete ui;
 }
 
@@ -98,6 +111,7 @@ bool LampInfomation::updatePage()
         ui->CCT->setValue(Unknown);
     }
     showLightType(number(ParamKey::LightDistributionType, LightTypeMask));
+    m_lightTypeTyped = false;
 
     ui->LuminaireColor->setText(data->value(ParamKey::LuminaireColor).toString());
     ui->LuminaireIdentification->setText(
@@ -188,6 +202,13 @@ void LampInfomation::on_LightType_valueChanged(int arg1)
 {
     if (m_loading || !m_deviceData.toStrongRef())
         return;
+    // "not specified" stands at the box's lowest position, one below 0: a step up from
+    // there gives 0, which is "not specified" again, so it goes on to type 1. A 0 typed
+    // means "not specified".
+    const bool typed = std::exchange(m_lightTypeTyped, false);
+    if (!typed && arg1 == LightTypeNotSpecified
+        && ui->LightType->specialValueText() == QLatin1String(NotSpecifiedText))
+        arg1 = LightTypeNotSpecified + 1;
     showLightType(arg1 < 0 ? Unknown : arg1);
     store(ParamKey::LightDistributionType, arg1);
 }

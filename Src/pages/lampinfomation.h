@@ -42,6 +42,8 @@ private:
     Ui::LampInfomation *ui;
     // Set while the page fills its boxes, so that a reload never stores what a box shows.
     bool m_loading = false;
+    // Set by typing in the light-type box, to tell a typed 0 from a step up.
+    bool m_lightTypeTyped = false;
 };
 
 #endif // LAMPINFOMATION_H

@@ -162,9 +162,12 @@ void tst_ColorSettingDialog::getColour_data()
                                   << true << 0 << 85 << 1000 << 250 << 4000;
     QTest::newRow("Escape") << list({32, 250}) << Colour() << "Escape" << list({32, 250}) << true
                             << 0 << 85 << 1000 << 250 << 4000;
-    // Another colour type: the slider is left as it was (a new dialog's 50 mirek).
-    QTest::newRow("unsupported type, OK") << list({16, 3}) << Colour() << "OK" << list({32, 50})
+    // Another colour type: the slider is left as it was (a new dialog's 50 mirek), and OK
+    // keeps the value the dialog cannot edit.
+    QTest::newRow("unsupported type, OK") << list({16, 3}) << Colour() << "OK" << list({16, 3})
                                           << true << 1 << 50 << 1000 << 50 << 20000;
+    QTest::newRow("xy value, OK") << list({16, 100, 200}) << Colour() << "OK"
+                                  << list({16, 100, 200}) << true << 1 << 50 << 1000 << 50 << 20000;
     QTest::newRow("unsupported type, disabled and OK")
             << list({16, 3}) << Colour() << "disable and OK" << list({255}) << true << 1 << 50
             << 1000 << 50 << 20000;
@@ -213,8 +216,12 @@ void tst_ColorSettingDialog::keepsSliderBetweenRuns()
     QCOMPARE(shown.minimum, 153);
     QCOMPARE(shown.maximum, 370);
 
-    whenModalShown(&dialog, [](QDialog *d) { finish(d, QStringLiteral("OK")); });
-    QCOMPARE(ColorSettingDialog::getColour(&dialog, list({16, 0}), Colour()), list({32, 370}));
+    whenModalShown(&dialog, [&](QDialog *d) {
+        shown = capture(d);
+        finish(d, QStringLiteral("OK"));
+    });
+    QCOMPARE(ColorSettingDialog::getColour(&dialog, list({16, 0}), Colour()), list({16, 0}));
+    QCOMPARE(shown.slider, 370);
 }
 
 void tst_ColorSettingDialog::typingKelvinMovesSlider_data()

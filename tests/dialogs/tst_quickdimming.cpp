@@ -95,6 +95,7 @@ private slots:
     void levelReleaseSendsOnlyNewLevels();
     void colourReleaseSendsOnlyNewColours();
     void typedValuesMoveSlidersAndSend();
+    void leavingLevelBoxUntypedSendsNothing();
     void addressLimitFollowsAddressing();
     void withoutPortControlsOnlyChangeDisplays();
     void goneAdapterSendsNothingButKeepsLastLevel();
@@ -263,6 +264,28 @@ void tst_QuickDimming::typedValuesMoveSlidersAndSend()
     QCOMPARE(child<QSlider>(&dialog, "ColorTempSlider")->value(), 153);
     QCOMPARE(child<QSpinBox>(&dialog, "ColorTempValue")->value(), 6535);
     QCOMPARE(bus.take(), (Frames {0xA399, 0xC300, 0xC108, 0xFFE7, 0xC108, 0xFFE2}));
+}
+
+void tst_QuickDimming::leavingLevelBoxUntypedSendsNothing()
+{
+    Bus &bus = sharedBus();
+    QuickDimming dialog;
+    showWith(&dialog, bus);
+    QApplication::setActiveWindow(&dialog);
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    auto *slider = child<QSlider>(&dialog, "LightSlider");
+    auto *box = child<QDoubleSpinBox>(&dialog, "LightValue");
+
+    // Level 38 shows 0.37 %, which maps back to level 37.
+    dragSlider(slider, 38);
+    QCOMPARE(bus.take(), Frames {0xFE26});
+    box->setFocus(Qt::MouseFocusReason);
+    QVERIFY(box->hasFocus());
+    child<QSpinBox>(&dialog, "ColorTempValue")->setFocus(Qt::MouseFocusReason);
+    QVERIFY(!box->hasFocus());
+
+    QCOMPARE(bus.take(), Frames());
+    QCOMPARE(slider->value(), 38);
 }
 
 void tst_QuickDimming::addressLimitFollowsAddressing()

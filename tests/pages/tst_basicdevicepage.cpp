@@ -45,7 +45,11 @@ private slots:
     void levelSliderIsClampedAndStored_data();
     void levelSliderIsClampedAndStored();
     void typedPercentMovesSlider();
+    void leavingLevelBoxUntypedKeepsLevel_data();
+    void leavingLevelBoxUntypedKeepsLevel();
     void maskCheckBoxStoresMaskOrLevel();
+    void levelTypedAfterTickingMaskIsStored_data();
+    void levelTypedAfterTickingMaskIsStored();
 
     void fadeEditorsStoreCodes();
     void extendedFadeKeepsUnlistedMultiplier();
@@ -57,11 +61,21 @@ private slots:
     void typedSceneLevelIsStoredOnUnitsCurve_data();
     void typedSceneLevelIsStoredOnUnitsCurve();
     void typedLevelOnColourOnlySceneKeepsTypedLevel();
+    void typedSceneLevelCountsWhenTypingEnds_data();
+    void typedSceneLevelCountsWhenTypingEnds();
+    void sceneWithoutColourAtMinimumIsSwitchedOff_data();
+    void sceneWithoutColourAtMinimumIsSwitchedOff();
 
     void colourCaption_data();
     void colourCaption();
 
 private:
+    // Shows the page as the active window, so that its boxes take and lose focus as a
+    // user's clicks and Tab keys move it.
+    void showActive();
+    // Selects the box's text, types text and ends the edit with Return, as a user does.
+    void typeInto(const char *box, const QString &text);
+
     template<typename T> T *widget(const char *name)
     {
         T *w = m_page->findChild<T *>(QString::fromLatin1(name));
@@ -81,6 +95,22 @@ void TestBasicDevicePage::cleanup()
 {
     delete m_page;
     m_page = nullptr;
+}
+
+void TestBasicDevicePage::showActive()
+{
+    m_page->show();
+    QApplication::setActiveWindow(m_page);
+    QVERIFY(QTest::qWaitForWindowActive(m_page));
+}
+
+void TestBasicDevicePage::typeInto(const char *name, const QString &text)
+{
+    auto box = widget<QAbstractSpinBox>(name);
+    box->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, text);
+    QTest::keyClick(box, Qt::Key_Return);
 }
 
 void TestBasicDevicePage::loadShowsStoredValues_data()
@@ -271,6 +301,50 @@ void TestBasicDevicePage::typedPercentMovesSlider()
     QCOMPARE(box->text(), QString("50.53% [229]"));
 }
 
+void TestBasicDevicePage::leavingLevelBoxUntypedKeepsLevel_data()
+{
+    QTest::addColumn<int>("curve");
+    QTest::addColumn<QByteArray>("box");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("level");
+
+    // Levels whose two-decimal percentage maps back to the level below.
+    QTest::newRow("linear, minimum 20") << 1 << QByteArray("MinLevelValue") << "minLevel" << 20;
+    QTest::newRow("linear, maximum 100") << 1 << QByteArray("MaxLevelValue") << "maxLevel" << 100;
+    QTest::newRow("linear, power-on 100")
+            << 1 << QByteArray("PoweronLevelValue") << "poweronLevel" << 100;
+    QTest::newRow("standard, minimum 38") << 0 << QByteArray("MinLevelValue") << "minLevel" << 38;
+    QTest::newRow("standard, failure 38")
+            << 0 << QByteArray("FailureLevelValue") << "systemFailureLevel" << 38;
+}
+
+void TestBasicDevicePage::leavingLevelBoxUntypedKeepsLevel()
+{
+    QFETCH(int, curve);
+    QFETCH(QByteArray, box);
+    QFETCH(QString, key);
+    QFETCH(int, level);
+
+    const QVariantHash params {{"dimmingCurve", curve}, {key, level}};
+    const auto data = unitWith(params);
+    bindPage(m_page, data);
+    QVERIFY(m_page->updatePage());
+    showActive();
+    auto levelBox = widget<QDoubleSpinBox>(box.constData());
+    const QString shown = levelBox->text();
+
+    // Into the box and out again with Tab, typing nothing.
+    levelBox->setFocus(Qt::MouseFocusReason);
+    QVERIFY(levelBox->hasFocus());
+    QTest::keyClick(levelBox, Qt::Key_Tab);
+    QVERIFY(!levelBox->hasFocus());
+
+    QCOMPARE(data->params(), params);
+    QCOMPARE(levelBox->text(), shown);
+    QCOMPARE(widget<QSlider>("MinLevelSlider")->value(), key == "minLevel" ? level : 0);
+    QCOMPARE(widget<QSlider>("MaxLevelSlider")->value(), key == "maxLevel" ? level : 254);
+}
+
 void TestBasicDevicePage::maskCheckBoxStoresMaskOrLevel()
 {
     const auto data = unitWith({{"minLevel", 120}, {"systemFailureLevel", 255}});
@@ -295,6 +369,41 @@ void TestBasicDevicePage::maskCheckBoxStoresMaskOrLevel()
     check->click();
     check->click();
     QCOMPARE(data->value("systemFailureLevel").toInt(), 229);
+}
+
+void TestBasicDevicePage::levelTypedAfterTickingMaskIsStored_data()
+{
+    QTest::addColumn<QByteArray>("check");
+    QTest::addColumn<QByteArray>("box");
+    QTest::addColumn<QString>("key");
+
+    QTest::newRow("failure level") << QByteArray("FailureLevelCheck")
+                                   << QByteArray("FailureLevelValue") << "systemFailureLevel";
+    QTest::newRow("power-on level")
+            << QByteArray("PoweronLevelCheck") << QByteArray("PoweronLevelValue") << "poweronLevel";
+}
+
+void TestBasicDevicePage::levelTypedAfterTickingMaskIsStored()
+{
+    QFETCH(QByteArray, check);
+    QFETCH(QByteArray, box);
+    QFETCH(QString, key);
+
+    const auto data = unitWith({{"minLevel", 85}, {key, 255}});
+    bindPage(m_page, data);
+    QVERIFY(m_page->updatePage());
+    showActive();
+    widget<QCheckBox>(check.constData())->click();
+    QCOMPARE(data->value(key).toInt(), 85);
+
+    // 100 % is level 254, where the slider stood for MASK.
+    typeInto(box.constData(), QStringLiteral("100"));
+    QCOMPARE(data->value(key).toInt(), 254);
+    QCOMPARE(shownText(m_page, box), QString("100.00% [254]"));
+
+    typeInto(box.constData(), QStringLiteral("50"));
+    QCOMPARE(data->value(key).toInt(), 229);
+    QCOMPARE(shownText(m_page, box), QString("50.53% [229]"));
 }
 
 void TestBasicDevicePage::fadeEditorsStoreCodes()
@@ -446,6 +555,75 @@ void TestBasicDevicePage::typedLevelOnColourOnlySceneKeepsTypedLevel()
     QCOMPARE(shownText(m_page, "Scene_2_Level"), QString("30.00%"));
     QCOMPARE(data->value("scene.2.level").toInt(), 210);
     QCOMPARE(data->value("scene.2.colorValue"), QVariant(colour(32, 250)));
+}
+
+void TestBasicDevicePage::typedSceneLevelCountsWhenTypingEnds_data()
+{
+    QTest::addColumn<QVariantHash>("params");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("stored");
+
+    // The first keystroke alone would be 1 %, the box's minimum, which stands for MASK.
+    const QVariantHash colourUnit {{"deviceTypes", QVariantList {8}},
+                                   {"scene.3.colorValue", QVariantList {255}}};
+    QTest::newRow("standard, 10") << QVariantHash {{"dimmingCurve", 0}} << "10" << 170;
+    QTest::newRow("linear, 15") << QVariantHash {{"dimmingCurve", 1}} << "15" << 38;
+    QTest::newRow("colour unit without colour, 10") << colourUnit << "10" << 170;
+    QTest::newRow("colour unit without colour, 1.5") << colourUnit << "1.5" << 100;
+}
+
+void TestBasicDevicePage::typedSceneLevelCountsWhenTypingEnds()
+{
+    QFETCH(QVariantHash, params);
+    QFETCH(QString, typed);
+    QFETCH(int, stored);
+
+    params.insert("scene.3.level", 229);
+    const auto data = unitWith(params);
+    bindPage(m_page, data);
+    QVERIFY(m_page->updatePage());
+    showActive();
+
+    typeInto("Scene_3_Level", typed);
+    QVERIFY(widget<QCheckBox>("Scene_3_State")->isChecked());
+    QVERIFY(widget<QDoubleSpinBox>("Scene_3_Level")->isEnabled());
+    QCOMPARE(data->value("scene.3.level").toInt(), stored);
+}
+
+void TestBasicDevicePage::sceneWithoutColourAtMinimumIsSwitchedOff_data()
+{
+    QTest::addColumn<QVariantHash>("shownBefore");
+
+    // The unit shown before leaves captions on the colour buttons that this unit hides.
+    QTest::newRow("first unit shown") << QVariantHash();
+    QTest::newRow("after a colour unit with a colour scene")
+            << QVariantHash {{"deviceTypes", QVariantList {8}},
+                             {"scene.3.level", 229},
+                             {"scene.3.colorValue", colour(32, 370)}};
+    QTest::newRow("after a colour unit with a MASK scene")
+            << QVariantHash {{"deviceTypes", QVariantList {8}}};
+}
+
+void TestBasicDevicePage::sceneWithoutColourAtMinimumIsSwitchedOff()
+{
+    QFETCH(QVariantHash, shownBefore);
+
+    if (!shownBefore.isEmpty()) {
+        const auto before = unitWith(shownBefore);
+        bindPage(m_page, before);
+        QVERIFY(m_page->updatePage());
+    }
+    const auto data = unitWith({{"deviceTypes", QVariantList {6}}, {"scene.3.level", 229}});
+    bindPage(m_page, data);
+    QVERIFY(m_page->updatePage());
+    showActive();
+
+    // 1 % is the box's minimum: no level.
+    typeInto("Scene_3_Level", QStringLiteral("1"));
+    QCOMPARE(data->value("scene.3.level").toInt(), 255);
+    QVERIFY(!widget<QCheckBox>("Scene_3_State")->isChecked());
+    QVERIFY(!widget<QDoubleSpinBox>("Scene_3_Level")->isEnabled());
+    QCOMPARE(shownText(m_page, "Scene_3_Level"), QString("MASK"));
 }
 
 void TestBasicDevicePage::colourCaption_data()

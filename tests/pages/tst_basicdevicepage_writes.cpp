@@ -8,6 +8,7 @@
 #include "sim/buspresets.h"
 #include "simmasterfixture.h"
 
+#include <QCheckBox>
 #include <QPushButton>
 #include <QSlider>
 #include <QtTest>
@@ -47,6 +48,7 @@ private slots:
 
     void writeSendsFramesToTarget_data();
     void writeSendsFramesToTarget();
+    void sceneSwitchedOffIsRemovedFromColourUnit();
     void nothingIsSentWithoutInterface();
 
 private:
@@ -168,6 +170,13 @@ void TestBasicDevicePageWrites::writeSendsFramesToTarget_data()
             << 0 << int(ColourUnit) << "FailureLevelWrite"
             << QList<quint32> {0xA3FF, 0xC3FF, 0xC108, 0x0BE7, 0xA3E5, 0x0B2C, 0x0B2C}
             << QList<UnitExpectation> {{ColourUnit, failureLevel, 229}};
+    // Only a colour temperature carries a Tc; an xy colour sends the Tc of no colour.
+    QTest::newRow("failure level, xy colour")
+            << QVariantHash {{"systemFailureLevel", 229},
+                             {"systemFailureColourValue", QVariantList {16, 100, 200}}}
+            << 0 << int(ColourUnit) << "FailureLevelWrite"
+            << QList<quint32> {0xA3FF, 0xC3FF, 0xC108, 0x0BE7, 0xA3E5, 0x0B2C, 0x0B2C}
+            << QList<UnitExpectation> {{ColourUnit, failureLevel, 229}};
     QTest::newRow("power-on level to all units")
             << QVariantHash {{"poweronLevel", 180}} << 3 << 0 << "PoweronLevelWrite"
             << QList<quint32> {0xA3FF, 0xC3FF, 0xC108, 0xFFE7, 0xA3B4, 0xFF2D, 0xFF2D}
@@ -195,6 +204,11 @@ void TestBasicDevicePageWrites::writeSendsFramesToTarget_data()
     QTest::newRow("scene removed")
             << QVariantHash {{"scene.3.level", 255},
                              {"scene.3.colorValue", QVariantList {255, 65535}}}
+            << 0 << int(ColourUnit) << "Scene_3_write" << QList<quint32> {0x0B53, 0x0B53}
+            << QList<UnitExpectation> {{ColourUnit, scene3, 255}};
+    QTest::newRow("scene switched off, old colour kept")
+            << QVariantHash {{"scene.3.level", 255},
+                             {"scene.3.colorValue", QVariantList {255, 370}}}
             << 0 << int(ColourUnit) << "Scene_3_write" << QList<quint32> {0x0B53, 0x0B53}
             << QList<UnitExpectation> {{ColourUnit, scene3, 255}};
     QTest::newRow("scene with colour and MASK level")
@@ -233,6 +247,31 @@ void TestBasicDevicePageWrites::writeSendsFramesToTarget()
     for (const UnitExpectation &e : units)
         QCOMPARE(e.read(unit(e.shortAddress)->variables()), e.expected);
     QCOMPARE(data->params(), params);
+}
+
+void TestBasicDevicePageWrites::sceneSwitchedOffIsRemovedFromColourUnit()
+{
+    m_fixture->bus().gearAtShortAddress(ColourUnit)->editVariables([](auto &v) {
+        v.sceneLevels[3] = 229;
+        v.sceneColours[3] = sim::GearColour::colourTemperature(370);
+    });
+    BasicDevicePage page;
+    const auto data = unitWith({{"deviceTypes", QVariantList {8}},
+                                {"scene.3.level", 229},
+                                {"scene.3.colorValue", QVariantList {32, 370}}});
+    bindPage(&page, data, m_fixture->master);
+    QVERIFY(page.updatePage());
+    page.setAddressing(0, ColourUnit);
+    m_fixture->bus().clearLog();
+
+    page.findChild<QCheckBox *>("Scene_3_State")->click();
+    page.findChild<QPushButton *>("Scene_3_write")->click();
+
+    QList<quint32> sent;
+    for (const sim::SimBus::LogEntry &entry : m_fixture->bus().log())
+        sent.append(entry.frame);
+    QCOMPARE(sent, (QList<quint32> {0x0B53, 0x0B53}));
+    QCOMPARE(unit(ColourUnit)->variables().sceneLevels[3], quint8(255));
 }
 
 void TestBasicDevicePageWrites::nothingIsSentWithoutInterface()

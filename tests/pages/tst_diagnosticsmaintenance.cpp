@@ -25,6 +25,8 @@ private slots:
     void editStoresFieldValue_data();
     void editStoresFieldValue();
     void leavingResettableBoxUnchangedStoresNothing();
+    void editedBoxShowsWhatIsStored_data();
+    void editedBoxShowsWhatIsStored();
 
 private:
     DiagnosticsMaintenance *m_page = nullptr;
@@ -202,6 +204,81 @@ void TestDiagnosticsMaintenance::leavingResettableBoxUnchangedStoresNothing()
     emit m_page->findChild<QSpinBox *>("LightStartResettableCnt")->editingFinished();
     emit m_page->findChild<QDoubleSpinBox *>("LightOntimeResettable")->editingFinished();
     QCOMPARE(data->params(), params);
+}
+
+void TestDiagnosticsMaintenance::editedBoxShowsWhatIsStored_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<double>("before");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QTestEventList>("keys");
+    QTest::addColumn<double>("stored");
+    QTest::addColumn<QString>("shown");
+
+    QTestEventList upDown;
+    upDown.addKeyClick(Qt::Key_Up);
+    upDown.addKeyClick(Qt::Key_Down);
+    auto typed = [](std::initializer_list<const char *> entries) {
+        QTestEventList keys;
+        for (const char *text : entries) {
+            keys.addKeyClick(Qt::Key_A, Qt::ControlModifier);
+            keys.addKeyClicks(QString::fromLatin1(text));
+            keys.addKeyClick(Qt::Key_Return);
+        }
+        return keys;
+    };
+    QTestEventList tabOut;
+    tabOut.addKeyClick(Qt::Key_Tab);
+
+    QTest::newRow("useful life from TMASK, up and down")
+            << "lampLife" << 254.0 << "LuminaireUsefulLife" << upDown << 0.0 << "000H";
+    QTest::newRow("rated starts from MASK, up and down")
+            << "lampRatedStartCnt" << 65535.0 << "LuminaireStartCnt" << upDown << 0.0 << "00";
+    QTest::newRow("reference temperature from TMASK, up and down")
+            << "lampInternalTemperature" << 254.0 << "LuminaireInternalRefTemperature" << upDown
+            << 255.0 << "MASK";
+    QTest::newRow("resettable starts from TMASK, reset to 0")
+            << "lampStartCntResettable" << 16777214.0 << "LightStartResettableCnt" << typed({"0"})
+            << 0.0 << "0";
+    QTest::newRow("resettable starts from TMASK, 5 then 0")
+            << "lampStartCntResettable" << 16777214.0 << "LightStartResettableCnt"
+            << typed({"5", "0"}) << 0.0 << "0";
+    QTest::newRow("resettable starts from TMASK, left untyped")
+            << "lampStartCntResettable" << 16777214.0 << "LightStartResettableCnt" << tabOut
+            << 16777214.0 << "TMASK";
+    QTest::newRow("resettable on time from TMASK, reset to 0")
+            << "lampOnTimeResettable" << 4294967294.0 << "LightOntimeResettable" << typed({"0"})
+            << 0.0 << "0.0H";
+    QTest::newRow("resettable on time from TMASK, 2.5 then 0")
+            << "lampOnTimeResettable" << 4294967294.0 << "LightOntimeResettable"
+            << typed({"2.5", "0"}) << 0.0 << "0.0H";
+    QTest::newRow("resettable on time from TMASK, left untyped")
+            << "lampOnTimeResettable" << 4294967294.0 << "LightOntimeResettable" << tabOut
+            << 4294967294.0 << "TMASK";
+}
+
+void TestDiagnosticsMaintenance::editedBoxShowsWhatIsStored()
+{
+    QFETCH(QString, key);
+    QFETCH(double, before);
+    QFETCH(QString, box);
+    QFETCH(QTestEventList, keys);
+    QFETCH(double, stored);
+    QFETCH(QString, shown);
+
+    const auto data = unitWith({{key, qulonglong(before)}});
+    bindPage(m_page, data);
+    QVERIFY(m_page->updatePage());
+    m_page->show();
+    QApplication::setActiveWindow(m_page);
+    QVERIFY(QTest::qWaitForWindowActive(m_page));
+    auto spin = m_page->findChild<QAbstractSpinBox *>(box);
+    spin->setFocus(Qt::MouseFocusReason);
+    QVERIFY(spin->hasFocus());
+
+    keys.simulate(spin);
+    QCOMPARE(data->value(key).toDouble(), stored);
+    QCOMPARE(spin->text(), shown);
 }
 
 QTEST_MAIN(TestDiagnosticsMaintenance)

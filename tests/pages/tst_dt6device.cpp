@@ -28,6 +28,8 @@ private slots:
     void enablingFastFadeStartsAtMinimum();
     void releasedSliderStoresCode_data();
     void releasedSliderStoresCode();
+    void sliderMovedByKeyboardStoresCode_data();
+    void sliderMovedByKeyboardStoresCode();
     void disablingFastFadeStoresZero();
     void disabledSliderLeavesTimeBox();
     void curveButtonsStoreCurve();
@@ -177,6 +179,33 @@ void TestDT6Device::releasedSliderStoresCode()
     QCOMPARE(data->value("fastFadeTime").toInt(), 18);
 }
 
+void TestDT6Device::sliderMovedByKeyboardStoresCode_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("stored");
+
+    QTest::newRow("right arrow") << int(Qt::Key_Right) << "400ms" << 14;
+    QTest::newRow("left arrow") << int(Qt::Key_Left) << "200ms" << 6;
+    QTest::newRow("end") << int(Qt::Key_End) << "700ms" << 26;
+}
+
+void TestDT6Device::sliderMovedByKeyboardStoresCode()
+{
+    QFETCH(int, key);
+    QFETCH(QString, shown);
+    QFETCH(int, stored);
+
+    const auto data = unitWith({{"fastFadeTime", 13}});
+    bindPage(m_page, data);
+    QVERIFY(m_page->updatePage());
+    QCOMPARE(slider()->value(), 3);
+
+    QTest::keyClick(slider(), Qt::Key(key));
+    QCOMPARE(shownText(m_page, "FastFadeTimeText"), shown);
+    QCOMPARE(data->value("fastFadeTime").toInt(), stored);
+}
+
 void TestDT6Device::disablingFastFadeStoresZero()
 {
     const auto data = unitWith({{"fastFadeTime", 13}});
@@ -201,6 +230,7 @@ void TestDT6Device::disabledSliderLeavesTimeBox()
 
     slider()->setValue(6);
     QCOMPARE(shownText(m_page, "FastFadeTimeText"), QString("No Fade"));
+    QCOMPARE(second->value("fastFadeTime").toInt(), 0);
 }
 
 void TestDT6Device::curveButtonsStoreCurve()

@@ -64,6 +64,10 @@ void TestDT8Device::loadShowsStoredValues_data()
     QTest::newRow("physical warmest MASK")
             << QVariantHash {{"colourTcPHYWarmest", 65535}}
             << QVariantMap {{"TcPHYWarmestLimitValue", "1000K [65535]"}};
+    QTest::newRow("limits that failed to read")
+            << QVariantHash {{"colourTcPHYWarmest", 4294967295u}, {"colourTcCoolest", 4294967295u}}
+            << QVariantMap {{"TcPHYWarmestLimitValue", "1000K [65535]"},
+                            {"TcCoolestLimitValue", "1000K [65535]"}};
     QTest::newRow("status bytes") << QVariantHash {{"gearFeaturesStatus", 0x41},
                                                    {"colourStatus", 0x22},
                                                    {"colourTypeFeatures", 0x02}}

@@ -22,6 +22,8 @@ private slots:
     void loadShowsStoredValues();
     void editStoresFieldValue_data();
     void editStoresFieldValue();
+    void lightTypeFollowsKeys_data();
+    void lightTypeFollowsKeys();
     void textsAreStoredWhenEditingEnds();
     void identificationTakesSixtyCharacters();
 
@@ -173,6 +175,58 @@ void TestLampInfomation::editStoresFieldValue()
     m_page->findChild<QSpinBox *>(box)->setValue(value);
     QCOMPARE(data->value(key), stored);
     QCOMPARE(shownText(m_page, box), shown);
+}
+
+void TestLampInfomation::lightTypeFollowsKeys_data()
+{
+    QTest::addColumn<int>("loaded");
+    QTest::addColumn<QTestEventList>("keys");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<QString>("shown");
+
+    QTestEventList up;
+    up.addKeyClick(Qt::Key_Up);
+    QTestEventList upTwice = up;
+    upTwice.addKeyClick(Qt::Key_Up);
+    QTestEventList down;
+    down.addKeyClick(Qt::Key_Down);
+    auto typed = [](const char *text) {
+        QTestEventList keys;
+        keys.addKeyClick(Qt::Key_A, Qt::ControlModifier);
+        keys.addKeyClicks(QString::fromLatin1(text));
+        keys.addKeyClick(Qt::Key_Tab);
+        return keys;
+    };
+
+    QTest::newRow("not specified, up") << 0 << up << 1 << "Type 1";
+    QTest::newRow("not specified, up twice") << 0 << upTwice << 2 << "Type 2";
+    QTest::newRow("unknown, up") << 255 << up << 0 << "not specified";
+    QTest::newRow("unknown, up twice") << 255 << upTwice << 1 << "Type 1";
+    QTest::newRow("type 1, down") << 1 << down << 0 << "not specified";
+    QTest::newRow("not specified, 0 typed") << 0 << typed("0") << 0 << "not specified";
+    QTest::newRow("unknown, 0 typed") << 255 << typed("0") << 0 << "not specified";
+    QTest::newRow("not specified, 3 typed") << 0 << typed("3") << 3 << "Type 3";
+}
+
+void TestLampInfomation::lightTypeFollowsKeys()
+{
+    QFETCH(int, loaded);
+    QFETCH(QTestEventList, keys);
+    QFETCH(int, stored);
+    QFETCH(QString, shown);
+
+    const auto data = unitWith({{"LightDistributionType", loaded}});
+    bindPage(m_page, data);
+    QVERIFY(m_page->updatePage());
+    m_page->show();
+    QApplication::setActiveWindow(m_page);
+    QVERIFY(QTest::qWaitForWindowActive(m_page));
+    auto box = m_page->findChild<QSpinBox *>("LightType");
+    box->setFocus(Qt::MouseFocusReason);
+
+    keys.simulate(box);
+    QCOMPARE(data->value("LightDistributionType").toInt(), stored);
+    QCOMPARE(box->text(), shown);
 }
 
 void TestLampInfomation::textsAreStoredWhenEditingEnds()
