@@ -127,6 +127,9 @@ MainWindow::MainWindow(QWidget *parent)
     ui->DeviceTable->filterModel()->setFilterKeyColumn(ui->FilterItemSelect->currentIndex() + 1);
     connect(ui->DeviceTable, &TableView::currentIndexChanged, this,
             &MainWindow::tableViewIndexChanged);
+    // A blink that ends by itself ends as the user's stop does, leaving no widget disabled.
+    connect(ui->DeviceTable, &TableView::flickerStopped, this,
+            [this]() { ui->StartPosiniton_btn->setChecked(false); });
 
     ui->InstructionSplitter->setStretchFactor(0, SequenceTableStretch);
     ui->InstructionSplitter->setStretchFactor(1, ConsoleEditorStretch);

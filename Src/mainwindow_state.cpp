@@ -92,7 +92,8 @@ void MainWindow::deviceStateChange(Port::DevState state)
             ui->DeviceFirmwareVersion->setText(version.toString());
             if (busIndex.isValid())
                 model->setData(busIndex, nodeState | ConnectedStateBit, NodeStateRole);
-            ui->DeviceSearchGroupBox->setEnabled(true);
+            // A search would readdress the unit that blinks: it waits for the blink to end.
+            ui->DeviceSearchGroupBox->setEnabled(!ui->StartPosiniton_btn->isChecked());
             ui->treeView->expand(busIndex);
             break;
         }
@@ -218,6 +219,10 @@ void MainWindow::on_StartPosiniton_btn_toggled(bool checked)
           static_cast<QWidget *>(ui->ToolBar_debug), static_cast<QWidget *>(ui->ToolBar_device)}) {
         widget->setEnabled(!checked);
     }
+    // The search needs the interface as well: it follows the last link state reported.
+    if (!checked)
+        ui->DeviceSearchGroupBox->setEnabled(busNodeIndex().data(NodeStateRole).toInt()
+                                             & ConnectedStateBit);
     if (checked) {
         ui->DeviceTable->startFlicker(ui->IntervalTime->value() * MillisecondsPerSecond);
         ui->StartPosiniton_btn->setText(tr("停止"));

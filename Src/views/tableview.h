@@ -57,6 +57,8 @@ public:
 
 signals:
     void currentIndexChanged(const QModelIndex &index);
+    // The blink ended without stopFlicker(): its device or its bus master went away.
+    void flickerStopped();
 
 private slots:
     void m_updateTabel();
