@@ -83,6 +83,12 @@ MainWindow::MainWindow(QWidget *parent)
     ui->Splitter->setSizes({TreeStartWidth, PagesStartWidth});
 
     connect(ui->treeView, &TreeView::currentIndexChange, this, &MainWindow::nodeChange);
+    // Connected after the form's own slots of the tool buttons, which choose the work page:
+    // the page then shows the node selected, also one chosen while another page was shown.
+    for (QAbstractButton *tool : {static_cast<QAbstractButton *>(ui->ToolBar_device),
+                                  static_cast<QAbstractButton *>(ui->ToolBar_debug)}) {
+        connect(tool, &QAbstractButton::clicked, this, &MainWindow::redrawShownToolPage);
+    }
 
     master = QSharedPointer<Master>::create(PortRegistry::UsbPortType, nullptr);
     ui->treeView->setMaster(master);

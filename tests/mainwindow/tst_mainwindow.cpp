@@ -512,11 +512,22 @@ void tst_MainWindow::toolPagesSwitchTheWorkPages()
     QCOMPARE(pages->currentIndex(), 0); // the bus node is still selected
     QVERIFY(!treeFrame->isHidden());
 
-    tree()->setCurrentIndex(indexOf(model()->controlGearFolder()));
+    // The device tools show the node selected meanwhile on the bank editor, as a selection
+    // there would: the control-gear folder by its device list, without the bus's boxes.
     QTest::mouseClick(widget<QAbstractButton>("ToolBar_debug"), Qt::LeftButton);
+    tree()->setCurrentIndex(indexOf(model()->controlGearFolder()));
+    QCOMPARE(pages->currentIndex(), 3);
     QTest::mouseClick(widget<QAbstractButton>("ToolBar_device"), Qt::LeftButton);
-    QCOMPARE(pages->currentIndex(), 1);
-    QVERIFY(!widget<QWidget>("ParamUpdate")->isEnabled());
+    QCOMPARE(pages->currentIndex(), 0);
+    QVERIFY(widget<QWidget>("DeviceInfo")->isHidden());
+    QVERIFY(widget<QWidget>("DeviceSearchGroupBox")->isHidden());
+
+    QTest::mouseClick(widget<QAbstractButton>("ToolBar_debug"), Qt::LeftButton);
+    tree()->setCurrentIndex(indexOf(model()->busNode()));
+    QTest::mouseClick(widget<QAbstractButton>("ToolBar_device"), Qt::LeftButton);
+    QCOMPARE(pages->currentIndex(), 0);
+    QVERIFY(!widget<QWidget>("DeviceInfo")->isHidden());
+    QVERIFY(!widget<QWidget>("DeviceSearchGroupBox")->isHidden());
 }
 
 void tst_MainWindow::helpOpensOnlyAManualThatExists()
