@@ -136,6 +136,10 @@ MainWindow::MainWindow(QWidget *parent)
     // A blink that ends by itself ends as the user's stop does, leaving no widget disabled.
     connect(ui->DeviceTable, &TableView::flickerStopped, this,
             [this]() { ui->StartPosiniton_btn->setChecked(false); });
+    connect(ui->DeviceTable, &TableView::deviceReaddressed, this,
+            [this](const QSharedPointer<DeviceData> &device) {
+                ui->treeView->treeModel()->deviceChanged(device.data());
+            });
 
     ui->InstructionSplitter->setStretchFactor(0, SequenceTableStretch);
     ui->InstructionSplitter->setStretchFactor(1, ConsoleEditorStretch);
