@@ -206,6 +206,8 @@ MainWindow::~MainWindow()
     qDeleteAll(devicePages);
     devicePages.clear();
 
+    // Let go of the tree model before the form deletes it.
+    drawnNode = QPersistentModelIndex();
     delete ui;
     ui = nullptr;
 

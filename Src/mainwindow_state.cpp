@@ -160,8 +160,9 @@ void MainWindow::redrawShownToolPage()
     if (!node || ui->PageStacked->currentIndex() == ConsolePageIndex)
         return;
     try {
-        // Only a selection reads a unit from the bus: showing a page again does not.
-        showNodeOnPage(node, false);
+        // A unit chosen meanwhile is read as its selection would have read it; the unit the
+        // page was drawn for is not read again.
+        showNodeOnPage(node, ui->treeView->currentIndex() != drawnNode);
     } catch (const std::exception &e) {
         qWarning() << "Src\\mainwindow"
                    << ":" << __LINE__ << e.what();
@@ -183,6 +184,7 @@ void MainWindow::showNodeOnPage(NodeItem *node, bool allowLoading)
     if (type == NodeItem::BusNode || type == NodeItem::ControlGearFolder
         || type == NodeItem::ControlDeviceFolder) {
         ui->PageStacked->setCurrentIndex(DeviceListPageIndex);
+        drawnNode = ui->treeView->currentIndex();
         ui->DeviceTable->showNode(node);
         const bool bus = type == NodeItem::BusNode;
         ui->DeviceInfo->setVisible(bus);
@@ -205,6 +207,7 @@ void MainWindow::showNodeOnPage(NodeItem *node, bool allowLoading)
         ui->ParamUpdate->setEnabled(false);
         ui->SingleParamUpdate->setEnabled(false);
         ui->PageStacked->setCurrentIndex(DevicePageIndex);
+        drawnNode = ui->treeView->currentIndex();
         showGroupNode(node);
         if (type == NodeItem::GroupsFolder)
             ui->AddressingMethodSelect->setCurrentIndex(GroupAddressingEntry);
@@ -220,6 +223,7 @@ void MainWindow::showNodeOnPage(NodeItem *node, bool allowLoading)
                 basic->setAddressing(DALI_Instruction::ShortAddress, data->address());
         }
         const QPersistentModelIndex selected = ui->treeView->currentIndex();
+        drawnNode = selected;
         showDeviceNode(node, allowLoading);
         // Drawing the unit can move the selection (a load that takes it out of the group it
         // was chosen under): the page has been drawn for the new node meanwhile.

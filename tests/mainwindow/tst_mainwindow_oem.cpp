@@ -277,14 +277,22 @@ void tst_MainWindowOem::deviceToolsShowTheUnitChosenOnTheBankEditor()
     click("ToolBar_debug");
     m_bus->widget<QAbstractButton>("BankToolButton")->setChecked(true);
     m_bus->select(m_bus->deviceNode(1));
+    m_bus->widget<QCheckBox>("AutoLoading")->setChecked(true);
+    m_bus->dialogs.syncRuns.clear();
     click("ToolBar_device");
 
-    // The page is unit 1's, and its commands go to unit 1.
+    // The page is unit 1's, read as its selection would have read it, and its commands go
+    // to unit 1.
     QCOMPARE(m_bus->widget<QStackedWidget>("PageStacked")->currentIndex(), 1);
     QCOMPARE(m_bus->widget<QComboBox>("DeviceShortAddressSelect")->currentText(),
              QStringLiteral("A1-当前"));
     QCOMPARE(gtin->text(), second->value(QLatin1String(ParamKey::OemGtin)).toString());
     QVERIFY(m_bus->widget<QWidget>("OEMGTIN_Read")->isEnabled());
+    QCOMPARE(m_bus->dialogs.syncRuns.size(), 1);
+    // Shown again without another choice, the unit is not read again.
+    click("ToolBar_debug");
+    click("ToolBar_device");
+    QCOMPARE(m_bus->dialogs.syncRuns.size(), 1);
 
     m_bus->dialogs.syncRuns.clear();
     click("ParamWrite");
