@@ -83,6 +83,12 @@ MainWindow::MainWindow(QWidget *parent)
     ui->Splitter->setSizes({TreeStartWidth, PagesStartWidth});
 
     connect(ui->treeView, &TreeView::currentIndexChange, this, &MainWindow::nodeChange);
+    // Connected after the form's own slots of the tool buttons, which choose the work page:
+    // the page then shows the node selected, also one chosen while another page was shown.
+    for (QAbstractButton *tool : {static_cast<QAbstractButton *>(ui->ToolBar_device),
+                                  static_cast<QAbstractButton *>(ui->ToolBar_debug)}) {
+        connect(tool, &QAbstractButton::clicked, this, &MainWindow::redrawShownToolPage);
+    }
 
     master = QSharedPointer<Master>::create(PortRegistry::UsbPortType, nullptr);
     ui->treeView->setMaster(master);
@@ -127,6 +133,13 @@ MainWindow::MainWindow(QWidget *parent)
     ui->DeviceTable->filterModel()->setFilterKeyColumn(ui->FilterItemSelect->currentIndex() + 1);
     connect(ui->DeviceTable, &TableView::currentIndexChanged, this,
             &MainWindow::tableViewIndexChanged);
+    // A blink that ends by itself ends as the user's stop does, leaving no widget disabled.
+    connect(ui->DeviceTable, &TableView::flickerStopped, this,
+            [this]() { ui->StartPosiniton_btn->setChecked(false); });
+    connect(ui->DeviceTable, &TableView::deviceReaddressed, this,
+            [this](const QSharedPointer<DeviceData> &device) {
+                ui->treeView->treeModel()->deviceChanged(device.data());
+            });
 
     ui->InstructionSplitter->setStretchFactor(0, SequenceTableStretch);
     ui->InstructionSplitter->setStretchFactor(1, ConsoleEditorStretch);
@@ -193,6 +206,8 @@ MainWindow::~MainWindow()
     qDeleteAll(devicePages);
     devicePages.clear();
 
+    // Let go of the tree model before the form deletes it.
+    drawnNode = QPersistentModelIndex();
     delete ui;
     ui = nullptr;
 

@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QMainWindow>
 #include <QModelIndex>
+#include <QPersistentModelIndex>
 #include <QSharedPointer>
 #include <QTimer>
 #include <QVariant>
@@ -160,6 +161,12 @@ private:
 
     // Listens to `port`'s state reports from now on, and to no other port's.
     void bindPort(const QSharedPointer<Port> &port);
+    // Draws the selected node on the work page shown: the memory-bank editor's target
+    // inputs, the device list or the device page (reading the unit when allowed and
+    // "AutoLoading" is checked).
+    void showNodeOnPage(NodeItem *node, bool allowLoading);
+    // Run after a tool button has chosen the work page.
+    void redrawShownToolPage();
     NodeItem *currentNode() const;
     QModelIndex busNodeIndex() const;
     // The port of the bus the selected tree node belongs to, its master held in busMaster.
@@ -193,6 +200,8 @@ private:
 
     Ui::MainWindow *ui;
     QSharedPointer<Port> boundPort;
+    // The node the device list or the device page was last drawn for.
+    QPersistentModelIndex drawnNode;
     QHash<int, DevicePage *> devicePages;
     SearchDialog *searchDialog = nullptr;
     DeviceSyncDialog *syncDialog = nullptr;

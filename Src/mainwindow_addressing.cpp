@@ -98,8 +98,11 @@ void MainWindow::on_Save_ShortAddress_clicked()
             : ui->DeviceShortAddressSelect->itemData(index, ShortAddressRole).toInt(&ok);
     if (!device || !busMaster || !ok || address < 0 || address > LastShortAddress)
         return;
-    if (busMaster->setShortAddress(device, address))
-        fillShortAddressList(address);
+    if (!busMaster->setShortAddress(device, address))
+        return;
+    fillShortAddressList(address);
+    // The unit's rows in the tree show its address.
+    ui->treeView->treeModel()->deviceChanged(device.data());
 }
 
 void MainWindow::on_AddressingMethodSelect_currentIndexChanged(int index)

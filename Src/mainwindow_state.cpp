@@ -15,6 +15,7 @@
 #include "views/treeview.h"
 
 #include <QDebug>
+#include <QPersistentModelIndex>
 #include <QRegExp>
 
 #include <exception>
@@ -24,6 +25,7 @@ namespace {
 // Pages of the work-page stack.
 const int DeviceListPageIndex = 0;
 const int DevicePageIndex = 1;
+const int ConsolePageIndex = 2;
 const int BankEditPageIndex = 3;
 
 // Status strip colours.
@@ -92,7 +94,8 @@ void MainWindow::deviceStateChange(Port::DevState state)
             ui->DeviceFirmwareVersion->setText(version.toString());
             if (busIndex.isValid())
                 model->setData(busIndex, nodeState | ConnectedStateBit, NodeStateRole);
-            ui->DeviceSearchGroupBox->setEnabled(true);
+            // A search would readdress the unit that blinks: it waits for the blink to end.
+            ui->DeviceSearchGroupBox->setEnabled(!ui->StartPosiniton_btn->isChecked());
             ui->treeView->expand(busIndex);
             break;
         }
@@ -126,7 +129,6 @@ void MainWindow::nodeChange(const QModelIndex &current, const QModelIndex &previ
         return;
     try {
         ui->StartPosiniton_btn->setChecked(false);
-        ui->LightDimmingSettingFrame->hide();
 
         NodeItem *node = TreeModel::nodeOf(current);
         if (!node)
@@ -143,62 +145,95 @@ void MainWindow::nodeChange(const QModelIndex &current, const QModelIndex &previ
         if (port && port != boundPort)
             bindPort(port);
 
-        const int type = node->type();
-        if (ui->PageStacked->currentIndex() == BankEditPageIndex) {
-            const bool otherThanDevice = type != NodeItem::DeviceNode;
-            ui->BankDeviceSelect->setEnabled(otherThanDevice);
-            ui->BankDeviceAddress->setEnabled(otherThanDevice);
-            return;
-        }
-
-        if (type == NodeItem::BusNode || type == NodeItem::ControlGearFolder
-            || type == NodeItem::ControlDeviceFolder) {
-            ui->PageStacked->setCurrentIndex(DeviceListPageIndex);
-            ui->DeviceTable->showNode(node);
-            const bool bus = type == NodeItem::BusNode;
-            ui->DeviceInfo->setVisible(bus);
-            ui->DeviceSearchGroupBox->setVisible(bus);
-            return;
-        }
-
-        if (!node->ancestorOfType(NodeItem::ControlGearFolder))
-            return;
-
-        const QSharedPointer<DeviceData> data = node->objectAs<DeviceData>().toStrongRef();
-        updateAddressingFrame(node);
-        qDebug() << "Src\\mainwindow"
-                 << ":" << __LINE__ << "node switch to " << type;
-
-        switch (type) {
-        case NodeItem::GroupNode:
-        case NodeItem::DevicesFolder:
-        case NodeItem::GroupsFolder:
-            ui->ParamUpdate->setEnabled(false);
-            ui->SingleParamUpdate->setEnabled(false);
-            ui->PageStacked->setCurrentIndex(DevicePageIndex);
-            showGroupNode(node);
-            if (type == NodeItem::GroupsFolder)
-                ui->AddressingMethodSelect->setCurrentIndex(GroupAddressingEntry);
-            setDeviceInfoEnabled(false);
-            break;
-        case NodeItem::DeviceNode:
-            ui->SingleParamUpdate->setEnabled(true);
-            ui->ParamUpdate->setEnabled(true);
-            ui->LightDimmingSettingFrame->show();
-            ui->PageStacked->setCurrentIndex(DevicePageIndex);
-            if (data) {
-                if (auto *basic = qobject_cast<BasicDevicePage *>(devicePages.value(BasicPageKey)))
-                    basic->setAddressing(DALI_Instruction::ShortAddress, data->address());
-            }
-            showDeviceNode(node);
-            setDeviceInfoEnabled(true);
-            break;
-        default:
-            break;
-        }
+        showNodeOnPage(node, true);
     } catch (const std::exception &e) {
         qWarning() << "Src\\mainwindow"
                    << ":" << __LINE__ << e.what();
+    }
+}
+
+void MainWindow::redrawShownToolPage()
+{
+    // The console shows no node; every other work page shows the one selected now, which
+    // may have been chosen while another page was shown.
+    NodeItem *node = currentNode();
+    if (!node || ui->PageStacked->currentIndex() == ConsolePageIndex)
+        return;
+    try {
+        // A unit chosen meanwhile is read as its selection would have read it; the unit the
+        // page was drawn for is not read again.
+        showNodeOnPage(node, ui->treeView->currentIndex() != drawnNode);
+    } catch (const std::exception &e) {
+        qWarning() << "Src\\mainwindow"
+                   << ":" << __LINE__ << e.what();
+    }
+}
+
+void MainWindow::showNodeOnPage(NodeItem *node, bool allowLoading)
+{
+    ui->LightDimmingSettingFrame->hide();
+
+    const int type = node->type();
+    if (ui->PageStacked->currentIndex() == BankEditPageIndex) {
+        const bool otherThanDevice = type != NodeItem::DeviceNode;
+        ui->BankDeviceSelect->setEnabled(otherThanDevice);
+        ui->BankDeviceAddress->setEnabled(otherThanDevice);
+        return;
+    }
+
+    if (type == NodeItem::BusNode || type == NodeItem::ControlGearFolder
+        || type == NodeItem::ControlDeviceFolder) {
+        ui->PageStacked->setCurrentIndex(DeviceListPageIndex);
+        drawnNode = ui->treeView->currentIndex();
+        ui->DeviceTable->showNode(node);
+        const bool bus = type == NodeItem::BusNode;
+        ui->DeviceInfo->setVisible(bus);
+        ui->DeviceSearchGroupBox->setVisible(bus);
+        return;
+    }
+
+    if (!node->ancestorOfType(NodeItem::ControlGearFolder))
+        return;
+
+    const QSharedPointer<DeviceData> data = node->objectAs<DeviceData>().toStrongRef();
+    updateAddressingFrame(node);
+    qDebug() << "Src\\mainwindow"
+             << ":" << __LINE__ << "node switch to " << type;
+
+    switch (type) {
+    case NodeItem::GroupNode:
+    case NodeItem::DevicesFolder:
+    case NodeItem::GroupsFolder:
+        ui->ParamUpdate->setEnabled(false);
+        ui->SingleParamUpdate->setEnabled(false);
+        ui->PageStacked->setCurrentIndex(DevicePageIndex);
+        drawnNode = ui->treeView->currentIndex();
+        showGroupNode(node);
+        if (type == NodeItem::GroupsFolder)
+            ui->AddressingMethodSelect->setCurrentIndex(GroupAddressingEntry);
+        setDeviceInfoEnabled(false);
+        break;
+    case NodeItem::DeviceNode: {
+        ui->SingleParamUpdate->setEnabled(true);
+        ui->ParamUpdate->setEnabled(true);
+        ui->LightDimmingSettingFrame->show();
+        ui->PageStacked->setCurrentIndex(DevicePageIndex);
+        if (data) {
+            if (auto *basic = qobject_cast<BasicDevicePage *>(devicePages.value(BasicPageKey)))
+                basic->setAddressing(DALI_Instruction::ShortAddress, data->address());
+        }
+        const QPersistentModelIndex selected = ui->treeView->currentIndex();
+        drawnNode = selected;
+        showDeviceNode(node, allowLoading);
+        // Drawing the unit can move the selection (a load that takes it out of the group it
+        // was chosen under): the page has been drawn for the new node meanwhile.
+        if (ui->treeView->currentIndex() != selected)
+            return;
+        setDeviceInfoEnabled(true);
+        break;
+    }
+    default:
+        break;
     }
 }
 
@@ -218,6 +253,10 @@ void MainWindow::on_StartPosiniton_btn_toggled(bool checked)
           static_cast<QWidget *>(ui->ToolBar_debug), static_cast<QWidget *>(ui->ToolBar_device)}) {
         widget->setEnabled(!checked);
     }
+    // The search needs the interface as well: it follows the last link state reported.
+    if (!checked)
+        ui->DeviceSearchGroupBox->setEnabled(busNodeIndex().data(NodeStateRole).toInt()
+                                             & ConnectedStateBit);
     if (checked) {
         ui->DeviceTable->startFlicker(ui->IntervalTime->value() * MillisecondsPerSecond);
         ui->StartPosiniton_btn->setText(tr("停止"));

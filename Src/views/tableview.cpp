@@ -226,6 +226,7 @@ void TableView::readdress(Master &master, const QSharedPointer<DeviceData> &devi
         return;
     }
     m_currentAddress = address;
+    emit deviceReaddressed(device);
 }
 
 void TableView::restoreAddressCell(const QModelIndex &cell)

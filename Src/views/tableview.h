@@ -57,6 +57,10 @@ public:
 
 signals:
     void currentIndexChanged(const QModelIndex &index);
+    // The blink ended without stopFlicker(): its device or its bus master went away.
+    void flickerStopped();
+    // An address cell's edit gave the device another short address, or deleted it.
+    void deviceReaddressed(const QSharedPointer<DeviceData> &device);
 
 private slots:
     void m_updateTabel();

@@ -57,6 +57,7 @@ void TableView::m_Flicker()
     if (!master) {
         // Nothing is left to blink on.
         m_flickerTimer.stop();
+        emit flickerStopped();
         return;
     }
     // A bus job holds the port for whole bank reads at a time; a tick sent now would freeze the
@@ -75,6 +76,7 @@ void TableView::m_Flicker()
         // The device went away (a new search, a new address): stop rather than blink on
         // whatever unit answers there now.
         m_flickerTimer.stop();
+        emit flickerStopped();
         return;
     }
     if (device->deviceClass() != DeviceData::Class102)

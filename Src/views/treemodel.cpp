@@ -321,3 +321,19 @@ void TreeModel::setDevices(QList<QSharedPointer<DeviceData>> devices)
     }
     endResetModel();
 }
+
+void TreeModel::deviceChanged(const DeviceData *device)
+{
+    if (!device)
+        return;
+    QList<NodeItem *> parents {m_devicesFolder};
+    parents.append(m_groupsFolder->children());
+    for (NodeItem *parentNode : qAsConst(parents)) {
+        for (NodeItem *node : parentNode->children()) {
+            if (node->object().data() != device)
+                continue;
+            const QModelIndex changed = createIndex(node->row(), 0, node);
+            emit dataChanged(changed, changed, {Qt::DisplayRole, Qt::EditRole});
+        }
+    }
+}

@@ -64,6 +64,9 @@ public:
     // Rebuilds every device node, under the devices folder and under the groups of each
     // device's stored group masks.
     void setDevices(QList<QSharedPointer<DeviceData>> devices);
+    // Tells the views that every row of the device shows it anew (its name or address has
+    // changed).
+    void deviceChanged(const DeviceData *device);
 
     NodeItem *busNode() const { return m_busNode; }
     NodeItem *controlGearFolder() const { return m_controlGearFolder; }

@@ -13,6 +13,7 @@
 #include "simbusfixture.h"
 #include "softwaresettings.h"
 #include "views/nodeitem.h"
+#include "views/tableview.h"
 #include "views/treemodel.h"
 #include "views/treeview.h"
 
@@ -77,6 +78,8 @@ private slots:
     void startsOnTheBusWithTheFormsInitialState();
     void linkStateFollowsTheInterface();
     void busShortChangesOnlyTextAndColour();
+    void searchFollowsTheLinkOnceBlinkingEnds();
+    void blinkEndedByItsDeviceGoingLeavesTheBlinkingState();
     void treeNavigationSwitchesPages();
     void toolPagesSwitchTheWorkPages();
     void helpOpensOnlyAManualThatExists();
@@ -100,6 +103,8 @@ private:
     QString statusText() const { return widget<QLabel>("StatusText")->text(); }
     bool waitForStatus(const QString &text) const;
     bool waitForLink() const;
+    // Lists the bus's unit at the address on the device list and makes its row current.
+    void chooseDeviceRow(int address);
 
     std::unique_ptr<SimBusFixture> m_bus;
     std::unique_ptr<MainWindow> m_window;
@@ -370,6 +375,70 @@ void tst_MainWindow::busShortChangesOnlyTextAndColour()
     QCOMPARE(bar->palette().color(QPalette::Window), connectedColour);
 }
 
+void tst_MainWindow::chooseDeviceRow(int address)
+{
+    QVERIFY(master()->createDevice(DeviceData::Class102, address));
+    tree()->updateDevices();
+    tree()->setCurrentIndex(indexOf(model()->busNode()));
+    auto *table = widget<TableView>("DeviceTable");
+    QCOMPARE(table->model()->rowCount(), 1);
+    table->setCurrentIndex(table->model()->index(0, TableView::NameColumn));
+    QVERIFY(widget<QWidget>("StartPosiniton_btn")->isEnabled());
+}
+
+void tst_MainWindow::searchFollowsTheLinkOnceBlinkingEnds()
+{
+    auto *blink = widget<QAbstractButton>("StartPosiniton_btn");
+    auto *search = widget<QWidget>("DeviceSearchGroupBox");
+    QVERIFY(waitForLink());
+    chooseDeviceRow(3);
+
+    // Unplugged while blinking: ending the blink keeps the search off.
+    QTest::mouseClick(blink, Qt::LeftButton);
+    QVERIFY(blink->isChecked());
+    QVERIFY(!search->isEnabled());
+    m_bus->installation.interface().unplug();
+    QVERIFY(waitForStatus(QStringLiteral("设备已断开")));
+    QTest::mouseClick(blink, Qt::LeftButton);
+    QVERIFY(!blink->isChecked());
+    QVERIFY(!search->isEnabled());
+    QVERIFY(widget<QWidget>("treeView")->isEnabled());
+
+    // Plugged in again while blinking: the search waits for the blink to end.
+    QTest::mouseClick(blink, Qt::LeftButton);
+    m_bus->installation.interface().plug();
+    QVERIFY(waitForLink());
+    QVERIFY(!search->isEnabled());
+    QTest::mouseClick(blink, Qt::LeftButton);
+    QVERIFY(search->isEnabled());
+}
+
+void tst_MainWindow::blinkEndedByItsDeviceGoingLeavesTheBlinkingState()
+{
+    auto *blink = widget<QAbstractButton>("StartPosiniton_btn");
+    auto *table = widget<TableView>("DeviceTable");
+    QVERIFY(waitForLink());
+    chooseDeviceRow(3);
+    QTest::mouseClick(blink, Qt::LeftButton);
+    QVERIFY(table->isFlickering());
+    QVERIFY(!widget<QWidget>("treeView")->isEnabled());
+
+    // The unit leaves the bus master's table: the next tick ends the blink.
+    master()->removeDevice(master()->device(3));
+    m_bus->bus().clearLog();
+    QVERIFY(QMetaObject::invokeMethod(table, "m_Flicker"));
+
+    QVERIFY(!table->isFlickering());
+    QVERIFY(!blink->isChecked());
+    QCOMPARE(blink->text(), QStringLiteral("开始"));
+    for (const char *name : {"treeView", "ToolBar_device", "ToolBar_debug", "ProjectImportButton",
+                             "ProjectSaveButton", "IntervalTime", "FilterKey",
+                             "DeviceSearchGroupBox"}) {
+        QVERIFY2(widget<QWidget>(name)->isEnabled(), name);
+    }
+    QVERIFY(m_bus->bus().log().isEmpty());
+}
+
 void tst_MainWindow::treeNavigationSwitchesPages()
 {
     // An LED unit: the tree offers only the units it can group.
@@ -443,11 +512,22 @@ void tst_MainWindow::toolPagesSwitchTheWorkPages()
     QCOMPARE(pages->currentIndex(), 0); // the bus node is still selected
     QVERIFY(!treeFrame->isHidden());
 
-    tree()->setCurrentIndex(indexOf(model()->controlGearFolder()));
+    // The device tools show the node selected meanwhile on the bank editor, as a selection
+    // there would: the control-gear folder by its device list, without the bus's boxes.
     QTest::mouseClick(widget<QAbstractButton>("ToolBar_debug"), Qt::LeftButton);
+    tree()->setCurrentIndex(indexOf(model()->controlGearFolder()));
+    QCOMPARE(pages->currentIndex(), 3);
     QTest::mouseClick(widget<QAbstractButton>("ToolBar_device"), Qt::LeftButton);
-    QCOMPARE(pages->currentIndex(), 1);
-    QVERIFY(!widget<QWidget>("ParamUpdate")->isEnabled());
+    QCOMPARE(pages->currentIndex(), 0);
+    QVERIFY(widget<QWidget>("DeviceInfo")->isHidden());
+    QVERIFY(widget<QWidget>("DeviceSearchGroupBox")->isHidden());
+
+    QTest::mouseClick(widget<QAbstractButton>("ToolBar_debug"), Qt::LeftButton);
+    tree()->setCurrentIndex(indexOf(model()->busNode()));
+    QTest::mouseClick(widget<QAbstractButton>("ToolBar_device"), Qt::LeftButton);
+    QCOMPARE(pages->currentIndex(), 0);
+    QVERIFY(!widget<QWidget>("DeviceInfo")->isHidden());
+    QVERIFY(!widget<QWidget>("DeviceSearchGroupBox")->isHidden());
 }
 
 void tst_MainWindow::helpOpensOnlyAManualThatExists()

@@ -4,10 +4,12 @@
 #include "helper_windowbus.h"
 
 #include "data/devicedata.h"
+#include "data/paramkeys.h"
 #include "master/master.h"
 #include "pages/basicdevicepage.h"
 #include "sim/controlgearcodes.h"
 #include "views/nodeitem.h"
+#include "views/tableview.h"
 #include "views/treemodel.h"
 #include "views/treeview.h"
 
@@ -87,6 +89,8 @@ private slots:
     void factoryResetGoesToTheTargetWithItsOptions();
     void cancelledFactoryResetSendsNothing();
     void shortAddressChangeMovesTheUnit();
+    void shortAddressChangeRedrawsTheUnitsTreeRows_data();
+    void shortAddressChangeRedrawsTheUnitsTreeRows();
     void searchStartPassesTheChosenOptions_data();
     void searchStartPassesTheChosenOptions();
     void searchClosedWithoutConfirmingKeepsTheTree();
@@ -255,6 +259,51 @@ void tst_MainWindowAddressing::shortAddressChangeMovesTheUnit()
     QCOMPARE(list->itemText(12), QStringLiteral("A12-当前"));
     QCOMPARE(list->itemText(1), QStringLiteral("A1-未使用"));
     QVERIFY(!set->isEnabled());
+}
+
+void tst_MainWindowAddressing::shortAddressChangeRedrawsTheUnitsTreeRows_data()
+{
+    QTest::addColumn<bool>("fromTable"); // the device table's address cell, else the page
+
+    QTest::newRow("device page") << false;
+    QTest::newRow("device table") << true;
+}
+
+void tst_MainWindowAddressing::shortAddressChangeRedrawsTheUnitsTreeRows()
+{
+    QFETCH(bool, fromTable);
+
+    const QSharedPointer<DeviceData> device = m_bus->addDevice(0);
+    QVERIFY(device);
+    device->setValue(QLatin1String(ParamKey::Group0To7), 0x04);
+    QVERIFY(m_bus->tree()->addToGroup(m_bus->indexOf(m_bus->model()->groupsFolder()), 2, device));
+    const QPersistentModelIndex listed = m_bus->indexOf(m_bus->deviceNode(0));
+    const QPersistentModelIndex grouped = m_bus->indexOf(m_bus->deviceNodeInGroup(2, 0));
+    QCOMPARE(listed.data().toString(), QStringLiteral("A0(A0)"));
+
+    // The view redraws the rows the model names as changed.
+    QList<QModelIndex> changed;
+    QObject::connect(m_bus->model(), &QAbstractItemModel::dataChanged,
+                     [&changed](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                         for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
+                             changed.append(topLeft.sibling(row, 0));
+                     });
+    if (fromTable) {
+        m_bus->select(m_bus->model()->busNode());
+        auto *table = m_bus->widget<TableView>("DeviceTable");
+        const QModelIndex cell = table->model()->index(0, TableView::AddressColumn);
+        table->setCurrentIndex(cell);
+        QVERIFY(table->model()->setData(cell, QStringLiteral("10"), Qt::EditRole));
+    } else {
+        m_bus->select(m_bus->deviceNode(0));
+        m_bus->widget<QComboBox>("DeviceShortAddressSelect")->setCurrentIndex(10);
+        click("Save_ShortAddress");
+    }
+
+    QCOMPARE(device->address(), 10);
+    QCOMPARE(listed.data().toString(), QStringLiteral("A10(A10)"));
+    QVERIFY(changed.contains(listed));
+    QVERIFY(changed.contains(grouped));
 }
 
 void tst_MainWindowAddressing::searchStartPassesTheChosenOptions_data()

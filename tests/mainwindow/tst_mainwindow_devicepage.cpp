@@ -69,6 +69,7 @@ private slots:
     void tabSwitchRemembersTheTabWithoutBusTraffic();
     void nodeWithoutTargetLeavesThePageCommandsIdle();
     void redrawThatTakesTheShownNodeOutOfItsGroupStops();
+    void selectionMovedToTheGroupByItsLoadShowsTheGroup();
 
 private:
     QTabWidget *tabs() const { return m_bus->widget<QTabWidget>("DevicePages"); }
@@ -377,11 +378,10 @@ void tst_MainWindowDevicePage::nodeWithoutTargetLeavesThePageCommandsIdle()
     });
     m_bus->widget<QCheckBox>("OEM_IdentifyNumber_inc")->setChecked(true);
     m_bus->select(m_bus->deviceNode(0));
-    // The device page comes back by the tool pages while the control-gear folder is chosen.
+    // The control-gear folder addresses no unit: the device page's commands, forced within
+    // reach, do nothing for it.
     m_bus->select(m_bus->model()->controlGearFolder());
-    QTest::mouseClick(m_bus->widget<QAbstractButton>("ToolBar_debug"), Qt::LeftButton);
-    QTest::mouseClick(m_bus->widget<QAbstractButton>("ToolBar_device"), Qt::LeftButton);
-    QCOMPARE(m_bus->widget<QStackedWidget>("PageStacked")->currentIndex(), 1);
+    m_bus->widget<QStackedWidget>("PageStacked")->setCurrentIndex(1);
     m_bus->widget<QLineEdit>("OEM_IdentifyNumber")->setText(QStringLiteral("77"));
     m_bus->bus().clearLog();
 
@@ -423,6 +423,38 @@ void tst_MainWindowDevicePage::redrawThatTakesTheShownNodeOutOfItsGroupStops()
     QVERIFY(buttonChecked(0));
     QVERIFY(!buttonChecked(1));
     QCOMPARE(m_bus->widget<QComboBox>("DeviceShortAddressSelect")->currentIndex(), 1);
+}
+
+void tst_MainWindowDevicePage::selectionMovedToTheGroupByItsLoadShowsTheGroup()
+{
+    // The tree still has unit 0 in group 0, alone; on the bus it is in no group.
+    const QSharedPointer<DeviceData> device = m_bus->master()->device(0);
+    device->setValue(QLatin1String(ParamKey::Group0To7), 0x01);
+    QVERIFY(m_bus->tree()->addToGroup(m_bus->indexOf(m_bus->model()->groupsFolder()), 0,
+                                      device));
+    m_bus->widget<QCheckBox>("AutoLoading")->setChecked(true);
+
+    m_bus->select(m_bus->deviceNodeInGroup(0, 0));
+
+    // Loading the unit took it out of the group and the selection moved to the group.
+    QCOMPARE(m_bus->dialogs.syncRuns.size(), 1);
+    QVERIFY(!m_bus->deviceNodeInGroup(0, 0));
+    QCOMPARE(TreeModel::nodeOf(m_bus->tree()->currentIndex()), m_bus->groupNode(0));
+    // The page is the group's, whole.
+    QCOMPARE(m_bus->widget<QStackedWidget>("PageStacked")->currentIndex(), 1);
+    QVERIFY(m_bus->widget<QWidget>("DeviceShortAddressSelect")->isHidden());
+    QVERIFY(m_bus->widget<QWidget>("GTIN")->isHidden());
+    QVERIFY(!m_bus->widget<QWidget>("OEMGTIN_Read")->isEnabled());
+    QVERIFY(!m_bus->widget<QWidget>("OENSN_Read")->isEnabled());
+    QVERIFY(m_bus->widget<QWidget>("OEM_IdentifyNumber_inc")->isEnabled());
+    QVERIFY(m_bus->widget<QWidget>("DeviceGroupButtons")->isHidden());
+    QVERIFY(!m_bus->widget<QWidget>("AddressingFrame")->isHidden());
+    QVERIFY(m_bus->widget<QWidget>("LightDimmingSettingFrame")->isHidden());
+    QVERIFY(!m_bus->widget<QWidget>("ParamUpdate")->isEnabled());
+    auto *basic = qobject_cast<BasicDevicePage *>(tabs()->widget(0));
+    QVERIFY(basic);
+    QCOMPARE(basic->addressingWay(), 1);
+    QCOMPARE(basic->address(), 0);
 }
 
 QTEST_MAIN(tst_MainWindowDevicePage)

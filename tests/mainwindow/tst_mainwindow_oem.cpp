@@ -64,6 +64,8 @@ private slots:
     void leavingAnEditStoresItWithoutBusTraffic();
     void bankEditorReadsIntoTheTable_data();
     void bankEditorReadsIntoTheTable();
+    void deviceToolsShowTheUnitChosenOnTheBankEditor();
+    void bankEditorTargetsTheUnitChosenOnTheDeviceTools();
 
 private:
     void click(const char *name)
@@ -258,6 +260,82 @@ void tst_MainWindowOem::bankEditorReadsIntoTheTable()
     m_bus->widget<QAbstractButton>("BankToolButton")->setChecked(false);
     QCOMPARE(m_bus->widget<QStackedWidget>("PageStacked")->currentIndex(), 2);
     QVERIFY(m_bus->widget<QWidget>("InstructionSEQ_Save")->isEnabled());
+}
+
+void tst_MainWindowOem::deviceToolsShowTheUnitChosenOnTheBankEditor()
+{
+    auto *gtin = m_bus->widget<QLineEdit>("OEM_GTIN");
+    const QSharedPointer<DeviceData> first = m_bus->master()->device(0);
+    const QSharedPointer<DeviceData> second = m_bus->master()->device(1);
+    const quint64 secondGtin = bankNumber(m_bus->gear(1), OemGtinLocation, OemGtinLength);
+    const quint64 firstGtin = bankNumber(m_bus->gear(0), OemGtinLocation, OemGtinLength);
+
+    m_bus->select(m_bus->deviceNode(0));
+    gtin->selectAll();
+    QTest::keyClicks(gtin, QStringLiteral("111"));
+    QTest::keyClick(gtin, Qt::Key_Return);
+    click("ToolBar_debug");
+    m_bus->widget<QAbstractButton>("BankToolButton")->setChecked(true);
+    m_bus->select(m_bus->deviceNode(1));
+    m_bus->widget<QCheckBox>("AutoLoading")->setChecked(true);
+    m_bus->dialogs.syncRuns.clear();
+    click("ToolBar_device");
+
+    // The page is unit 1's, read as its selection would have read it, and its commands go
+    // to unit 1.
+    QCOMPARE(m_bus->widget<QStackedWidget>("PageStacked")->currentIndex(), 1);
+    QCOMPARE(m_bus->widget<QComboBox>("DeviceShortAddressSelect")->currentText(),
+             QStringLiteral("A1-当前"));
+    QCOMPARE(gtin->text(), second->value(QLatin1String(ParamKey::OemGtin)).toString());
+    QVERIFY(m_bus->widget<QWidget>("OEMGTIN_Read")->isEnabled());
+    QCOMPARE(m_bus->dialogs.syncRuns.size(), 1);
+    // Shown again without another choice, the unit is not read again.
+    click("ToolBar_debug");
+    click("ToolBar_device");
+    QCOMPARE(m_bus->dialogs.syncRuns.size(), 1);
+
+    m_bus->dialogs.syncRuns.clear();
+    click("ParamWrite");
+    QCOMPARE(m_bus->dialogs.syncRuns.size(), 1);
+    QCOMPARE(bankNumber(m_bus->gear(1), OemGtinLocation, OemGtinLength), secondGtin);
+    QCOMPARE(bankNumber(m_bus->gear(0), OemGtinLocation, OemGtinLength), firstGtin);
+    // What was typed for unit 0 stays with unit 0.
+    QCOMPARE(first->value(QLatin1String(ParamKey::OemGtin)).toString(), QStringLiteral("111"));
+}
+
+void tst_MainWindowOem::bankEditorTargetsTheUnitChosenOnTheDeviceTools()
+{
+    putBankBytes(m_bus->gear(0), OemGtinLocation, {0x12});
+    putBankBytes(m_bus->gear(1), OemGtinLocation, {0x34});
+    auto *deviceClass = m_bus->widget<QWidget>("BankDeviceSelect");
+    auto *address = m_bus->widget<QSpinBox>("BankDeviceAddress");
+
+    m_bus->select(m_bus->model()->devicesFolder());
+    click("ToolBar_debug");
+    m_bus->widget<QAbstractButton>("BankToolButton")->setChecked(true);
+    QVERIFY(address->isEnabled());
+    QCOMPARE(address->value(), 0);
+    click("ToolBar_device");
+    m_bus->select(m_bus->deviceNode(1));
+    click("ToolBar_debug");
+
+    QCOMPARE(m_bus->widget<QStackedWidget>("PageStacked")->currentIndex(), 3);
+    QVERIFY(!deviceClass->isEnabled());
+    QVERIFY(!address->isEnabled());
+    m_bus->widget<QSpinBox>("BankNumberSelect")->setValue(OemBank);
+    m_bus->widget<QSpinBox>("StartAddress")->setValue(OemGtinLocation);
+    m_bus->widget<QSpinBox>("BankOperLength")->setValue(1);
+    click("BankRead");
+
+    const QAbstractItemModel *table = m_bus->widget<QTableView>("Bank_TableView")->model();
+    QCOMPARE(table->index(0, 0).data().toString(), QStringLiteral("34"));
+
+    // Back on a folder, the editor's own inputs count again.
+    click("ToolBar_device");
+    m_bus->select(m_bus->model()->devicesFolder());
+    click("ToolBar_debug");
+    QVERIFY(deviceClass->isEnabled());
+    QVERIFY(address->isEnabled());
 }
 
 QTEST_MAIN(tst_MainWindowOem)

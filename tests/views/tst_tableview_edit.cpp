@@ -158,6 +158,7 @@ void TestTableViewEdit::addressEdit()
     const QSharedPointer<DeviceData> device = bus->master->device(7);
     const QModelIndex cell = cellOf(*table, 7, TableView::AddressColumn);
     const int from = logSize();
+    QSignalSpy readdressed(table.get(), &TableView::deviceReaddressed);
     edit(7, TableView::AddressColumn, text);
 
     QCOMPARE(int(bus->bus().gear(1)->shortAddress()), unitAddress);
@@ -173,6 +174,8 @@ void TestTableViewEdit::addressEdit()
     QCOMPARE(cell.data().toString(), cellText);
     QCOMPARE(table->currentAddress(), current);
     QCOMPARE(bus->master->devices().size(), tableKey >= 0 ? 3 : 2);
+    // Only a change carried out is announced.
+    QCOMPARE(readdressed.count(), unitAddress == 7 ? 0 : 1);
 }
 
 QTEST_MAIN(TestTableViewEdit)

@@ -246,10 +246,13 @@ void TestTableViewFlicker::timerStopsWhenTheDeviceGoesAway()
     table->startFlicker(60000);
     const QSharedPointer<DeviceData> device = bus->master->device(9);
     bus->master->removeDevice(device);
+    QSignalSpy stopped(table.get(), &TableView::flickerStopped);
     const int from = logSize();
     tick();
     QCOMPARE(logSize(), from);
     QVERIFY(!table->isFlickering());
+    // Whoever started the blink learns that it is over.
+    QCOMPARE(stopped.count(), 1);
     QVERIFY(bus->master->createDevice(DeviceData::Class102, 9));
 }
 
@@ -266,8 +269,10 @@ void TestTableViewFlicker::timerStopsWhenTheMasterGoesAway()
 
     otherTree.busNode()->setObject({});
     other.reset();
+    QSignalSpy stopped(table.get(), &TableView::flickerStopped);
     tick();
     QVERIFY(!table->isFlickering());
+    QCOMPARE(stopped.count(), 1);
     // Stopping then reaches nothing either.
     table->stopFlicker();
 }
