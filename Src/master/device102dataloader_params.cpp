@@ -95,6 +95,8 @@ constexpr int FadeTimeShift = 4;
 constexpr int NibbleMask = 0x0F;
 constexpr int ByteMask = 0xFF;
 constexpr int GroupsPerByte = 8;
+constexpr int BitsPerByte = 8;
+constexpr int BitsPerNumber = 64;
 
 QString versionText(int major, int minor)
 {
@@ -122,6 +124,22 @@ int storedColourFeatures(const DeviceData &data)
     int features = 0;
     ParamValue::toInt(data.value(QLatin1String(ParamKey::ColourTypeFeatures)), &features);
     return features;
+}
+
+// The OEM number a stored value holds within width bytes. Text must be a decimal number:
+// an emptied or non-digit edit, or a GTIN beyond its six bytes, holds no number and must
+// never reach the unit as 0.
+bool oemNumber(const QVariant &value, int width, quint64 *number)
+{
+    if (!LoaderBus::isPresent(value))
+        return false;
+    bool ok = true;
+    if (value.userType() == QMetaType::QString)
+        *number = value.toString().toULongLong(&ok);
+    else
+        *number = LoaderBus::toBits(value);
+    const int bits = width * BitsPerByte;
+    return ok && (bits >= BitsPerNumber || (*number >> bits) == 0);
 }
 
 // The four colour-temperature limits, each stored right after its read; false (the failed
@@ -388,8 +406,15 @@ bool Device102DataLoader::writeOemIdentity(Port &port, DALI_Instruction::Address
         return Port::Ack;
     };
 
-    const QVariant gtin = stored.value(QLatin1String(ParamKey::OemGtin));
-    const QVariant identifyNum = stored.value(QLatin1String(ParamKey::OemIdentifyNum));
+    quint64 gtin = 0;
+    quint64 identifyNum = 0;
+    const bool withGtin = oemNumber(stored.value(QLatin1String(ParamKey::OemGtin)), GtinWidth,
+                                    &gtin);
+    const bool withIdentifyNum = oemNumber(stored.value(QLatin1String(ParamKey::OemIdentifyNum)),
+                                           IdentifyNumWidth, &identifyNum);
+    if (!withGtin && !withIdentifyNum)
+        return true;
+
     const Port::TransactionLock lock = port.lockTransactions();
     LoaderBus::enableWriteMemory(port, way, address);
     Port::DevState result = Port::Ack;
@@ -400,11 +425,11 @@ bool Device102DataLoader::writeOemIdentity(Port &port, DALI_Instruction::Address
             LoaderBus::relockAfterFailure(port, OemBank);
             return true;
         }
-        if (LoaderBus::isPresent(gtin))
-            result = writeNumber(LoaderBus::toBits(gtin), GtinWidth, false, OemGtinLocation);
-        if (confirmed(result) && LoaderBus::isPresent(identifyNum)) {
-            result = writeNumber(LoaderBus::toBits(identifyNum), IdentifyNumWidth,
-                                 !LoaderBus::isPresent(gtin), OemIdentifyNumLocation);
+        if (withGtin)
+            result = writeNumber(gtin, GtinWidth, false, OemGtinLocation);
+        if (confirmed(result) && withIdentifyNum) {
+            result = writeNumber(identifyNum, IdentifyNumWidth, !withGtin,
+                                 OemIdentifyNumLocation);
         }
     } catch (Port::DevState) {
         LoaderBus::relockAfterFailure(port, OemBank);

@@ -83,6 +83,8 @@ private slots:
     void limitsMovePastEachOther();
     void oemIdentityIsWrittenToBank1_data();
     void oemIdentityIsWrittenToBank1();
+    void oemTextWithoutANumberIsNotWritten_data();
+    void oemTextWithoutANumberIsNotWritten();
     void oemFailureLeavesTheDeviceTypesWritten_data();
     void oemFailureLeavesTheDeviceTypesWritten();
     void levelAndItsColourStayTogether();
@@ -432,6 +434,36 @@ void TestDevice102DataLoader::oemIdentityIsWrittenToBank1()
     m_fixture->bus().clearLog();
     QVERIFY(runSave(*m_fixture, d, BasicParameters));
     QVERIFY(!frames(m_fixture->bus()).contains(command(LedUnit, EnableWriteMemory)));
+}
+
+void TestDevice102DataLoader::oemTextWithoutANumberIsNotWritten_data()
+{
+    QTest::addColumn<QVariantHash>("stored");
+    QTest::addColumn<QByteArray>("locations3To16");
+
+    const QByteArray mask(14, char(0xFF));
+    QTest::newRow("emptied GTIN") << QVariantHash {{ParamKey::OemGtin, QString()}} << mask;
+    QTest::newRow("GTIN beyond six bytes")
+            << QVariantHash {{ParamKey::OemGtin, QStringLiteral("281474976710656")}} << mask;
+    QTest::newRow("identification number with a letter")
+            << QVariantHash {{ParamKey::OemGtin, QStringLiteral("4711")},
+                             {ParamKey::OemIdentifyNum, QStringLiteral("12a4")}}
+            << QByteArray::fromHex("000000001267") + mask.left(8);
+}
+
+// The write-all stores the OEM edits as they stand: text that is no number must not turn
+// into 0 in the unit.
+void TestDevice102DataLoader::oemTextWithoutANumberIsNotWritten()
+{
+    QFETCH(QVariantHash, stored);
+    QFETCH(QByteArray, locations3To16);
+    const QSharedPointer<DeviceData> d = device(LedUnit);
+    d->setParams(stored);
+    QVERIFY(runSave(*m_fixture, d, AllParameters));
+
+    const sim::MemoryBank bank = gear(LedUnit)->bank(OemBank);
+    QCOMPARE(bank.data.mid(3, 14), locations3To16);
+    QCOMPARE(int(bank.at(Bank::LockByte)), int(Bank::Locked));
 }
 
 void TestDevice102DataLoader::oemFailureLeavesTheDeviceTypesWritten_data()
