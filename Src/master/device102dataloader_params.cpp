@@ -408,8 +408,8 @@ bool Device102DataLoader::writeOemIdentity(Port &port, DALI_Instruction::Address
 
     quint64 gtin = 0;
     quint64 identifyNum = 0;
-    const bool withGtin = oemNumber(stored.value(QLatin1String(ParamKey::OemGtin)), GtinWidth,
-                                    &gtin);
+    const bool withGtin
+            = oemNumber(stored.value(QLatin1String(ParamKey::OemGtin)), GtinWidth, &gtin);
     const bool withIdentifyNum = oemNumber(stored.value(QLatin1String(ParamKey::OemIdentifyNum)),
                                            IdentifyNumWidth, &identifyNum);
     if (!withGtin && !withIdentifyNum)
@@ -428,8 +428,7 @@ bool Device102DataLoader::writeOemIdentity(Port &port, DALI_Instruction::Address
         if (withGtin)
             result = writeNumber(gtin, GtinWidth, false, OemGtinLocation);
         if (confirmed(result) && withIdentifyNum) {
-            result = writeNumber(identifyNum, IdentifyNumWidth, !withGtin,
-                                 OemIdentifyNumLocation);
+            result = writeNumber(identifyNum, IdentifyNumWidth, !withGtin, OemIdentifyNumLocation);
         }
     } catch (Port::DevState) {
         LoaderBus::relockAfterFailure(port, OemBank);

@@ -257,8 +257,7 @@ int Device102OperInterface::writeMemoryBank(int way, int address, int bank, int 
         if (!lockSent) {
             try {
                 send102(*p, write, special, 0, BankLockValue, presetFlags, BankLockLocation, bank);
-            } catch (Port::DevState) {
-            }
+            } catch (Port::DevState) { }
         }
         return BankTransferFailed;
     }

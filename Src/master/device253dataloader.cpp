@@ -199,8 +199,7 @@ bool Device253DataLoader::saveToDevice(DALI_Instruction::AddressingWay addressin
                 continue;
             countersWritten.insert(key, uint(field));
         }
-        LoaderBus::addToRuns(&runs[w.bank], w.location,
-                             LoaderBus::bigEndianBytes(field, w.width));
+        LoaderBus::addToRuns(&runs[w.bank], w.location, LoaderBus::bigEndianBytes(field, w.width));
     }
     if (runs.isEmpty())
         return true;

@@ -91,8 +91,7 @@ void relockAfterFailure(Port &port, int bank)
 {
     try {
         writeLockByte(port, bank, BankLocked);
-    } catch (Port::DevState) {
-    }
+    } catch (Port::DevState) { }
 }
 
 bool writeBytes(Port &port, int first, const QByteArray &bytes)

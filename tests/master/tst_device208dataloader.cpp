@@ -404,13 +404,13 @@ void TestDevice208DataLoader::limitsMovePastEachOther_data()
     QTest::addColumn<QList<int>>("to");
 
     // The unit keeps each limit between its neighbours as they stand when it comes.
-    QTest::newRow("warmer, past the warmest") << QList<int> {153, 370, 153, 200}
-                                              << QList<int> {153, 370, 250, 370};
-    QTest::newRow("cooler, past the coolest") << QList<int> {153, 370, 250, 370}
-                                              << QList<int> {153, 370, 153, 200};
+    QTest::newRow("warmer, past the warmest")
+            << QList<int> {153, 370, 153, 200} << QList<int> {153, 370, 250, 370};
+    QTest::newRow("cooler, past the coolest")
+            << QList<int> {153, 370, 250, 370} << QList<int> {153, 370, 153, 200};
     QTest::newRow("narrower") << QList<int> {153, 370, 153, 370} << QList<int> {153, 370, 200, 300};
-    QTest::newRow("wider physical range") << QList<int> {153, 370, 153, 370}
-                                          << QList<int> {100, 450, 120, 420};
+    QTest::newRow("wider physical range")
+            << QList<int> {153, 370, 153, 370} << QList<int> {100, 450, 120, 420};
 }
 
 void TestDevice208DataLoader::limitsMovePastEachOther()
