@@ -29,10 +29,35 @@ const int GtinHintMs = 20000;
 
 const int LargestByte = 0xFF;
 const int BitsPerByte = 8;
+const int BitsPerNumber = 64;
+
+// Shown, as on the device page, for an OEM number nobody has stored.
+const char UnknownNumber[] = "000000000";
 
 const int ConsolePageIndex = 2; // shown when the editor closes
 const int BankEditPageIndex = 3;
 const int ControlDeviceEntry = 1; // "103设备" in the editor's device selector
+
+// The number an OEM field holds within length bytes; false for an emptied, non-digit or
+// too large text, which must never reach the unit as 0.
+bool oemNumber(const QString &text, int length, quint64 *value)
+{
+    bool ok = false;
+    *value = text.toULongLong(&ok);
+    const int bits = length * BitsPerByte;
+    return ok && (bits >= BitsPerNumber || (*value >> bits) == 0);
+}
+
+// Stores the field's number under the key of the node's parameter set. A field without a
+// number keeps the stored value: a click on the write button leaves the field first, and
+// the write then shows that value again.
+void storeOemNumber(const QSharedPointer<DeviceData> &data, const char *key, int length,
+                    const QLineEdit *edit)
+{
+    quint64 value = 0;
+    if (data && oemNumber(edit->text(), length, &value))
+        data->setValue(QLatin1String(key), edit->text());
+}
 
 } // namespace
 
@@ -50,19 +75,15 @@ void MainWindow::on_OEM_GTIN_textEdited(const QString &arg1)
 void MainWindow::on_OEM_GTIN_editingFinished()
 {
     const NodeItem *node = currentNode();
-    if (const QSharedPointer<DeviceData> data
-        = node ? node->objectAs<DeviceData>().toStrongRef() : QSharedPointer<DeviceData>()) {
-        data->setValue(QLatin1String(ParamKey::OemGtin), ui->OEM_GTIN->text());
-    }
+    storeOemNumber(node ? node->objectAs<DeviceData>().toStrongRef() : nullptr, ParamKey::OemGtin,
+                   OemGtinLength, ui->OEM_GTIN);
 }
 
 void MainWindow::on_OEM_IdentifyNumber_editingFinished()
 {
     const NodeItem *node = currentNode();
-    if (const QSharedPointer<DeviceData> data
-        = node ? node->objectAs<DeviceData>().toStrongRef() : QSharedPointer<DeviceData>()) {
-        data->setValue(QLatin1String(ParamKey::OemIdentifyNum), ui->OEM_IdentifyNumber->text());
-    }
+    storeOemNumber(node ? node->objectAs<DeviceData>().toStrongRef() : nullptr,
+                   ParamKey::OemIdentifyNum, OemIdentifyNumberLength, ui->OEM_IdentifyNumber);
 }
 
 void MainWindow::on_OEMGTIN_Read_clicked()
@@ -129,10 +150,12 @@ void MainWindow::writeOemNumber(const char *key, int offset, int length, QLineEd
         return;
     const QSharedPointer<DeviceData> data = node->objectAs<DeviceData>().toStrongRef();
 
-    bool ok = false;
-    quint64 value = edit->text().toULongLong(&ok);
-    if (!ok)
-        value = 0;
+    quint64 value = 0;
+    if (!oemNumber(edit->text(), length, &value)) {
+        const QVariant stored = data ? data->value(QLatin1String(key)) : QVariant();
+        edit->setText(stored.isValid() ? stored.toString() : QString::fromLatin1(UnknownNumber));
+        return;
+    }
     QList<uint16_t> bytes;
     for (int i = length - 1; i >= 0; --i)
         bytes.append(uint16_t((value >> (i * BitsPerByte)) & LargestByte));

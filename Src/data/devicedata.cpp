@@ -101,6 +101,19 @@ bool DeviceData::setValue(const QString &key, const QVariant &value)
     return true;
 }
 
+QVariant DeviceData::lastRead(const QString &key) const
+{
+    QReadLocker locker(&m_lock);
+    return m_lastRead.value(key);
+}
+
+void DeviceData::setLastRead(const QVariantHash &values)
+{
+    QWriteLocker locker(&m_lock);
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        m_lastRead.insert(it.key(), it.value());
+}
+
 QList<int> DeviceData::intList(const QString &key, bool *ok) const
 {
     if (ok)

@@ -58,6 +58,13 @@ public:
     // too short.
     int intListAt(const QString &key, int index, int defaultValue = 0) const;
 
+    // What the unit itself held when it was last read (or written) under the key, for the
+    // values it changes on its own, such as running counters: a save tells by it whether
+    // the user changed the value. Kept apart from the parameter table, so files never
+    // carry it; invalid when nothing was read.
+    QVariant lastRead(const QString &key) const;
+    void setLastRead(const QVariantHash &values);
+
 signals:
     void valueChanged(const QString &key, const QVariant &value);
 
@@ -67,6 +74,7 @@ private:
     const int m_deviceClass;
     int m_address;
     QVariantHash m_params;
+    QVariantHash m_lastRead;
     int m_pageIndex = 0;
 };
 

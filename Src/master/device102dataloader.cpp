@@ -72,9 +72,13 @@ bool Device102DataLoader::saveToDevice(DALI_Instruction::AddressingWay addressin
     if (address < 0 || !port || !data)
         return false;
 
+    // The OEM identity failing does not keep the device types from being written; the save
+    // still reports it at the end.
+    bool oemWritten = true;
     if (level == QueryDeviceTypes || level == AllParameters || level == BasicParameters) {
         try {
-            writeParameters(*port, addressingWay, address, data, storedDeviceTypes(*data), level);
+            oemWritten = writeParameters(*port, addressingWay, address, data,
+                                         storedDeviceTypes(*data), level);
         } catch (Port::DevState failure) {
             qWarning() << "save device data ecode:" << failure;
             return false;
@@ -82,7 +86,9 @@ bool Device102DataLoader::saveToDevice(DALI_Instruction::AddressingWay addressin
         if (level == BasicParameters)
             return true;
     }
-    return subLoaderPass(Pass::Save, addressingWay, address, data, level, storedDeviceTypes(*data));
+    const bool typesWritten = subLoaderPass(Pass::Save, addressingWay, address, data, level,
+                                            storedDeviceTypes(*data));
+    return oemWritten && typesWritten;
 }
 
 bool Device102DataLoader::queryDeviceTypes(Port &port, DALI_Instruction::AddressingWay way,

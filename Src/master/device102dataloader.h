@@ -51,9 +51,10 @@ private:
     // Level 1001, before the sub-loaders.
     bool readAllParameters(Port &port, DALI_Instruction::AddressingWay way, int address,
                            const QSharedPointer<DeviceData> &data, const QList<int> &types);
-    // Levels 1000 to 1002 (1001 adds the OEM values). A failure that must end the save is
-    // thrown as a Port::DevState.
-    void writeParameters(Port &port, DALI_Instruction::AddressingWay way, int address,
+    // Levels 1000 to 1002 (1001 adds the OEM values). False when the OEM values were not
+    // confirmed by a unit that has bank 1; a failure that must end the save is thrown as a
+    // Port::DevState.
+    bool writeParameters(Port &port, DALI_Instruction::AddressingWay way, int address,
                          const QSharedPointer<DeviceData> &data, const QList<int> &types,
                          OperationLevel level);
 
@@ -66,8 +67,10 @@ private:
     // colour is given.
     bool readLevels(Port &port, DALI_Instruction::AddressingWay way, int address, DeviceData &data,
                     Device208DataLoader *colour, int features);
-    // The luminaire maker's GTIN and identification number in memory bank 1.
-    void writeOemIdentity(Port &port, DALI_Instruction::AddressingWay way, int address,
+    // The luminaire maker's GTIN and identification number in memory bank 1. True when they
+    // were written, or when the unit has no bank 1 to write them to (it does not confirm
+    // the unlock); false, after a warning, when it did not confirm a byte.
+    bool writeOemIdentity(Port &port, DALI_Instruction::AddressingWay way, int address,
                           const QVariantHash &stored);
 };
 

@@ -13,6 +13,8 @@
 #include "data/paramkeys.h"
 #include "data/paramvalue.h"
 
+#include <QDebug>
+
 namespace {
 
 constexpr int ColourDeviceType = 8;
@@ -93,6 +95,8 @@ constexpr int FadeTimeShift = 4;
 constexpr int NibbleMask = 0x0F;
 constexpr int ByteMask = 0xFF;
 constexpr int GroupsPerByte = 8;
+constexpr int BitsPerByte = 8;
+constexpr int BitsPerNumber = 64;
 
 QString versionText(int major, int minor)
 {
@@ -120,6 +124,22 @@ int storedColourFeatures(const DeviceData &data)
     int features = 0;
     ParamValue::toInt(data.value(QLatin1String(ParamKey::ColourTypeFeatures)), &features);
     return features;
+}
+
+// The OEM number a stored value holds within width bytes. Text must be a decimal number:
+// an emptied or non-digit edit, or a GTIN beyond its six bytes, holds no number and must
+// never reach the unit as 0.
+bool oemNumber(const QVariant &value, int width, quint64 *number)
+{
+    if (!LoaderBus::isPresent(value))
+        return false;
+    bool ok = true;
+    if (value.userType() == QMetaType::QString)
+        *number = value.toString().toULongLong(&ok);
+    else
+        *number = LoaderBus::toBits(value);
+    const int bits = width * BitsPerByte;
+    return ok && (bits >= BitsPerNumber || (*number >> bits) == 0);
 }
 
 // The four colour-temperature limits, each stored right after its read; false (the failed
@@ -287,7 +307,7 @@ bool Device102DataLoader::readLevels(Port &port, DALI_Instruction::AddressingWay
     return true;
 }
 
-void Device102DataLoader::writeParameters(Port &port, DALI_Instruction::AddressingWay way,
+bool Device102DataLoader::writeParameters(Port &port, DALI_Instruction::AddressingWay way,
                                           int address, const QSharedPointer<DeviceData> &data,
                                           const QList<int> &types, OperationLevel level)
 {
@@ -360,14 +380,19 @@ void Device102DataLoader::writeParameters(Port &port, DALI_Instruction::Addressi
     }
 
     if (level == AllParameters && (present(ParamKey::OemGtin) || present(ParamKey::OemIdentifyNum)))
-        writeOemIdentity(port, way, address, stored);
+        return writeOemIdentity(port, way, address, stored);
+    return true;
 }
 
-void Device102DataLoader::writeOemIdentity(Port &port, DALI_Instruction::AddressingWay way,
+bool Device102DataLoader::writeOemIdentity(Port &port, DALI_Instruction::AddressingWay way,
                                            int address, const QVariantHash &stored)
 {
     const QString write = QLatin1String(LoaderBus::WriteMemoryLocation);
-    // Each byte must be confirmed; a garbled answer still shows that the unit took it.
+    // A garbled answer still shows that the unit (or one of the units) took the byte.
+    const auto confirmed = [](Port::DevState result) {
+        return result == Port::Ack || result == Port::FrameError;
+    };
+    // Each byte must be confirmed; gives the first result that is not, else Ack.
     const auto writeNumber = [&](quint64 value, int width, bool presetLocation, int location) {
         const QByteArray bytes = LoaderBus::bigEndianBytes(value, width);
         for (int i = 0; i < bytes.size(); ++i) {
@@ -375,22 +400,45 @@ void Device102DataLoader::writeOemIdentity(Port &port, DALI_Instruction::Address
             const Port::DevState result = BusTransfer::send102(
                     port, write, DALI_Instruction::SpecialCommand, 0, quint8(bytes.at(i)),
                     Frame::ExpectAnswer | presets, location, OemBank);
-            if (result != Port::Ack && result != Port::FrameError)
-                throw result;
+            if (!confirmed(result))
+                return result;
         }
+        return Port::Ack;
     };
 
-    const QVariant gtin = stored.value(QLatin1String(ParamKey::OemGtin));
-    const QVariant identifyNum = stored.value(QLatin1String(ParamKey::OemIdentifyNum));
+    quint64 gtin = 0;
+    quint64 identifyNum = 0;
+    const bool withGtin
+            = oemNumber(stored.value(QLatin1String(ParamKey::OemGtin)), GtinWidth, &gtin);
+    const bool withIdentifyNum = oemNumber(stored.value(QLatin1String(ParamKey::OemIdentifyNum)),
+                                           IdentifyNumWidth, &identifyNum);
+    if (!withGtin && !withIdentifyNum)
+        return true;
+
     const Port::TransactionLock lock = port.lockTransactions();
     LoaderBus::enableWriteMemory(port, way, address);
-    // Unlocking leaves DTR0 on the first OEM location.
-    LoaderBus::writeLockByte(port, OemBank, LoaderBus::BankUnlocked);
-    if (LoaderBus::isPresent(gtin))
-        writeNumber(LoaderBus::toBits(gtin), GtinWidth, false, OemGtinLocation);
-    if (LoaderBus::isPresent(identifyNum)) {
-        writeNumber(LoaderBus::toBits(identifyNum), IdentifyNumWidth, !LoaderBus::isPresent(gtin),
-                    OemIdentifyNumLocation);
+    Port::DevState result = Port::Ack;
+    try {
+        // Unlocking leaves DTR0 on the first OEM location. A unit that does not confirm it
+        // has no bank 1 it could write, so it has no OEM identity to program.
+        if (!confirmed(LoaderBus::writeLockByte(port, OemBank, LoaderBus::BankUnlocked))) {
+            LoaderBus::relockAfterFailure(port, OemBank);
+            return true;
+        }
+        if (withGtin)
+            result = writeNumber(gtin, GtinWidth, false, OemGtinLocation);
+        if (confirmed(result) && withIdentifyNum) {
+            result = writeNumber(identifyNum, IdentifyNumWidth, !withGtin, OemIdentifyNumLocation);
+        }
+    } catch (Port::DevState) {
+        LoaderBus::relockAfterFailure(port, OemBank);
+        throw;
+    }
+    if (!confirmed(result)) {
+        qWarning() << "save device data ecode:" << result;
+        LoaderBus::relockAfterFailure(port, OemBank);
+        return false;
     }
     LoaderBus::writeLockByte(port, OemBank, LoaderBus::BankLocked);
+    return true;
 }

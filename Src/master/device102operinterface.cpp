@@ -230,9 +230,10 @@ int Device102OperInterface::writeMemoryBank(int way, int address, int bank, int 
         return result == Port::Ack || (severalUnits && result == Port::FrameError);
     };
     Port::DevState result = Port::Oper_OK;
+    // The write enable and DTR0 live in the unit between the frames.
+    const Port::TransactionLock lock = p->lockTransactions();
+    bool lockSent = false;
     try {
-        // The write enable and DTR0 live in the unit between the frames.
-        const Port::TransactionLock lock = p->lockTransactions();
         send102(*p, QLatin1String(EnableWriteMemoryName), way, address, 0, Frame::SendTwice);
         result = send102(*p, write, special, 0, BankUnlockValue, presetFlags, BankLockLocation,
                          bank);
@@ -244,12 +245,20 @@ int Device102OperInterface::writeMemoryBank(int way, int address, int bank, int 
             if (!confirmed(result))
                 throw result;
         }
+        lockSent = true;
         result = send102(*p, write, special, 0, BankLockValue, presetFlags, BankLockLocation, bank);
         if (!confirmed(result))
             throw result;
         return BankOk;
     } catch (Port::DevState failure) {
         qDebug().noquote() << QStringLiteral("write bank ecode ") + BusTransfer::stateName(failure);
+        // A write that stopped part-way must not leave the bank open for writing. Best
+        // effort: the failure above is the one reported.
+        if (!lockSent) {
+            try {
+                send102(*p, write, special, 0, BankLockValue, presetFlags, BankLockLocation, bank);
+            } catch (Port::DevState) { }
+        }
         return BankTransferFailed;
     }
 }

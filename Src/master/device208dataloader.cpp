@@ -53,8 +53,10 @@ const Limit LimitsRead[] = {
         {ParamKey::ColourTcCoolest, Device208DataLoader::SelectorTcCoolest, 0},
         {ParamKey::ColourTcWarmest, Device208DataLoader::SelectorTcWarmest, 1},
 };
-// In the order a save writes them.
-const Limit LimitsWritten[] = {LimitsRead[2], LimitsRead[3], LimitsRead[0], LimitsRead[1]};
+const Limit &PhysicalCoolest = LimitsRead[0];
+const Limit &PhysicalWarmest = LimitsRead[1];
+const Limit &Coolest = LimitsRead[2];
+const Limit &Warmest = LimitsRead[3];
 
 constexpr int Max16Bit = 0xFFFF;
 
@@ -333,19 +335,37 @@ bool Device208DataLoader::saveToDevice(DALI_Instruction::AddressingWay addressin
     ParamValue::toInt(data->value(QLatin1String(ParamKey::ColourTypeFeatures)), &colourFeatures);
     if (!(colourFeatures & FeatureColourTemperature))
         return true;
+    // A limit that was never read, or whose read failed, is not a limit: sending it would
+    // move the unit's range to 0 or to MASK.
+    const auto storedLimit = [&data](const Limit &limit, quint64 *mirek) {
+        const QVariant stored = data->value(QLatin1String(limit.key));
+        *mirek = LoaderBus::toBits(stored);
+        return LoaderBus::isPresent(stored) && *mirek <= Max16Bit;
+    };
+    const auto storeLimit = [&](const Limit &limit, quint64 mirek) {
+        sendWithDtrs(*port, {int(mirek & 0xFF), int(mirek >> 8), limit.storeIndex},
+                     StoreTcLimitName, addressingWay, address, true);
+    };
     try {
-        for (const Limit &limit : LimitsWritten) {
-            // A limit that was never read, or whose read failed, is not a limit: sending it
-            // would move the unit's range to 0 or to MASK.
-            const QVariant stored = data->value(QLatin1String(limit.key));
-            if (!LoaderBus::isPresent(stored))
-                continue;
-            const quint64 mirek = LoaderBus::toBits(stored);
-            if (mirek > Max16Bit)
-                continue;
-            sendWithDtrs(*port, {int(mirek & 0xFF), int(mirek >> 8), limit.storeIndex},
-                         StoreTcLimitName, addressingWay, address, true);
+        // The physical limits first: the unit keeps the other two inside them.
+        quint64 mirek = 0;
+        for (const Limit *limit : {&PhysicalCoolest, &PhysicalWarmest}) {
+            if (storedLimit(*limit, &mirek))
+                storeLimit(*limit, mirek);
         }
+        // The unit keeps the coolest limit on its side of the warmest one's present value
+        // and the other way round, so moving both past each other (153-200 to 250-370)
+        // needs the coolest again after the warmest.
+        quint64 coolest = 0;
+        quint64 warmest = 0;
+        const bool coolestPresent = storedLimit(Coolest, &coolest);
+        const bool warmestPresent = storedLimit(Warmest, &warmest);
+        if (coolestPresent)
+            storeLimit(Coolest, coolest);
+        if (warmestPresent)
+            storeLimit(Warmest, warmest);
+        if (coolestPresent && warmestPresent)
+            storeLimit(Coolest, coolest);
         const QVariant gearFeatures = data->value(QLatin1String(ParamKey::GearFeaturesStatus));
         if (LoaderBus::isPresent(gearFeatures)) {
             sendWithDtrs(*port, {int(LoaderBus::toBits(gearFeatures) & 0xFF)},

@@ -99,14 +99,24 @@ struct Writable
     const char *key;
     int location;
     int width;
+    bool running; // the unit counts it on: written only when the user changed it
 };
 const Writable Writables[] = {
-        {LampBank, ParamKey::LampStartCntResettable, 4, 3},
-        {LampBank, ParamKey::LampOnTimeResettable, 10, 4},
-        {MaintenanceBank, ParamKey::LampLife, 4, 1},
-        {MaintenanceBank, ParamKey::LampInternalTemperature, 5, 1},
-        {MaintenanceBank, ParamKey::LampRatedStartCnt, 6, 2},
+        {LampBank, ParamKey::LampStartCntResettable, 4, 3, true},
+        {LampBank, ParamKey::LampOnTimeResettable, 10, 4, true},
+        {MaintenanceBank, ParamKey::LampLife, 4, 1, false},
+        {MaintenanceBank, ParamKey::LampInternalTemperature, 5, 1, false},
+        {MaintenanceBank, ParamKey::LampRatedStartCnt, 6, 2, false},
 };
+
+constexpr int ByteBits = 8;
+
+// The value as the field holds it (up to four bytes): wider values are cut to their low
+// bits.
+quint64 fieldValue(const QVariant &value, int width)
+{
+    return LoaderBus::toBits(value) & ((quint64(1) << (ByteBits * width)) - 1);
+}
 
 bool coversDiagnostics(OperationLevel level)
 {
@@ -150,6 +160,14 @@ bool Device253DataLoader::loadFromDevice(DALI_Instruction::AddressingWay address
         return false;
     }
     data->setParams(values);
+    // What the running counters were, so that a save writes them only when the user has
+    // changed them.
+    QVariantHash counters;
+    for (const Writable &w : Writables) {
+        if (w.running)
+            counters.insert(QLatin1String(w.key), values.value(QLatin1String(w.key)));
+    }
+    data->setLastRead(counters);
     return true;
 }
 
@@ -163,21 +181,35 @@ bool Device253DataLoader::saveToDevice(DALI_Instruction::AddressingWay addressin
     if (!port || !data)
         return false;
 
-    // Only values that were read or set are written; a bank with none is left locked.
+    // Only values that were read or set are written; a bank with none is left locked. The
+    // unit counts its running counters on since they were read: writing back the value
+    // read would turn them back, so they go out only when the user changed them.
     const QVariantHash stored = data->params();
     QMap<int, QList<LoaderBus::BankRun>> runs;
+    QVariantHash countersWritten;
     for (const Writable &w : Writables) {
-        const QVariant value = stored.value(QLatin1String(w.key));
-        if (LoaderBus::isPresent(value)) {
-            LoaderBus::addToRuns(&runs[w.bank], w.location,
-                                 LoaderBus::bigEndianBytes(LoaderBus::toBits(value), w.width));
+        const QString key = QLatin1String(w.key);
+        const QVariant value = stored.value(key);
+        if (!LoaderBus::isPresent(value))
+            continue;
+        const quint64 field = fieldValue(value, w.width);
+        if (w.running) {
+            const QVariant read = data->lastRead(key);
+            if (LoaderBus::isPresent(read) && fieldValue(read, w.width) == field)
+                continue;
+            countersWritten.insert(key, uint(field));
         }
+        LoaderBus::addToRuns(&runs[w.bank], w.location, LoaderBus::bigEndianBytes(field, w.width));
     }
     if (runs.isEmpty())
         return true;
     try {
-        return LoaderBus::writeBanks(*port, addressingWay, address, runs);
+        if (!LoaderBus::writeBanks(*port, addressingWay, address, runs))
+            return false;
     } catch (Port::DevState) {
         return false;
     }
+    // The unit now holds what was written and counts on from there.
+    data->setLastRead(countersWritten);
+    return true;
 }

@@ -87,6 +87,13 @@ Port::DevState writeLockByte(Port &port, int bank, int value)
             value, Frame::ExpectAnswer | Frame::LoadDtr0 | Frame::LoadDtr1, BankLockLocation, bank);
 }
 
+void relockAfterFailure(Port &port, int bank)
+{
+    try {
+        writeLockByte(port, bank, BankLocked);
+    } catch (Port::DevState) { }
+}
+
 bool writeBytes(Port &port, int first, const QByteArray &bytes)
 {
     loadDtr(port, 0, first);
@@ -111,10 +118,17 @@ void addToRuns(QList<BankRun> *runs, int location, const QByteArray &bytes)
 bool writeBankRuns(Port &port, int bank, const QList<BankRun> &runs)
 {
     const Port::TransactionLock lock = port.lockTransactions();
-    writeLockByte(port, bank, BankUnlocked);
-    for (const BankRun &run : runs) {
-        if (!writeBytes(port, run.first, run.bytes))
-            return false;
+    try {
+        writeLockByte(port, bank, BankUnlocked);
+        for (const BankRun &run : runs) {
+            if (!writeBytes(port, run.first, run.bytes)) {
+                relockAfterFailure(port, bank);
+                return false;
+            }
+        }
+    } catch (Port::DevState) {
+        relockAfterFailure(port, bank);
+        throw;
     }
     writeLockByte(port, bank, BankLocked);
     return true;

@@ -67,6 +67,11 @@ void enableWriteMemory(Port &port, DALI_Instruction::AddressingWay way, int addr
 // first; the result is the unit's confirmation, which callers do not rely on.
 Port::DevState writeLockByte(Port &port, int bank, int value);
 
+// Locks the bank once more after a write that failed once it had begun, so that the unit is
+// not left open for writing. Best effort: its result and a transport failure are ignored,
+// since the failure being reported is the one that counts.
+void relockAfterFailure(Port &port, int bank);
+
 // Loads DTR0 with the first location (a special command of its own), then writes the
 // bytes one "WRITE MEMORY LOCATION (DTR1, DTR0, data)" each, the unit confirming each and
 // advancing DTR0. False at the first write that is not confirmed; the rest is not sent.
@@ -82,8 +87,9 @@ struct BankRun
 // before location, else as a run of its own.
 void addToRuns(QList<BankRun> *runs, int location, const QByteArray &bytes);
 // Unlocks the bank, writes the runs with writeBytes and locks it again; the caller has
-// sent "ENABLE WRITE MEMORY". False at the first write that is not confirmed: the bank
-// then stays unlocked and the rest is not sent.
+// sent "ENABLE WRITE MEMORY". False at the first write that is not confirmed: the rest is
+// not sent, and the bank is locked again (relockAfterFailure), as it is when the transport
+// throws.
 bool writeBankRuns(Port &port, int bank, const QList<BankRun> &runs);
 // Sends "ENABLE WRITE MEMORY" to the unit, then writes each bank's runs with writeBankRuns,
 // all in one transaction run. False at the first write that is not confirmed.

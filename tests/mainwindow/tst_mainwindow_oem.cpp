@@ -62,6 +62,8 @@ private slots:
     void folderWriteProgramsEveryUnitAndCountsUp();
     void gtinAboveItsRangeIsRefusedWhileTyping();
     void leavingAnEditStoresItWithoutBusTraffic();
+    void fieldWithoutANumberWritesNothing_data();
+    void fieldWithoutANumberWritesNothing();
     void bankEditorReadsIntoTheTable_data();
     void bankEditorReadsIntoTheTable();
     void deviceToolsShowTheUnitChosenOnTheBankEditor();
@@ -216,6 +218,54 @@ void tst_MainWindowOem::leavingAnEditStoresItWithoutBusTraffic()
 
     QCOMPARE(group->value(QLatin1String(ParamKey::OemGtin)).toString(), QStringLiteral("4242"));
     QVERIFY(m_bus->bus().log().isEmpty());
+}
+
+void tst_MainWindowOem::fieldWithoutANumberWritesNothing_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("emptied GTIN") << "OEM_GTIN"
+                                  << "OEMGTIN_Write" << ParamKey::OemGtin << QString();
+    QTest::newRow("identification number with a letter")
+            << "OEM_IdentifyNumber"
+            << "OENSN_Write" << ParamKey::OemIdentifyNum << QStringLiteral("12a4");
+    QTest::newRow("GTIN beyond six bytes")
+            << "OEM_GTIN"
+            << "OEMGTIN_Write" << ParamKey::OemGtin << QStringLiteral("281474976710656");
+}
+
+// A field that holds no number must not program 0 into the unit.
+void tst_MainWindowOem::fieldWithoutANumberWritesNothing()
+{
+    QFETCH(QString, edit);
+    QFETCH(QString, button);
+    QFETCH(QString, key);
+    QFETCH(QString, text);
+
+    const QSharedPointer<DeviceData> device = m_bus->master()->device(1);
+    const QVariant stored = device->value(key);
+    QVERIFY(!stored.toString().isEmpty());
+    const QByteArray bankBefore = m_bus->gear(1).bank(OemBank).data;
+    m_bus->select(m_bus->deviceNode(1));
+    m_bus->widget<QCheckBox>("OEM_IdentifyNumber_inc")->setChecked(true);
+    m_bus->bus().clearLog();
+    m_bus->dialogs.syncRuns.clear();
+
+    auto *field = m_bus->widget<QLineEdit>(qPrintable(edit));
+    field->setFocus();
+    field->setText(text);
+    // Leaving the field, as a click on its button does, when the field lets it go.
+    QTest::keyClick(field, Qt::Key_Return);
+    click(qPrintable(button));
+
+    QCOMPARE(device->value(key), stored);
+    QCOMPARE(field->text(), stored.toString());
+    QCOMPARE(m_bus->dialogs.syncRuns, QStringList());
+    QVERIFY(m_bus->bus().log().isEmpty());
+    QCOMPARE(m_bus->gear(1).bank(OemBank).data, bankBefore);
 }
 
 void tst_MainWindowOem::bankEditorReadsIntoTheTable_data()

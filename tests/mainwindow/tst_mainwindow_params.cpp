@@ -45,6 +45,7 @@ private slots:
     void readAllWithAutoLoadingLoadsTheShownTabAgain();
     void readOnePageLoadsOnlyThatPart();
     void writeAllSendsTheEditedParametersAndOemIdentity();
+    void writeAllOfAUnitWithoutBank1WritesItsParts();
     void writeOnePageSendsOnlyThatPart();
     void writeAllOfAGroupOrFolderGoesToItsTarget_data();
     void writeAllOfAGroupOrFolderGoesToItsTarget();
@@ -146,6 +147,31 @@ void tst_MainWindowParams::writeAllSendsTheEditedParametersAndOemIdentity()
     for (int location = 3; location < 9; ++location)
         gtin = (gtin << 8) | bank1.at(location);
     QCOMPARE(gtin, quint64(123456));
+}
+
+// A unit without memory bank 1 has no OEM identity: the edits show "000000000", which the
+// write-all takes as it stands, and the unit's parts must still be written.
+void tst_MainWindowParams::writeAllOfAUnitWithoutBank1WritesItsParts()
+{
+    m_bus.reset();
+    std::unique_ptr<sim::SimBus> bus = WindowBus::fourUnits();
+    bus->gearAtShortAddress(0)->removeBank(1);
+    m_bus = std::make_unique<WindowBus>(std::move(bus));
+    QVERIFY(m_bus->addDevice(0));
+    m_bus->select(m_bus->deviceNode(0));
+    click("ParamUpdate");
+    QCOMPARE(m_bus->widget<QLineEdit>("OEM_GTIN")->text(), QStringLiteral("000000000"));
+    const QSharedPointer<DeviceData> device = m_bus->master()->device(0);
+    device->setValue(QLatin1String(ParamKey::MaxLevel), 200);
+    device->setValue(QLatin1String(ParamKey::FastFadeTime), 10);
+    m_bus->dialogs.syncRuns.clear();
+
+    click("ParamWrite");
+
+    QCOMPARE(m_bus->dialogs.syncRuns, QStringList {saveTitle()});
+    QCOMPARE(m_bus->dialogs.syncErrors, QStringList());
+    QCOMPARE(m_bus->gear(0).variables().maxLevel, quint8(200));
+    QCOMPARE(m_bus->gear(0).variables().fastFadeTime, quint8(10));
 }
 
 void tst_MainWindowParams::writeOnePageSendsOnlyThatPart()

@@ -10,6 +10,8 @@
 
 #include <QtTest>
 
+#include <atomic>
+
 using namespace loadertest;
 
 namespace {
@@ -154,6 +156,8 @@ class TestDemoBusLoaders : public QObject
 
 private slots:
     void loadChangeSaveLoad();
+    void writeAllKeepsTheRunningCounters_data();
+    void writeAllKeepsTheRunningCounters();
 };
 
 void TestDemoBusLoaders::loadChangeSaveLoad()
@@ -207,6 +211,65 @@ void TestDemoBusLoaders::loadChangeSaveLoad()
         COMPARE_KEYS(*again, keysOf(gear));
     }
     QVERIFY(!fixture.bus().quiescent());
+}
+
+void TestDemoBusLoaders::writeAllKeepsTheRunningCounters_data()
+{
+    // What the user puts on the diagnostics page (nothing for an invalid value), and the
+    // resettable lamp starts and on-time seconds the unit holds after each save.
+    QTest::addColumn<QVariant>("startsEdit");
+    QTest::addColumn<QVariant>("onTimeEdit");
+    QTest::addColumn<quint64>("starts");
+    QTest::addColumn<quint64>("onTime");
+
+    // The unit starts with 120 starts and 720000 s; its lamp stays on for an hour.
+    QTest::newRow("untouched") << QVariant() << QVariant() << 120ull << 723600ull;
+    QTest::newRow("on-time reset") << QVariant() << QVariant(0.0) << 120ull << 0ull;
+    QTest::newRow("starts edited") << QVariant(5) << QVariant() << 5ull << 723600ull;
+}
+
+// Saving all parameters for another change (a scene) must not turn the unit's running
+// counters back to what was read; a counter the user set is written once.
+void TestDemoBusLoaders::writeAllKeepsTheRunningCounters()
+{
+    QFETCH(QVariant, startsEdit);
+    QFETCH(QVariant, onTimeEdit);
+    QFETCH(quint64, starts);
+    QFETCH(quint64, onTime);
+    constexpr qint64 HourUs = 3600ll * 1000 * 1000;
+
+    std::atomic<qint64> nowUs {0};
+    SimMasterFixture fixture(sim::BusPresets::demoBus());
+    auto *metered = dynamic_cast<sim::MeteredBus *>(&fixture.bus());
+    QVERIFY(metered);
+    metered->setClock([&nowUs] { return nowUs.load(); });
+    QVERIFY(fixture.connect());
+    const sim::ControlGear &gear = *fixture.bus().gearAtShortAddress(LuminaireUnit);
+
+    const QSharedPointer<DeviceData> luminaire
+            = fixture.master->createDevice(DeviceData::Class102, LuminaireUnit);
+    QVERIFY(runLoad(fixture, luminaire, QueryDeviceTypes));
+    QVERIFY(runLoad(fixture, luminaire, AllParameters));
+    QCOMPARE(luminaire->value(QLatin1String(ParamKey::LampOnTimeResettable)), QVariant(720000u));
+    if (startsEdit.isValid())
+        luminaire->setValue(QLatin1String(ParamKey::LampStartCntResettable), startsEdit);
+    if (onTimeEdit.isValid())
+        luminaire->setValue(QLatin1String(ParamKey::LampOnTimeResettable), onTimeEdit);
+
+    nowUs += HourUs;
+    luminaire->setValue(ParamKey::sceneLevelKey(1), 100);
+    QVERIFY(runSave(fixture, luminaire, AllParameters));
+    QCOMPARE(bankNumber(gear, 206, 4, 3), starts);
+    QCOMPARE(bankNumber(gear, 206, 10, 4), onTime);
+    QCOMPARE(int(gear.variables().sceneLevels[1]), 100);
+
+    // An hour later the next save leaves the counters running, the written ones too.
+    nowUs += HourUs;
+    luminaire->setValue(ParamKey::sceneLevelKey(1), 101);
+    QVERIFY(runSave(fixture, luminaire, AllParameters));
+    metered->updateMeters();
+    QCOMPARE(bankNumber(gear, 206, 4, 3), starts);
+    QCOMPARE(bankNumber(gear, 206, 10, 4), onTime + 3600);
 }
 
 QTEST_GUILESS_MAIN(TestDemoBusLoaders)

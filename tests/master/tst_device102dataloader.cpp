@@ -83,7 +83,10 @@ private slots:
     void limitsMovePastEachOther();
     void oemIdentityIsWrittenToBank1_data();
     void oemIdentityIsWrittenToBank1();
-    void unconfirmedOemByteFailsTheSave();
+    void oemTextWithoutANumberIsNotWritten_data();
+    void oemTextWithoutANumberIsNotWritten();
+    void oemFailureLeavesTheDeviceTypesWritten_data();
+    void oemFailureLeavesTheDeviceTypesWritten();
     void levelAndItsColourStayTogether();
 
 private:
@@ -433,18 +436,73 @@ void TestDevice102DataLoader::oemIdentityIsWrittenToBank1()
     QVERIFY(!frames(m_fixture->bus()).contains(command(LedUnit, EnableWriteMemory)));
 }
 
-void TestDevice102DataLoader::unconfirmedOemByteFailsTheSave()
+void TestDevice102DataLoader::oemTextWithoutANumberIsNotWritten_data()
 {
-    sim::MemoryBank bank = gear(LedUnit)->bank(OemBank);
-    bank.writable.clearBit(5);
-    gear(LedUnit)->setBank(OemBank, bank);
-    const QSharedPointer<DeviceData> d = device(LedUnit);
-    d->setValue(QLatin1String(ParamKey::OemGtin), 0);
+    QTest::addColumn<QVariantHash>("stored");
+    QTest::addColumn<QByteArray>("locations3To16");
 
-    QVERIFY(!runSave(*m_fixture, d, AllParameters));
-    const sim::MemoryBank after = gear(LedUnit)->bank(OemBank);
-    QCOMPARE(after.data.mid(3, 3), QByteArray::fromHex("0000ff"));
-    QCOMPARE(int(after.at(Bank::LockByte)), int(Bank::Unlocked)); // stopped before the lock
+    const QByteArray mask(14, char(0xFF));
+    QTest::newRow("emptied GTIN") << QVariantHash {{ParamKey::OemGtin, QString()}} << mask;
+    QTest::newRow("GTIN beyond six bytes")
+            << QVariantHash {{ParamKey::OemGtin, QStringLiteral("281474976710656")}} << mask;
+    QTest::newRow("identification number with a letter")
+            << QVariantHash {{ParamKey::OemGtin, QStringLiteral("4711")},
+                             {ParamKey::OemIdentifyNum, QStringLiteral("12a4")}}
+            << QByteArray::fromHex("000000001267") + mask.left(8);
+}
+
+// The write-all stores the OEM edits as they stand: text that is no number must not turn
+// into 0 in the unit.
+void TestDevice102DataLoader::oemTextWithoutANumberIsNotWritten()
+{
+    QFETCH(QVariantHash, stored);
+    QFETCH(QByteArray, locations3To16);
+    const QSharedPointer<DeviceData> d = device(LedUnit);
+    d->setParams(stored);
+    QVERIFY(runSave(*m_fixture, d, AllParameters));
+
+    const sim::MemoryBank bank = gear(LedUnit)->bank(OemBank);
+    QCOMPARE(bank.data.mid(3, 14), locations3To16);
+    QCOMPARE(int(bank.at(Bank::LockByte)), int(Bank::Locked));
+}
+
+void TestDevice102DataLoader::oemFailureLeavesTheDeviceTypesWritten_data()
+{
+    QTest::addColumn<bool>("hasBank1");
+    QTest::addColumn<bool>("saved");
+
+    // The unlock goes unanswered: there is no bank 1 to write, which is no failure.
+    QTest::newRow("unit without bank 1") << false << true;
+    QTest::newRow("unit refusing a byte") << true << false;
+}
+
+void TestDevice102DataLoader::oemFailureLeavesTheDeviceTypesWritten()
+{
+    QFETCH(bool, hasBank1);
+    QFETCH(bool, saved);
+    if (hasBank1) {
+        sim::MemoryBank bank = gear(LedUnit)->bank(OemBank);
+        bank.writable.clearBit(5);
+        gear(LedUnit)->setBank(OemBank, bank);
+    } else {
+        gear(LedUnit)->removeBank(OemBank);
+    }
+    const QSharedPointer<DeviceData> d = found(LedUnit);
+    QVERIFY(d);
+    // As the window's write-all stores the OEM edits, "000000000" where nothing was read.
+    d->setParams({{ParamKey::OemGtin, QStringLiteral("000000000")},
+                  {ParamKey::OemIdentifyNum, QStringLiteral("000000000")},
+                  {ParamKey::MaxLevel, 200},
+                  {ParamKey::FastFadeTime, 10}});
+
+    QCOMPARE(runSave(*m_fixture, d, AllParameters), saved);
+    QCOMPARE(int(gear(LedUnit)->variables().maxLevel), 200);
+    QCOMPARE(int(gear(LedUnit)->variables().fastFadeTime), 10);
+    if (hasBank1) {
+        const sim::MemoryBank after = gear(LedUnit)->bank(OemBank);
+        QCOMPARE(after.data.mid(3, 3), QByteArray::fromHex("0000ff"));
+        QCOMPARE(int(after.at(Bank::LockByte)), int(Bank::Locked)); // not left open
+    }
 }
 
 // A sender in another thread asking the same unit for its actual level would put the

@@ -79,6 +79,8 @@ private slots:
     void loadReadsSettingsAndLimits();
     void failedLimitReadEndsTheLoad();
     void saveWritesLimitsAndFeatures();
+    void limitsMovePastEachOther_data();
+    void limitsMovePastEachOther();
     void saveSkipsLimitsNeverRead_data();
     void saveSkipsLimitsNeverRead();
     void otherThreadCannotBreakARun();
@@ -378,13 +380,60 @@ void TestDevice208DataLoader::saveWritesLimitsAndFeatures()
     QCOMPARE(int(v.tcPhysicalWarmest), 400);
     QCOMPARE(int(v.gearFeaturesStatus), 0);
 
+    // The physical limits first, then coolest, warmest and coolest again.
     const quint16 store = command(TcUnit, Dt8::StoreColourTemperatureLimit);
     const QList<quint16> sent = frames(m_fixture->bus());
     QCOMPARE(sent.mid(0, 6),
-             (QList<quint16> {dtr(0, 200), dtr(1, 0), dtr(2, 0), enableDeviceType(8), store,
+             (QList<quint16> {dtr(0, 150), dtr(1, 0), dtr(2, 2), enableDeviceType(8), store,
                               store}));
-    QCOMPARE(sent.size(), 4 * 6 + 4);
+    const QList<quint16> limitNumbers {dtr(2, 0), dtr(2, 1), dtr(2, 2), dtr(2, 3)};
+    QList<quint16> limitsWritten;
+    for (quint16 frame : sent) {
+        if (limitNumbers.contains(frame))
+            limitsWritten << frame;
+    }
+    QCOMPARE(limitsWritten,
+             (QList<quint16> {dtr(2, 2), dtr(2, 3), dtr(2, 0), dtr(2, 1), dtr(2, 0)}));
+    QCOMPARE(sent.size(), 5 * 6 + 4);
     QCOMPARE(extendedCommandsFollowTheirEnable(sent, 8), QString());
+}
+
+void TestDevice208DataLoader::limitsMovePastEachOther_data()
+{
+    QTest::addColumn<QList<int>>("from"); // physical coolest and warmest, coolest, warmest
+    QTest::addColumn<QList<int>>("to");
+
+    // The unit keeps each limit between its neighbours as they stand when it comes.
+    QTest::newRow("warmer, past the warmest")
+            << QList<int> {153, 370, 153, 200} << QList<int> {153, 370, 250, 370};
+    QTest::newRow("cooler, past the coolest")
+            << QList<int> {153, 370, 250, 370} << QList<int> {153, 370, 153, 200};
+    QTest::newRow("narrower") << QList<int> {153, 370, 153, 370} << QList<int> {153, 370, 200, 300};
+    QTest::newRow("wider physical range")
+            << QList<int> {153, 370, 153, 370} << QList<int> {100, 450, 120, 420};
+}
+
+void TestDevice208DataLoader::limitsMovePastEachOther()
+{
+    QFETCH(QList<int>, from);
+    QFETCH(QList<int>, to);
+    gear(TcUnit)->editVariables([&from](sim::ControlGear::Variables &v) {
+        v.tcPhysicalCoolest = quint16(from.at(0));
+        v.tcPhysicalWarmest = quint16(from.at(1));
+        v.tcCoolest = quint16(from.at(2));
+        v.tcWarmest = quint16(from.at(3));
+    });
+    m_device->setParams({
+            {ParamKey::ColourTypeFeatures, 0x02u},
+            {ParamKey::ColourTcPhyCoolest, to.at(0)},
+            {ParamKey::ColourTcPhyWarmest, to.at(1)},
+            {ParamKey::ColourTcCoolest, to.at(2)},
+            {ParamKey::ColourTcWarmest, to.at(3)},
+    });
+    QVERIFY(loader().saveToDevice(DALI_Instruction::ShortAddress, TcUnit, m_device, DT8Parameters));
+
+    const sim::ControlGear::Variables v = gear(TcUnit)->variables();
+    QCOMPARE((QList<int> {v.tcPhysicalCoolest, v.tcPhysicalWarmest, v.tcCoolest, v.tcWarmest}), to);
 }
 
 void TestDevice208DataLoader::saveSkipsLimitsNeverRead_data()

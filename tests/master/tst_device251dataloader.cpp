@@ -51,7 +51,7 @@ private slots:
     void textIsCutBetweenCharacters_data();
     void textIsCutBetweenCharacters();
     void onlyKnownFieldsAreWritten();
-    void refusedWriteStopsTheSave();
+    void refusedWriteStopsTheSaveAndLocksTheBank();
     void otherSenderCannotEndTheWriteEnable();
     void otherLevelsSendNothing_data();
     void otherLevelsSendNothing();
@@ -279,7 +279,7 @@ void TestDevice251DataLoader::onlyKnownFieldsAreWritten()
     QVERIFY(sent.contains(dtr(0, CriLocation)));
 }
 
-void TestDevice251DataLoader::refusedWriteStopsTheSave()
+void TestDevice251DataLoader::refusedWriteStopsTheSaveAndLocksTheBank()
 {
     sim::MemoryBank bank = m_bank;
     bank.writable.clearBit(CriLocation); // a read-only location inside the block
@@ -293,7 +293,12 @@ void TestDevice251DataLoader::refusedWriteStopsTheSave()
     const sim::MemoryBank after = m_gear->bank(LuminaireBank);
     QCOMPARE(int(after.at(FirstLocation)), 30); // written before the refusal
     QCOMPARE(int(after.at(CriLocation + 3)), int(m_bank.at(CriLocation + 3))); // not after it
-    QCOMPARE(frames(m_fixture->bus()).last(), special(WriteMemoryLocation, 90));
+    // The refused byte is the last one sent, and the bank is locked again after it.
+    const QList<quint16> sent = frames(m_fixture->bus());
+    QCOMPARE(sent.mid(sent.size() - 4),
+             (QList<quint16> {special(WriteMemoryLocation, 90), dtr(0, Bank::LockByte),
+                              dtr(1, LuminaireBank), special(WriteMemoryLocation, Bank::Locked)}));
+    QCOMPARE(int(after.at(Bank::LockByte)), int(Bank::Locked));
 }
 
 // Any other command to the unit ends its write enable: a query from another thread

@@ -1,7 +1,8 @@
 // The diagnostics and maintenance loader on the simulated multi-part unit through the real
 // port: banks 205 to 207 read into their 39 keys, nothing stored unless all were read, the
 // resettable counters and maintenance values written back bank by bank in the lock order,
-// values never read left alone, and a location the unit will not write.
+// values never read left alone, and a location the unit will not write, after which the
+// bank is locked again.
 
 #include "helper_loaderframes.h"
 
@@ -43,7 +44,7 @@ private slots:
     void missingBankChangesNoKey();
     void saveWritesCountersAndMaintenance();
     void onlyKnownValuesAreWritten();
-    void refusedWriteStopsTheSave();
+    void refusedWriteStopsTheSaveAndLocksTheBank();
     void otherLevelsSendNothing();
 
 private:
@@ -218,7 +219,7 @@ void TestDevice253DataLoader::onlyKnownValuesAreWritten()
     QVERIFY(!frames(m_fixture->bus()).contains(dtr(1, LampBank)));
 }
 
-void TestDevice253DataLoader::refusedWriteStopsTheSave()
+void TestDevice253DataLoader::refusedWriteStopsTheSaveAndLocksTheBank()
 {
     sim::MemoryBank maintenance = m_banks.value(MaintenanceBank);
     maintenance.writable.clearBit(6); // the rated start count is fixed in this unit
@@ -231,8 +232,13 @@ void TestDevice253DataLoader::refusedWriteStopsTheSave()
     QCOMPARE(number(LampBank, 4, 3), 5ull);
     QCOMPARE(number(MaintenanceBank, 4, 1), 61ull);
     QCOMPARE(number(MaintenanceBank, 6, 2), 500ull);
-    // Stopped at the refused byte: the bank was not locked again.
-    QCOMPARE(int(m_gear->bank(MaintenanceBank).at(Bank::LockByte)), int(Bank::Unlocked));
+    // Stopped at the refused byte, but the bank is not left open for writing.
+    QCOMPARE(int(m_gear->bank(MaintenanceBank).at(Bank::LockByte)), int(Bank::Locked));
+    const QList<quint16> sent = frames(m_fixture->bus());
+    QCOMPARE(sent.mid(sent.size() - 3),
+             (QList<quint16> {dtr(0, Bank::LockByte), dtr(1, MaintenanceBank),
+                              special(WriteMemoryLocation, Bank::Locked)}));
+    QCOMPARE(sent.count(special(WriteMemoryLocation, 0x01)), 0); // the byte after the refused one
 }
 
 void TestDevice253DataLoader::otherLevelsSendNothing()

@@ -69,7 +69,7 @@ private slots:
     void shortAddressRefusals();
     void groupsOfOneUnitOrAll();
     void bankReadMarksSilentLocations();
-    void bankWriteStopsAtTheFirstUnconfirmedByte();
+    void bankWriteStopsAtTheFirstUnconfirmedByteAndLocksTheBank();
     void bankWriteToSeveralUnitsTakesCollidingConfirmations();
     void searchStepsCompareAndProgram();
 
@@ -265,7 +265,7 @@ void tst_OperInterface::bankReadMarksSilentLocations()
     QVERIFY(fixture.bus().log().isEmpty());
 }
 
-void tst_OperInterface::bankWriteStopsAtTheFirstUnconfirmedByte()
+void tst_OperInterface::bankWriteStopsAtTheFirstUnconfirmedByteAndLocksTheBank()
 {
     SimMasterFixture fixture(plainUnitsAt({2}));
     QVERIFY(fixture.connect());
@@ -280,9 +280,12 @@ void tst_OperInterface::bankWriteStopsAtTheFirstUnconfirmedByte()
     const sim::MemoryBank after = fixture.bus().gear(0)->bank(1);
     QCOMPARE(after.at(last - 1), quint8(0x21));
     QCOMPARE(after.at(last), quint8(0x22));
-    QCOMPARE(after.at(Bank::LockByte), quint8(Bank::Unlocked));
+    // The bank is not left open for writing.
+    QCOMPARE(after.at(Bank::LockByte), quint8(Bank::Locked));
     const QVector<quint32> frames = BusLog::frames(fixture.bus(), 16);
-    QCOMPARE(frames.last(), special(WriteMemoryLocation, 0x23));
+    QCOMPARE(frames.mid(frames.size() - 4),
+             (QVector<quint32> {special(WriteMemoryLocation, 0x23), special(Dtr0, Bank::LockByte),
+                                special(Dtr1, 1), special(WriteMemoryLocation, Bank::Locked)}));
     QCOMPARE(BusLog::count(frames, special(WriteMemoryLocation, 0x24)), 0);
 }
 
