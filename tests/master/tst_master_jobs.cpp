@@ -13,8 +13,11 @@
 #include "sim/buspresets.h"
 #include "sim/controlgearcodes.h"
 
+#include <QDeadlineTimer>
 #include <QSemaphore>
 #include <QtTest>
+
+#include <atomic>
 
 namespace {
 
@@ -584,13 +587,20 @@ void tst_MasterJobs::quiescentPairOnEveryWayOut()
     MasterRecorder recorder(fixture.master.data());
     const QSharedPointer<DeviceData> device(
             new DeviceData(way == QLatin1String("no loader") ? 0 : int(DeviceData::Class102), 0));
-    device->setValue(QLatin1String(ParamKey::DeviceTypes),
-                     way == QLatin1String("failed") ? QVariantList {49u} : QVariantList {6u});
+    QVariantList types {6u};
+    if (way == QLatin1String("failed"))
+        types = {49u};
+    else if (way == QLatin1String("stop"))
+        types = {6u, 49u};
+    device->setValue(QLatin1String(ParamKey::DeviceTypes), types);
+    std::atomic<bool> firstLoaderRuns {false};
     if (way == QLatin1String("stop")) {
-        standIns.value(6)->setOnCall([master = fixture.master.data()] {
-            QMetaObject::invokeMethod(
-                    master, [master] { master->stop(); }, Qt::QueuedConnection);
-            QThread::msleep(200);
+        // The first part loader holds the pass until the stop has reached the worker thread.
+        standIns.value(6)->setOnCall([&firstLoaderRuns] {
+            firstLoaderRuns = true;
+            QDeadlineTimer deadline(10000);
+            while (!QThread::currentThread()->isInterruptionRequested() && !deadline.hasExpired())
+                QThread::msleep(1);
         });
     } else if (way == QLatin1String("transport")) {
         // The adapter fails the part loader's frame, and works again for the rest.
@@ -605,8 +615,13 @@ void tst_MasterJobs::quiescentPairOnEveryWayOut()
     } else {
         fixture.master->load(device, DALI_Instruction::ShortAddress, -1);
     }
-    if (way == QLatin1String("stop"))
-        QTRY_VERIFY_WITH_TIMEOUT(!standIns.value(6)->calls().isEmpty(), 5000);
+    if (way == QLatin1String("stop")) {
+        QTRY_VERIFY_WITH_TIMEOUT(firstLoaderRuns, 10000);
+        // From the GUI thread, as the dialogs stop a job.
+        fixture.master->stop();
+        QCOMPARE(standIns.value(6)->calls().size(), 1);
+        QVERIFY(standIns.value(49)->calls().isEmpty());
+    }
     QVERIFY(fixture.waitIdle());
 
     const bool fails = way == QLatin1String("failed") || way == QLatin1String("transport")
