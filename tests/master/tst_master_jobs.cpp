@@ -349,26 +349,36 @@ void tst_MasterJobs::bankReadAndWriteReachTheUnit()
 void tst_MasterJobs::bankJobErrors_data()
 {
     QTest::addColumn<bool>("write");
+    QTest::addColumn<int>("deviceClass");
     QTest::addColumn<int>("bank");
     QTest::addColumn<int>("offset");
     QTest::addColumn<int>("length");
     QTest::addColumn<int>("error");
 
+    const int gear = DeviceData::Class102;
     QTest::newRow("read beyond location 254")
-            << false << 1 << 1 << 255 << int(Master::BankParamError);
-    QTest::newRow("read, negative offset") << false << 1 << -1 << 3 << int(Master::BankParamError);
-    QTest::newRow("read, negative length") << false << 1 << 0 << -2 << int(Master::BankParamError);
-    QTest::newRow("read, bank 256") << false << 256 << 0 << 3 << int(Master::BankParamError);
+            << false << gear << 1 << 1 << 255 << int(Master::BankParamError);
+    QTest::newRow("read, negative offset")
+            << false << gear << 1 << -1 << 3 << int(Master::BankParamError);
+    QTest::newRow("read, negative length")
+            << false << gear << 1 << 0 << -2 << int(Master::BankParamError);
+    QTest::newRow("read, bank 256") << false << gear << 256 << 0 << 3 << int(Master::BankParamError);
     QTest::newRow("write beyond location 254")
-            << true << 1 << 250 << 6 << int(Master::BankParamError);
-    QTest::newRow("write, negative bank") << true << -1 << 3 << 1 << int(Master::BankParamError);
+            << true << gear << 1 << 250 << 6 << int(Master::BankParamError);
+    QTest::newRow("write, negative bank")
+            << true << gear << -1 << 3 << 1 << int(Master::BankParamError);
     // Bank 0 is read-only: the unit does not confirm the bytes.
-    QTest::newRow("write to a locked bank") << true << 0 << 3 << 2 << int(Master::BankWriteError);
+    QTest::newRow("write to a locked bank")
+            << true << gear << 0 << 3 << 2 << int(Master::BankWriteError);
+    // Sound arguments, but control devices have no bank write: it could not happen.
+    QTest::newRow("write to a control device")
+            << true << int(DeviceData::Class103) << 1 << 3 << 2 << int(Master::BankWriteError);
 }
 
 void tst_MasterJobs::bankJobErrors()
 {
     QFETCH(bool, write);
+    QFETCH(int, deviceClass);
     QFETCH(int, bank);
     QFETCH(int, offset);
     QFETCH(int, length);
@@ -382,10 +392,11 @@ void tst_MasterJobs::bankJobErrors()
     if (write) {
         for (int i = 0; i < length; ++i)
             values.append(uint16_t(i));
-        fixture.master->writeBank(DeviceData::Class102, DALI_Instruction::ShortAddress, 0, bank,
-                                  offset, values);
+        fixture.master->writeBank(DeviceData::ParamClass(deviceClass),
+                                  DALI_Instruction::ShortAddress, 0, bank, offset, values);
     } else {
-        fixture.master->readBank(DeviceData::Class102, 0, bank, offset, length, &values);
+        fixture.master->readBank(DeviceData::ParamClass(deviceClass), 0, bank, offset, length,
+                                 &values);
     }
     QVERIFY(fixture.waitIdle());
     QCOMPARE(recorder.errors(), QList<int> {error});
