@@ -477,8 +477,12 @@ bool Master::setShortAddress(const QWeakPointer<DeviceData> &device, int newAddr
         return false;
 
     if (newAddress >= ShortAddressCount) {
+        // The entry goes only once the unit has let go of its address: a device whose delete
+        // failed is still on the bus under it.
+        if (!operations->setShortAddress(DeviceOperInterface::NoShortAddress, oldAddress))
+            return false;
         removeDevice(data);
-        return operations->setShortAddress(DeviceOperInterface::NoShortAddress, oldAddress);
+        return true;
     }
 
     {

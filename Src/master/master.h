@@ -108,8 +108,8 @@ public:
     // Drops the device's entry, if the entry under its address is this device.
     void removeDevice(const QSharedPointer<DeviceData> &device);
     // Gives the device a new short address on the bus and in the table; 64 and above
-    // delete its short address and its entry. Refused when another device holds the new
-    // address. Synchronous in the caller's thread.
+    // delete its short address and then its entry (kept when the delete fails). Refused when
+    // another device holds the new address. Synchronous in the caller's thread.
     bool setShortAddress(const QWeakPointer<DeviceData> &device, int newAddress);
     int nextFreeAddress(int deviceClass) const;
     QList<int> freeAddresses(int deviceClass) const;

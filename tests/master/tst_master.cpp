@@ -45,6 +45,7 @@ private slots:
     void setShortAddressMovesUnitAndEntry();
     void setShortAddressRefusesAnAddressInUse();
     void setShortAddressFailureChangesNothing();
+    void setShortAddressAbove63DeletesTheAddress_data();
     void setShortAddressAbove63DeletesTheAddress();
 
     void projectLoadMergesIntoTheDeviceTable();
@@ -183,14 +184,31 @@ void tst_Master::setShortAddressFailureChangesNothing()
     QVERIFY(!fixture.master->setShortAddress(QSharedPointer<DeviceData>(), 3));
 }
 
+void tst_Master::setShortAddressAbove63DeletesTheAddress_data()
+{
+    QTest::addColumn<bool>("busError");
+    QTest::newRow("deleted") << false;
+    // The unit keeps its address, so the device keeps its entry.
+    QTest::newRow("bus error") << true;
+}
+
 void tst_Master::setShortAddressAbove63DeletesTheAddress()
 {
+    QFETCH(bool, busError);
     SimMasterFixture fixture(unitsAt({5}));
     QVERIFY(fixture.connect());
     const QSharedPointer<DeviceData> device = fixture.master->createDevice(DeviceData::Class102, 5);
-    QVERIFY(fixture.master->setShortAddress(device, 64));
-    QVERIFY(fixture.master->devices().isEmpty());
-    QCOMPARE(fixture.bus().gear(0)->shortAddress(), sim::GearCode::NoShortAddress);
+    fixture.bus().setBusError(busError);
+
+    QCOMPARE(fixture.master->setShortAddress(device, 64), !busError);
+    if (busError) {
+        QCOMPARE(fixture.master->device(5), device);
+        QCOMPARE(device->address(), 5);
+        QCOMPARE(int(fixture.bus().gear(0)->shortAddress()), 5);
+    } else {
+        QVERIFY(fixture.master->devices().isEmpty());
+        QCOMPARE(fixture.bus().gear(0)->shortAddress(), sim::GearCode::NoShortAddress);
+    }
 }
 
 void tst_Master::projectLoadMergesIntoTheDeviceTable()
