@@ -492,8 +492,18 @@ bool Master::setShortAddress(const QWeakPointer<DeviceData> &device, int newAddr
         if (holder && holder != data)
             return false;
     }
-    if (!operations->setShortAddress(newAddress, oldAddress))
-        return false;
+    {
+        // The table knows only what was found or loaded: the bus has the last word. No other
+        // thread's frames may come between the question and the change.
+        const QSharedPointer<Port> port = m_port;
+        if (!port)
+            return false;
+        const Port::TransactionLock lock = port->lockTransactions();
+        if (newAddress != oldAddress && operations->queryPresent(newAddress))
+            return false;
+        if (!operations->setShortAddress(newAddress, oldAddress))
+            return false;
+    }
 
     QMutexLocker locker(&m_devicesMutex);
     if (m_devices.value(oldAddress) == data)

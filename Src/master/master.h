@@ -109,7 +109,8 @@ public:
     void removeDevice(const QSharedPointer<DeviceData> &device);
     // Gives the device a new short address on the bus and in the table; 64 and above
     // delete its short address and then its entry (kept when the delete fails). Refused when
-    // another device holds the new address. Synchronous in the caller's thread.
+    // another device holds the new address, in the table or on the bus (the address is asked
+    // first). Synchronous in the caller's thread.
     bool setShortAddress(const QWeakPointer<DeviceData> &device, int newAddress);
     int nextFreeAddress(int deviceClass) const;
     QList<int> freeAddresses(int deviceClass) const;
