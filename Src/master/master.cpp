@@ -230,6 +230,12 @@ void Master::setOperationLevel(int level)
     m_operationLevel = level;
 }
 
+int Master::operationLevel() const
+{
+    QMutexLocker locker(&m_requestMutex);
+    return m_operationLevel;
+}
+
 void Master::enqueue(JobKind kind, int way, int address)
 {
     QMutexLocker locker(&m_requestMutex);

@@ -83,6 +83,7 @@ public:
     // setting them again never changes a request already waiting or running.
     void setSearchOption(int option);
     void setOperationLevel(int level);
+    int operationLevel() const;
 
     // Job front-ends: they return at once; the job follows in the worker thread and reports
     // through the finish signals or signals_error.
@@ -100,7 +101,9 @@ public:
     // Asks the running job to stop at its next checkpoint and waits for the worker thread
     // to end. Requests that were still waiting are dropped.
     void stop();
-    // A job is waiting or running: a timed refresh skips its tick.
+    // A job is waiting or running: a timed refresh skips its tick. A job's finish or error
+    // signal is emitted before this turns false, so a receiver that finds the master idle
+    // and then requests a job has already been posted every end of the jobs before it.
     bool isBusy() const;
 
     // The device table. Safe from the GUI thread and the worker alike.
