@@ -595,6 +595,8 @@ void tst_DeviceSyncDialog::jobBehindBackgroundLoadEndsWithItsOwnOutcome()
     QFETCH(bool, jobFails);
     const QSharedPointer<Master> master = m_fixture->master;
     DeviceSyncDialog dialog;
+    ErrorPageWatch errors(&dialog);
+    Watchdog watchdog(&dialog, 60000);
 
     // What the dialog's load stores when it runs alone. Two of the unit's parts are enough
     // to have a part loader left after the first job has ended.
@@ -605,6 +607,7 @@ void tst_DeviceSyncDialog::jobBehindBackgroundLoadEndsWithItsOwnOutcome()
         master->setOperationLevel(AllParameters);
         QVERIFY(dialog.setMaster(master));
         dialog.load(alone, 0, -1);
+        QVERIFY(errors.shown.isEmpty());
         QVERIFY(sortedKeys(*alone).size() > 40);
     }
 
@@ -633,14 +636,12 @@ void tst_DeviceSyncDialog::jobBehindBackgroundLoadEndsWithItsOwnOutcome()
 
     master->setOperationLevel(AllParameters);
     QVERIFY(dialog.setMaster(master));
-    ErrorPageWatch errors(&dialog);
     whenShown(&dialog, [&hold, master]() {
         hold.release();
         // As a refresh tick between the two jobs would: the dialog's job keeps the level it
         // was asked with.
         master->setOperationLevel(Part252Parameters);
     });
-    Watchdog watchdog(&dialog, 60000);
     if (save)
         dialog.save(device, 0, -1);
     else
