@@ -124,10 +124,7 @@ private:
 // Notes every time the dialog shows its error page, and closes it as a user would.
 struct ErrorPageWatch
 {
-    explicit ErrorPageWatch(DeviceSyncDialog *dialog)
-    {
-        watch(dialog);
-    }
+    explicit ErrorPageWatch(DeviceSyncDialog *dialog) { watch(dialog); }
     void watch(DeviceSyncDialog *dialog)
     {
         whenReady(

@@ -362,7 +362,8 @@ void tst_MasterJobs::bankJobErrors_data()
             << false << gear << 1 << -1 << 3 << int(Master::BankParamError);
     QTest::newRow("read, negative length")
             << false << gear << 1 << 0 << -2 << int(Master::BankParamError);
-    QTest::newRow("read, bank 256") << false << gear << 256 << 0 << 3 << int(Master::BankParamError);
+    QTest::newRow("read, bank 256")
+            << false << gear << 256 << 0 << 3 << int(Master::BankParamError);
     QTest::newRow("write beyond location 254")
             << true << gear << 1 << 250 << 6 << int(Master::BankParamError);
     QTest::newRow("write, negative bank")

@@ -146,8 +146,7 @@ void TestTableViewEdit::addressEdit_data()
     QTest::newRow("negative") << "-3" << 7 << 7 << "7" << 7u << false;
     QTest::newRow("held by another device") << "12" << 7 << 7 << "7" << 7u << false;
     QTest::newRow("64 deletes") << "64" << 255 << -1 << "64" << 64u << false;
-    QTest::newRow("far above") << "4294967295" << 255 << -1 << "4294967295" << 4294967295u
-                               << false;
+    QTest::newRow("far above") << "4294967295" << 255 << -1 << "4294967295" << 4294967295u << false;
     // The delete never reached the unit: the device stays, with its row's address.
     QTest::newRow("64 on a failing bus") << "64" << 7 << 7 << "7" << 7u << true;
 }
