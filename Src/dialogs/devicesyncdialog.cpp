@@ -8,6 +8,8 @@
 namespace {
 
 constexpr qreal ShadowBlur = 10;
+// How often a job waiting for the master looks whether the master has become idle.
+constexpr int IdleWaitMs = 20;
 
 enum Page { BusyPage = 0, ErrorPage = 1 };
 
@@ -52,6 +54,8 @@ DeviceSyncDialog::DeviceSyncDialog(QWidget *parent)
     installFrameLook(ui->DialogWidget, ShadowBlur);
     connect(ui->OK_pushbutton, &QPushButton::clicked, this,
             &DeviceSyncDialog::on_CloseButton_clicked);
+    m_idleWait.setInterval(IdleWaitMs);
+    connect(&m_idleWait, &QTimer::timeout, this, &DeviceSyncDialog::handOverWhenIdle);
 }
 
 DeviceSyncDialog::~DeviceSyncDialog()
@@ -61,18 +65,82 @@ DeviceSyncDialog::~DeviceSyncDialog()
 
 bool DeviceSyncDialog::setMaster(QWeakPointer<Master> newMaster)
 {
-    if (const QSharedPointer<Master> old = master.toStrongRef())
-        disconnect(old.data(), nullptr, this, nullptr);
+    unbindJobEnds();
     master = newMaster;
+    return !master.toStrongRef().isNull();
+}
+
+void DeviceSyncDialog::bindJobEnds(Master *bound)
+{
+    disconnect(bound, nullptr, this, nullptr);
+    connect(bound, &Master::signals_loaderFinish, this, &DeviceSyncDialog::jobFinished);
+    connect(bound, &Master::signals_saveFinish, this, &DeviceSyncDialog::jobFinished);
+    connect(bound, &Master::signals_error, this, &DeviceSyncDialog::jobFailed);
+    connect(bound, &Master::signals_readBankFinish, this, &DeviceSyncDialog::bankJobFinished);
+    connect(bound, &Master::signals_writeBankFinish, this, &DeviceSyncDialog::bankJobFinished);
+}
+
+void DeviceSyncDialog::unbindJobEnds()
+{
+    if (const QSharedPointer<Master> bound = master.toStrongRef())
+        disconnect(bound.data(), nullptr, this, nullptr);
+}
+
+void DeviceSyncDialog::jobFinished()
+{
+    unbindJobEnds();
+    m_jobState = JobState::None;
+    close();
+}
+
+void DeviceSyncDialog::bankJobFinished()
+{
+    unbindJobEnds();
+    m_jobState = JobState::None;
+    accept();
+}
+
+void DeviceSyncDialog::jobFailed(Master::ErrorCode code)
+{
+    unbindJobEnds();
+    m_jobState = JobState::None;
+    errorHandle(code);
+}
+
+void DeviceSyncDialog::requestWhenIdle(Request request)
+{
+    m_waitingRequest = std::move(request);
+    m_jobState = JobState::Waiting;
+    handOverWhenIdle();
+    if (m_jobState == JobState::Waiting)
+        m_idleWait.start();
+}
+
+void DeviceSyncDialog::handOverWhenIdle()
+{
+    if (m_jobState != JobState::Waiting) {
+        m_idleWait.stop();
+        return;
+    }
     const QSharedPointer<Master> bound = master.toStrongRef();
-    if (!bound)
-        return false;
-    connect(bound.data(), &Master::signals_loaderFinish, this, &QWidget::close);
-    connect(bound.data(), &Master::signals_saveFinish, this, &QWidget::close);
-    connect(bound.data(), &Master::signals_error, this, &DeviceSyncDialog::errorHandle);
-    connect(bound.data(), &Master::signals_readBankFinish, this, &QDialog::accept);
-    connect(bound.data(), &Master::signals_writeBankFinish, this, &QDialog::accept);
-    return true;
+    if (!bound) {
+        // The bus went away while the job waited: nothing will ever run it.
+        m_idleWait.stop();
+        m_waitingRequest = nullptr;
+        m_jobState = JobState::None;
+        close();
+        return;
+    }
+    // Queued behind another job, this one could not tell that job's end from its own, and
+    // closing on the wrong one would stop it half done.
+    if (bound->isBusy())
+        return;
+    m_idleWait.stop();
+    const Request request = std::move(m_waitingRequest);
+    m_waitingRequest = nullptr;
+    bindJobEnds(bound.data());
+    m_jobState = JobState::Running;
+    request(*bound);
 }
 
 QSharedPointer<Master> DeviceSyncDialog::beginJob(const QString &stateText)
@@ -103,7 +171,11 @@ void DeviceSyncDialog::load(QSharedPointer<DeviceData> data, int way, int addres
             return;
         ui->TitleText->setText(tr("从设备加载参数"));
         ui->progressBar->setRange(0, 0);
-        bound->load(data, way, address);
+        const int level = bound->operationLevel();
+        requestWhenIdle([data, way, address, level](Master &idle) {
+            idle.setOperationLevel(level);
+            idle.load(data, way, address);
+        });
     }
     runModal();
 }
@@ -116,7 +188,11 @@ void DeviceSyncDialog::save(QSharedPointer<DeviceData> data, int way, int addres
             return;
         ui->TitleText->setText(tr("保存参数到设备"));
         ui->progressBar->setRange(0, 0);
-        bound->save(data, way, address);
+        const int level = bound->operationLevel();
+        requestWhenIdle([data, way, address, level](Master &idle) {
+            idle.setOperationLevel(level);
+            idle.save(data, way, address);
+        });
     }
     runModal();
 }
@@ -130,7 +206,9 @@ bool DeviceSyncDialog::readBank(DeviceData::ParamClass devClass, int shortAddres
             return false;
         setWindowTitle(tr("读BANK"));
         ui->TitleText->setText(windowTitle());
-        bound->readBank(devClass, shortAddress, num, offset, length, values);
+        requestWhenIdle([devClass, shortAddress, num, offset, length, values](Master &idle) {
+            idle.readBank(devClass, shortAddress, num, offset, length, values);
+        });
     }
     return runModal() == QDialog::Accepted;
 }
@@ -145,7 +223,9 @@ void DeviceSyncDialog::writeBank(DeviceData::ParamClass devClass,
             return;
         setWindowTitle(tr("写BANK"));
         ui->TitleText->setText(windowTitle());
-        bound->writeBank(devClass, way, shortAddress, num, offset, values);
+        requestWhenIdle([devClass, way, shortAddress, num, offset, values](Master &idle) {
+            idle.writeBank(devClass, way, shortAddress, num, offset, values);
+        });
     }
     runModal();
 }
@@ -175,14 +255,20 @@ void DeviceSyncDialog::reject()
 
 void DeviceSyncDialog::closeEvent(QCloseEvent *event)
 {
-    if (const QSharedPointer<Master> bound = master.toStrongRef()) {
+    // A job still waiting for the master is simply never handed over.
+    m_idleWait.stop();
+    m_waitingRequest = nullptr;
+    const QSharedPointer<Master> bound = master.toStrongRef();
+    if (bound && m_jobState == JobState::Running) {
+        // The user ends the dialog's own job; nothing can be queued behind it. Once that job
+        // has ended the master is left alone, as whatever it runs then is not this dialog's.
         bound->stop();
-        disconnect(bound.data(), nullptr, this, nullptr);
-        // What the stopped job reported on its way out is moot: the user ended it, or its
-        // result is already shown. Left queued it would reopen the dialog after the caller
-        // has moved on.
+        // What the stopped job reported on its way out is moot: the user ended it. Left
+        // queued it would reopen the dialog after the caller has moved on.
         QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
     }
+    unbindJobEnds();
+    m_jobState = JobState::None;
     master.clear();
     event->accept();
 }

@@ -3,7 +3,8 @@
 
 // The modal window shown while the bus master transfers data between the program and the
 // bus: loading or saving a device's parameters, reading or writing a memory bank. It shows a
-// busy page while the job runs, closes when it succeeds and explains a failure.
+// busy page while the job runs, closes when it succeeds and explains a failure. It shows only
+// the job it started: other jobs of the master (the energy page's refresh) never reach it.
 
 #include "basedialog.h"
 
@@ -13,9 +14,11 @@
 
 #include <QList>
 #include <QSharedPointer>
+#include <QTimer>
 #include <QWeakPointer>
 
 #include <cstdint>
+#include <functional>
 
 class Ui_DeviceSyncDialog;
 
@@ -27,12 +30,14 @@ public:
     explicit DeviceSyncDialog(QWidget *parent = nullptr);
     ~DeviceSyncDialog() override;
 
-    // Binds the dialog to the master whose jobs it shows, in place of the one bound so far.
-    // False when the master is gone.
+    // Binds the dialog to the master that runs its next job, in place of the one bound so
+    // far. False when the master is gone.
     bool setMaster(QWeakPointer<Master> master);
 
     // The jobs. Each returns once the dialog has closed; without a live master they do
-    // nothing (readBank returns false). The arguments go to the master unchanged.
+    // nothing (readBank returns false). The arguments go to the master unchanged, with the
+    // master's operation level as it is at the call. While the master still runs another
+    // job, the dialog waits on its busy page and hands its job over once the master is idle.
     void load(QSharedPointer<DeviceData> data, int way, int address);
     void save(QSharedPointer<DeviceData> data, int way, int address);
     // True when the master reported the bank read as finished. values receives the bank's
@@ -55,14 +60,30 @@ private slots:
     void on_CloseButton_clicked();
 
 private:
+    using Request = std::function<void(Master &)>;
+    enum class JobState { None, Waiting, Running };
+
     // Switches to the busy page with its state text and hands back the live master, or
     // null (and changes nothing) without one.
     QSharedPointer<Master> beginJob(const QString &stateText);
+    // Hands the request to the master at once when it is idle, or later from the wait timer.
+    void requestWhenIdle(Request request);
+    void handOverWhenIdle();
+    // The master's end signals reach the dialog only while its own job runs: the first end
+    // after the hand-over is that job's, since nothing else can be queued before it.
+    void bindJobEnds(Master *bound);
+    void unbindJobEnds();
+    void jobFinished();
+    void bankJobFinished();
+    void jobFailed(Master::ErrorCode code);
     int runModal();
 
     Ui_DeviceSyncDialog *ui;
     QWeakPointer<Master> master;
     bool m_inModalRun = false;
+    JobState m_jobState = JobState::None;
+    Request m_waitingRequest;
+    QTimer m_idleWait;
 };
 
 #endif // DEVICESYNCDIALOG_H

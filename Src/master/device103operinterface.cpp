@@ -262,5 +262,7 @@ int Device103OperInterface::readMemoryBank(int address, int bank, int offset, in
 
 int Device103OperInterface::writeMemoryBank(int, int, int, int, QList<uint16_t> &)
 {
-    return BankBadArguments;
+    // Control devices have no bank write here: whatever the arguments, the write cannot be
+    // made, which is a failed write rather than a bad request.
+    return BankTransferFailed;
 }

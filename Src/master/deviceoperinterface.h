@@ -32,7 +32,8 @@ public:
         BankBadArguments = -1, // out of range, or no port: nothing was sent
         BankMissing = -2,
         BankOutOfRange = -3,
-        BankTransferFailed = -4, // the transport failed, or a write was not confirmed
+        // The transport failed, or a write was not confirmed or cannot be made at all.
+        BankTransferFailed = -4,
     };
 
     // Bank locations: the lock byte and the last location a read or write may reach.

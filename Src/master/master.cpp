@@ -230,6 +230,12 @@ void Master::setOperationLevel(int level)
     m_operationLevel = level;
 }
 
+int Master::operationLevel() const
+{
+    QMutexLocker locker(&m_requestMutex);
+    return m_operationLevel;
+}
+
 void Master::enqueue(JobKind kind, int way, int address)
 {
     QMutexLocker locker(&m_requestMutex);
@@ -477,8 +483,12 @@ bool Master::setShortAddress(const QWeakPointer<DeviceData> &device, int newAddr
         return false;
 
     if (newAddress >= ShortAddressCount) {
+        // The entry goes only once the unit has let go of its address: a device whose delete
+        // failed is still on the bus under it.
+        if (!operations->setShortAddress(DeviceOperInterface::NoShortAddress, oldAddress))
+            return false;
         removeDevice(data);
-        return operations->setShortAddress(DeviceOperInterface::NoShortAddress, oldAddress);
+        return true;
     }
 
     {
@@ -488,8 +498,18 @@ bool Master::setShortAddress(const QWeakPointer<DeviceData> &device, int newAddr
         if (holder && holder != data)
             return false;
     }
-    if (!operations->setShortAddress(newAddress, oldAddress))
-        return false;
+    {
+        // The table knows only what was found or loaded: the bus has the last word. No other
+        // thread's frames may come between the question and the change.
+        const QSharedPointer<Port> port = m_port;
+        if (!port)
+            return false;
+        const Port::TransactionLock lock = port->lockTransactions();
+        if (newAddress != oldAddress && operations->queryPresent(newAddress))
+            return false;
+        if (!operations->setShortAddress(newAddress, oldAddress))
+            return false;
+    }
 
     QMutexLocker locker(&m_devicesMutex);
     if (m_devices.value(oldAddress) == data)

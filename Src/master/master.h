@@ -83,6 +83,7 @@ public:
     // setting them again never changes a request already waiting or running.
     void setSearchOption(int option);
     void setOperationLevel(int level);
+    int operationLevel() const;
 
     // Job front-ends: they return at once; the job follows in the worker thread and reports
     // through the finish signals or signals_error.
@@ -100,7 +101,9 @@ public:
     // Asks the running job to stop at its next checkpoint and waits for the worker thread
     // to end. Requests that were still waiting are dropped.
     void stop();
-    // A job is waiting or running: a timed refresh skips its tick.
+    // A job is waiting or running: a timed refresh skips its tick. A job's finish or error
+    // signal is emitted before this turns false, so a receiver that finds the master idle
+    // and then requests a job has already been posted every end of the jobs before it.
     bool isBusy() const;
 
     // The device table. Safe from the GUI thread and the worker alike.
@@ -108,8 +111,9 @@ public:
     // Drops the device's entry, if the entry under its address is this device.
     void removeDevice(const QSharedPointer<DeviceData> &device);
     // Gives the device a new short address on the bus and in the table; 64 and above
-    // delete its short address and its entry. Refused when another device holds the new
-    // address. Synchronous in the caller's thread.
+    // delete its short address and then its entry (kept when the delete fails). Refused when
+    // another device holds the new address, in the table or on the bus (the address is asked
+    // first). Synchronous in the caller's thread.
     bool setShortAddress(const QWeakPointer<DeviceData> &device, int newAddress);
     int nextFreeAddress(int deviceClass) const;
     QList<int> freeAddresses(int deviceClass) const;

@@ -27,6 +27,9 @@ namespace {
 
 constexpr int BusyPage = 0;
 constexpr int ErrorPage = 1;
+// Where the unit keeps its rated lamp life (IEC 62386-253).
+constexpr int MaintenanceBank = 207;
+constexpr int LampLifeLocation = 4;
 
 // What the dialog showed at one moment.
 struct Shown
@@ -86,6 +89,64 @@ struct Watchdog
     bool fired = false;
 };
 
+// Holds the bus from another thread until released, so that a job started meanwhile is
+// certainly still running when the next one is requested. It lets go by itself after a
+// while, so that a dialog that waits for that job fails the test instead of hanging it.
+class BusHold
+{
+public:
+    explicit BusHold(const QSharedPointer<Port> &port)
+        : m_thread([port, this]() {
+            const Port::TransactionLock lock = port->lockTransactions();
+            m_held = true;
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!m_released && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        })
+    {
+        while (!m_held)
+            QThread::msleep(1);
+    }
+    ~BusHold() { release(); }
+    void release()
+    {
+        m_released = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_held {false};
+    std::atomic<bool> m_released {false};
+    std::thread m_thread;
+};
+
+// Notes every time the dialog shows its error page, and closes it as a user would.
+struct ErrorPageWatch
+{
+    explicit ErrorPageWatch(DeviceSyncDialog *dialog) { watch(dialog); }
+    void watch(DeviceSyncDialog *dialog)
+    {
+        whenReady(
+                dialog,
+                [dialog]() { return dialog->isVisible() && currentPage(dialog) == ErrorPage; },
+                [this, dialog]() {
+                    shown.append(capture(dialog));
+                    dialog->findChild<QPushButton *>(QStringLiteral("OK_pushbutton"))->click();
+                    watch(dialog);
+                },
+                60000);
+    }
+    QList<Shown> shown;
+};
+
+QStringList sortedKeys(const DeviceData &data)
+{
+    QStringList keys = data.params().keys();
+    keys.sort();
+    return keys;
+}
+
 } // namespace
 
 class tst_DeviceSyncDialog : public QObject
@@ -101,7 +162,7 @@ private slots:
     void loadFailureShowsErrorUntilUserCloses();
     void saveSucceeds();
     void saveFailureShowsError();
-    void bankReadSucceedsAndStaysBound();
+    void bankReadSucceeds();
     void bankReadWithBadArgumentsFails();
     void bankWrite_data();
     void bankWrite();
@@ -111,6 +172,10 @@ private slots:
     void endingBankReadEarlyStopsJob_data();
     void endingBankReadEarlyStopsJob();
     void escapeDuringLoadStopsJob();
+    void jobBehindBackgroundLoadEndsWithItsOwnOutcome_data();
+    void jobBehindBackgroundLoadEndsWithItsOwnOutcome();
+    void laterBackgroundJobsNeverReachTheDialog();
+    void closingWhileWaitingLeavesTheOtherJobAlone();
 
 private:
     std::unique_ptr<SimMasterFixture> m_fixture;
@@ -177,8 +242,8 @@ void tst_DeviceSyncDialog::loadSucceedsAndClosesItself()
     QVERIFY(busy.busyBar);
     QCOMPARE(device->intList(QLatin1String(ParamKey::DeviceTypes)),
              (QList<int> {6, 49, 50, 51, 52}));
-    // Closing waited for the worker and let go of the master.
-    QVERIFY(!m_fixture->master->isBusy());
+    // Closing let go of the master: without a new binding the next load does nothing.
+    QVERIFY(m_fixture->waitIdle());
     dialog.load(device, 0, -1);
     QVERIFY(dialog.isHidden());
 }
@@ -243,7 +308,8 @@ void tst_DeviceSyncDialog::saveSucceeds()
     QVERIFY(dialog.isHidden());
     QCOMPARE(busy.title, QStringLiteral("保存参数到设备"));
     QCOMPARE(busy.state, QStringLiteral("正在保存设备数据，请稍后..."));
-    QVERIFY(!m_fixture->master->isBusy());
+    QVERIFY(m_fixture->waitIdle());
+    QCOMPARE(int(m_fixture->bus().gear(0)->variables().maxLevel), 200);
 }
 
 void tst_DeviceSyncDialog::saveFailureShowsError()
@@ -265,7 +331,7 @@ void tst_DeviceSyncDialog::saveFailureShowsError()
     QVERIFY(dialog.isHidden());
 }
 
-void tst_DeviceSyncDialog::bankReadSucceedsAndStaysBound()
+void tst_DeviceSyncDialog::bankReadSucceeds()
 {
     DeviceSyncDialog dialog;
     QVERIFY(dialog.setMaster(m_fixture->master));
@@ -281,7 +347,7 @@ void tst_DeviceSyncDialog::bankReadSucceedsAndStaysBound()
     QCOMPARE(values.size(), 3);
     QCOMPARE(values.at(0), uint16_t(m_fixture->bus().gear(0)->bank(0).at(0)));
 
-    // Still bound: the next bank read needs no new binding.
+    // The master is still known: the next bank read needs no new binding.
     values.clear();
     QVERIFY(dialog.readBank(DeviceData::Class102, 0, 1, 0, 2, &values));
     QCOMPARE(values.size(), 2);
@@ -505,6 +571,176 @@ void tst_DeviceSyncDialog::escapeDuringLoadStopsJob()
     QVERIFY(!reopened);
     QCOMPARE(device->params(), params);
     QVERIFY(dialog.isHidden());
+}
+
+void tst_DeviceSyncDialog::jobBehindBackgroundLoadEndsWithItsOwnOutcome_data()
+{
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<bool>("backgroundFails");
+    QTest::addColumn<bool>("jobFails");
+
+    QTest::newRow("load") << false << false << false;
+    QTest::newRow("load behind a failing load") << false << true << false;
+    QTest::newRow("save") << true << false << false;
+    QTest::newRow("save that fails") << true << false << true;
+}
+
+void tst_DeviceSyncDialog::jobBehindBackgroundLoadEndsWithItsOwnOutcome()
+{
+    QFETCH(bool, save);
+    QFETCH(bool, backgroundFails);
+    QFETCH(bool, jobFails);
+    const QSharedPointer<Master> master = m_fixture->master;
+    DeviceSyncDialog dialog;
+    ErrorPageWatch errors(&dialog);
+    Watchdog watchdog(&dialog, 60000);
+
+    // What the dialog's load stores when it runs alone. Two of the unit's parts are enough
+    // to have a part loader left after the first job has ended.
+    const QVariantList unitTypes {6u, 52u};
+    const QSharedPointer<DeviceData> alone(new DeviceData(DeviceData::Class102, 0));
+    alone->setValue(QLatin1String(ParamKey::DeviceTypes), unitTypes);
+    if (!save) {
+        master->setOperationLevel(AllParameters);
+        QVERIFY(dialog.setMaster(master));
+        dialog.load(alone, 0, -1);
+        QVERIFY(errors.shown.isEmpty());
+        QVERIFY(sortedKeys(*alone).size() > 40);
+    }
+
+    // At DALI speed the dialog's job lasts long after the first job's end has arrived.
+    m_fixture->bus().setTiming(sim::SimBus::Timing::Dali);
+    // The energy page's refresh: a part-252 load without a dialog, of the unit at 0 or of a
+    // unit that is not there.
+    const QSharedPointer<DeviceData> refreshed(
+            new DeviceData(DeviceData::Class102, backgroundFails ? 9 : 0));
+    refreshed->setValue(QLatin1String(ParamKey::DeviceTypes), QVariantList {51u});
+    // A device class without a loader makes the save fail. A save writes the maximum level
+    // first and the lamp life (part 253) last.
+    const QSharedPointer<DeviceData> device(
+            new DeviceData(jobFails ? 5 : int(DeviceData::Class102), 0));
+    constexpr int WrittenMaxLevel = 200;
+    constexpr int WrittenLampLife = 0x21;
+    device->setValue(QLatin1String(ParamKey::DeviceTypes), unitTypes);
+    if (save) {
+        device->setValue(QLatin1String(ParamKey::MaxLevel), WrittenMaxLevel);
+        device->setValue(QLatin1String(ParamKey::LampLife), WrittenLampLife);
+    }
+    MasterRecorder recorder(master.data());
+    BusHold hold(m_fixture->port());
+    master->setOperationLevel(Part252Parameters);
+    master->load(refreshed, DALI_Instruction::ShortAddress, -1);
+
+    master->setOperationLevel(AllParameters);
+    QVERIFY(dialog.setMaster(master));
+    whenShown(&dialog, [&hold, master]() {
+        hold.release();
+        // As a refresh tick between the two jobs would: the dialog's job keeps the level it
+        // was asked with.
+        master->setOperationLevel(Part252Parameters);
+    });
+    if (save)
+        dialog.save(device, 0, -1);
+    else
+        dialog.load(device, 0, -1);
+    QVERIFY(m_fixture->waitIdle());
+
+    QVERIFY(!watchdog.fired);
+    QVERIFY(dialog.isHidden());
+    // Both jobs ran to their end, each with its own outcome.
+    QCOMPARE(recorder.jobEnds(), 2);
+    QCOMPARE(recorder.errors().size(), int(backgroundFails) + int(jobFails));
+    if (jobFails) {
+        QCOMPARE(errors.shown.size(), 1);
+        QCOMPARE(errors.shown.at(0).windowTitle, QStringLiteral("保存错误"));
+    } else {
+        // The background load's failure is not the dialog's.
+        QVERIFY(errors.shown.isEmpty());
+    }
+    if (!save) {
+        QCOMPARE(sortedKeys(*device), sortedKeys(*alone));
+    } else if (!jobFails) {
+        QCOMPARE(int(m_fixture->bus().gear(0)->variables().maxLevel), WrittenMaxLevel);
+        QCOMPARE(int(m_fixture->bus().gear(0)->bank(MaintenanceBank).at(LampLifeLocation)),
+                 WrittenLampLife);
+    }
+}
+
+void tst_DeviceSyncDialog::laterBackgroundJobsNeverReachTheDialog()
+{
+    const QSharedPointer<Master> master = m_fixture->master;
+    DeviceSyncDialog dialog;
+    QVERIFY(dialog.setMaster(master));
+    QList<uint16_t> values;
+    QVERIFY(dialog.readBank(DeviceData::Class102, 0, 0, 0, 3, &values));
+
+    // Loads without a dialog, a failing one and a succeeding one, and a bank read queued
+    // behind them; at DALI speed each one's end arrives while the next one runs.
+    m_fixture->bus().setTiming(sim::SimBus::Timing::Dali);
+    bool shown = false;
+    whenReady(
+            &dialog, [&dialog]() { return dialog.isVisible(); },
+            [&]() {
+                shown = true;
+                dialog.close();
+            },
+            60000);
+    MasterRecorder recorder(master.data());
+    const QSharedPointer<DeviceData> missing(new DeviceData(DeviceData::Class102, 9));
+    const QSharedPointer<DeviceData> present(new DeviceData(DeviceData::Class102, 0));
+    for (const QSharedPointer<DeviceData> &device : {missing, present})
+        device->setValue(QLatin1String(ParamKey::DeviceTypes), QVariantList {51u});
+    QList<uint16_t> queued;
+    {
+        BusHold hold(m_fixture->port());
+        master->setOperationLevel(Part252Parameters);
+        master->load(missing, DALI_Instruction::ShortAddress, -1);
+        master->load(present, DALI_Instruction::ShortAddress, -1);
+        master->readBank(DeviceData::Class102, 0, 0, 0, 2, &queued);
+    }
+    QVERIFY(recorder.waitForJobEnds(3, 30000));
+    QVERIFY(m_fixture->waitIdle());
+
+    QVERIFY(!shown);
+    QVERIFY(dialog.isHidden());
+    QCOMPARE(recorder.names(),
+             (QStringList {QStringLiteral("error"), QStringLiteral("loaderFinish"),
+                           QStringLiteral("readBankFinish")}));
+    QCOMPARE(queued.size(), 2);
+}
+
+void tst_DeviceSyncDialog::closingWhileWaitingLeavesTheOtherJobAlone()
+{
+    const QSharedPointer<Master> master = m_fixture->master;
+    const QSharedPointer<DeviceData> refreshed(new DeviceData(DeviceData::Class102, 0));
+    refreshed->setValue(QLatin1String(ParamKey::DeviceTypes), QVariantList {51u});
+    const QSharedPointer<DeviceData> device(new DeviceData(DeviceData::Class102, 0));
+    MasterRecorder recorder(master.data());
+    BusHold hold(m_fixture->port());
+    master->setOperationLevel(Part252Parameters);
+    master->load(refreshed, DALI_Instruction::ShortAddress, -1);
+
+    // The user gives up while the dialog still waits for the refresh to end.
+    DeviceSyncDialog dialog;
+    master->setOperationLevel(AllParameters);
+    QVERIFY(dialog.setMaster(master));
+    Shown waiting;
+    whenModalShown(&dialog, [&waiting](QDialog *d) {
+        waiting = capture(d);
+        d->findChild<QToolButton *>(QStringLiteral("CloseButton"))->click();
+    });
+    Watchdog watchdog(&dialog);
+    dialog.load(device, 0, -1);
+    hold.release();
+    QVERIFY(m_fixture->waitIdle());
+
+    QVERIFY(!watchdog.fired);
+    QCOMPARE(waiting.page, BusyPage);
+    QVERIFY(dialog.isHidden());
+    // The refresh ran to its end; the dialog's load never started.
+    QCOMPARE(recorder.names(), QStringList {QStringLiteral("loaderFinish")});
+    QVERIFY(refreshed->params().contains(QLatin1String(ParamKey::ActiveEnergy)));
+    QVERIFY(device->params().isEmpty());
 }
 
 QTEST_MAIN(tst_DeviceSyncDialog)

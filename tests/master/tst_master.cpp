@@ -44,7 +44,10 @@ private slots:
 
     void setShortAddressMovesUnitAndEntry();
     void setShortAddressRefusesAnAddressInUse();
+    void setShortAddressAsksTheNewAddressFirst_data();
+    void setShortAddressAsksTheNewAddressFirst();
     void setShortAddressFailureChangesNothing();
+    void setShortAddressAbove63DeletesTheAddress_data();
     void setShortAddressAbove63DeletesTheAddress();
 
     void projectLoadMergesIntoTheDeviceTable();
@@ -170,6 +173,50 @@ void tst_Master::setShortAddressRefusesAnAddressInUse()
     QCOMPARE(fixture.bus().gear(1)->shortAddress(), quint8(9));
 }
 
+void tst_Master::setShortAddressAsksTheNewAddressFirst_data()
+{
+    QTest::addColumn<QList<int>>("unitsAt9");
+    QTest::addColumn<bool>("moved");
+
+    QTest::newRow("free address") << QList<int> {} << true;
+    QTest::newRow("a unit outside the table answers") << QList<int> {9} << false;
+    // Two units answer together: the garbled answer still says the address is taken.
+    QTest::newRow("garbled answer") << QList<int> {9, 9} << false;
+}
+
+void tst_Master::setShortAddressAsksTheNewAddressFirst()
+{
+    QFETCH(QList<int>, unitsAt9);
+    QFETCH(bool, moved);
+
+    auto bus = std::make_unique<sim::SimBus>();
+    sim::BusPresets::addPlainUnit(*bus, 5);
+    for (int address : unitsAt9)
+        sim::BusPresets::addPlainUnit(*bus, quint8(address));
+    SimMasterFixture fixture(std::move(bus));
+    QVERIFY(fixture.connect());
+    // Only the unit at 5 is known: the table alone cannot tell that 9 is taken.
+    const QSharedPointer<DeviceData> device = fixture.master->createDevice(DeviceData::Class102, 5);
+    fixture.bus().clearLog();
+
+    QCOMPARE(fixture.master->setShortAddress(device, 9), moved);
+
+    const QVector<quint32> frames = BusLog::frames(fixture.bus(), 16);
+    QVERIFY(!frames.isEmpty());
+    QCOMPARE(frames.first(), BusLog::unitCommand(9, sim::GearCode::QueryControlGearPresent));
+    QCOMPARE(int(fixture.bus().gear(0)->shortAddress()), moved ? 9 : 5);
+    for (int i = 1; i <= unitsAt9.size(); ++i)
+        QCOMPARE(int(fixture.bus().gear(i)->shortAddress()), 9);
+    if (moved) {
+        QCOMPARE(fixture.master->device(9), device);
+    } else {
+        QCOMPARE(frames.size(), 1); // nothing but the question
+        QCOMPARE(fixture.master->device(5), device);
+        QVERIFY(!fixture.master->device(9));
+        QCOMPARE(device->address(), 5);
+    }
+}
+
 void tst_Master::setShortAddressFailureChangesNothing()
 {
     // The unit is not on the bus, so the new address is never confirmed.
@@ -183,14 +230,31 @@ void tst_Master::setShortAddressFailureChangesNothing()
     QVERIFY(!fixture.master->setShortAddress(QSharedPointer<DeviceData>(), 3));
 }
 
+void tst_Master::setShortAddressAbove63DeletesTheAddress_data()
+{
+    QTest::addColumn<bool>("busError");
+    QTest::newRow("deleted") << false;
+    // The unit keeps its address, so the device keeps its entry.
+    QTest::newRow("bus error") << true;
+}
+
 void tst_Master::setShortAddressAbove63DeletesTheAddress()
 {
+    QFETCH(bool, busError);
     SimMasterFixture fixture(unitsAt({5}));
     QVERIFY(fixture.connect());
     const QSharedPointer<DeviceData> device = fixture.master->createDevice(DeviceData::Class102, 5);
-    QVERIFY(fixture.master->setShortAddress(device, 64));
-    QVERIFY(fixture.master->devices().isEmpty());
-    QCOMPARE(fixture.bus().gear(0)->shortAddress(), sim::GearCode::NoShortAddress);
+    fixture.bus().setBusError(busError);
+
+    QCOMPARE(fixture.master->setShortAddress(device, 64), !busError);
+    if (busError) {
+        QCOMPARE(fixture.master->device(5), device);
+        QCOMPARE(device->address(), 5);
+        QCOMPARE(int(fixture.bus().gear(0)->shortAddress()), 5);
+    } else {
+        QVERIFY(fixture.master->devices().isEmpty());
+        QCOMPARE(fixture.bus().gear(0)->shortAddress(), sim::GearCode::NoShortAddress);
+    }
 }
 
 void tst_Master::projectLoadMergesIntoTheDeviceTable()

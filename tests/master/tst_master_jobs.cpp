@@ -13,8 +13,11 @@
 #include "sim/buspresets.h"
 #include "sim/controlgearcodes.h"
 
+#include <QDeadlineTimer>
 #include <QSemaphore>
 #include <QtTest>
+
+#include <atomic>
 
 namespace {
 
@@ -346,26 +349,37 @@ void tst_MasterJobs::bankReadAndWriteReachTheUnit()
 void tst_MasterJobs::bankJobErrors_data()
 {
     QTest::addColumn<bool>("write");
+    QTest::addColumn<int>("deviceClass");
     QTest::addColumn<int>("bank");
     QTest::addColumn<int>("offset");
     QTest::addColumn<int>("length");
     QTest::addColumn<int>("error");
 
+    const int gear = DeviceData::Class102;
     QTest::newRow("read beyond location 254")
-            << false << 1 << 1 << 255 << int(Master::BankParamError);
-    QTest::newRow("read, negative offset") << false << 1 << -1 << 3 << int(Master::BankParamError);
-    QTest::newRow("read, negative length") << false << 1 << 0 << -2 << int(Master::BankParamError);
-    QTest::newRow("read, bank 256") << false << 256 << 0 << 3 << int(Master::BankParamError);
+            << false << gear << 1 << 1 << 255 << int(Master::BankParamError);
+    QTest::newRow("read, negative offset")
+            << false << gear << 1 << -1 << 3 << int(Master::BankParamError);
+    QTest::newRow("read, negative length")
+            << false << gear << 1 << 0 << -2 << int(Master::BankParamError);
+    QTest::newRow("read, bank 256")
+            << false << gear << 256 << 0 << 3 << int(Master::BankParamError);
     QTest::newRow("write beyond location 254")
-            << true << 1 << 250 << 6 << int(Master::BankParamError);
-    QTest::newRow("write, negative bank") << true << -1 << 3 << 1 << int(Master::BankParamError);
+            << true << gear << 1 << 250 << 6 << int(Master::BankParamError);
+    QTest::newRow("write, negative bank")
+            << true << gear << -1 << 3 << 1 << int(Master::BankParamError);
     // Bank 0 is read-only: the unit does not confirm the bytes.
-    QTest::newRow("write to a locked bank") << true << 0 << 3 << 2 << int(Master::BankWriteError);
+    QTest::newRow("write to a locked bank")
+            << true << gear << 0 << 3 << 2 << int(Master::BankWriteError);
+    // Sound arguments, but control devices have no bank write: it could not happen.
+    QTest::newRow("write to a control device")
+            << true << int(DeviceData::Class103) << 1 << 3 << 2 << int(Master::BankWriteError);
 }
 
 void tst_MasterJobs::bankJobErrors()
 {
     QFETCH(bool, write);
+    QFETCH(int, deviceClass);
     QFETCH(int, bank);
     QFETCH(int, offset);
     QFETCH(int, length);
@@ -379,10 +393,11 @@ void tst_MasterJobs::bankJobErrors()
     if (write) {
         for (int i = 0; i < length; ++i)
             values.append(uint16_t(i));
-        fixture.master->writeBank(DeviceData::Class102, DALI_Instruction::ShortAddress, 0, bank,
-                                  offset, values);
+        fixture.master->writeBank(DeviceData::ParamClass(deviceClass),
+                                  DALI_Instruction::ShortAddress, 0, bank, offset, values);
     } else {
-        fixture.master->readBank(DeviceData::Class102, 0, bank, offset, length, &values);
+        fixture.master->readBank(DeviceData::ParamClass(deviceClass), 0, bank, offset, length,
+                                 &values);
     }
     QVERIFY(fixture.waitIdle());
     QCOMPARE(recorder.errors(), QList<int> {error});
@@ -584,13 +599,20 @@ void tst_MasterJobs::quiescentPairOnEveryWayOut()
     MasterRecorder recorder(fixture.master.data());
     const QSharedPointer<DeviceData> device(
             new DeviceData(way == QLatin1String("no loader") ? 0 : int(DeviceData::Class102), 0));
-    device->setValue(QLatin1String(ParamKey::DeviceTypes),
-                     way == QLatin1String("failed") ? QVariantList {49u} : QVariantList {6u});
+    QVariantList types {6u};
+    if (way == QLatin1String("failed"))
+        types = {49u};
+    else if (way == QLatin1String("stop"))
+        types = {6u, 49u};
+    device->setValue(QLatin1String(ParamKey::DeviceTypes), types);
+    std::atomic<bool> firstLoaderRuns {false};
     if (way == QLatin1String("stop")) {
-        standIns.value(6)->setOnCall([master = fixture.master.data()] {
-            QMetaObject::invokeMethod(
-                    master, [master] { master->stop(); }, Qt::QueuedConnection);
-            QThread::msleep(200);
+        // The first part loader holds the pass until the stop has reached the worker thread.
+        standIns.value(6)->setOnCall([&firstLoaderRuns] {
+            firstLoaderRuns = true;
+            QDeadlineTimer deadline(10000);
+            while (!QThread::currentThread()->isInterruptionRequested() && !deadline.hasExpired())
+                QThread::msleep(1);
         });
     } else if (way == QLatin1String("transport")) {
         // The adapter fails the part loader's frame, and works again for the rest.
@@ -605,8 +627,13 @@ void tst_MasterJobs::quiescentPairOnEveryWayOut()
     } else {
         fixture.master->load(device, DALI_Instruction::ShortAddress, -1);
     }
-    if (way == QLatin1String("stop"))
-        QTRY_VERIFY_WITH_TIMEOUT(!standIns.value(6)->calls().isEmpty(), 5000);
+    if (way == QLatin1String("stop")) {
+        QTRY_VERIFY_WITH_TIMEOUT(firstLoaderRuns, 10000);
+        // From the GUI thread, as the dialogs stop a job.
+        fixture.master->stop();
+        QCOMPARE(standIns.value(6)->calls().size(), 1);
+        QVERIFY(standIns.value(49)->calls().isEmpty());
+    }
     QVERIFY(fixture.waitIdle());
 
     const bool fails = way == QLatin1String("failed") || way == QLatin1String("transport")

@@ -376,10 +376,11 @@ void tst_OperInterface::controlDeviceGroupsAndRefusals()
     QVERIFY(!operations->removeFromGroup(70, 1));
     QVERIFY(!operations->setShortAddress(9, 70));
     QVERIFY(operations->dapc(3));
-    // Control devices keep no bank this program writes: never claim it was written.
+    // Control devices keep no bank this program writes: the write cannot happen, whatever
+    // its arguments, and is never claimed as done.
     QList<uint16_t> values {1, 2};
     QCOMPARE(operations->writeMemoryBank(DALI_Instruction::ShortAddress, 3, 1, 3, values),
-             int(DeviceOperInterface::BankBadArguments));
+             int(DeviceOperInterface::BankTransferFailed));
     QVERIFY(fixture.bus().log().isEmpty());
 }
 

@@ -59,6 +59,7 @@ void TestTableViewEdit::cleanupTestCase()
 
 void TestTableViewEdit::init()
 {
+    bus->bus().setBusError(false);
     for (const QSharedPointer<DeviceData> &device : bus->master->devices())
         bus->master->removeDevice(device);
     // Earlier tests may have moved the unit at 7.
@@ -137,14 +138,17 @@ void TestTableViewEdit::addressEdit_data()
     QTest::addColumn<int>("tableKey");     // the device's key afterwards, -1 for none
     QTest::addColumn<QString>("cellText"); // the address cell afterwards
     QTest::addColumn<uint>("current");     // the table's current address afterwards
+    QTest::addColumn<bool>("busError");
 
-    QTest::newRow("free address") << "20" << 20 << 20 << "20" << 20u;
-    QTest::newRow("junk") << "abc" << 7 << 7 << "7" << 7u;
-    QTest::newRow("empty") << "" << 7 << 7 << "7" << 7u;
-    QTest::newRow("negative") << "-3" << 7 << 7 << "7" << 7u;
-    QTest::newRow("held by another device") << "12" << 7 << 7 << "7" << 7u;
-    QTest::newRow("64 deletes") << "64" << 255 << -1 << "64" << 64u;
-    QTest::newRow("far above") << "4294967295" << 255 << -1 << "4294967295" << 4294967295u;
+    QTest::newRow("free address") << "20" << 20 << 20 << "20" << 20u << false;
+    QTest::newRow("junk") << "abc" << 7 << 7 << "7" << 7u << false;
+    QTest::newRow("empty") << "" << 7 << 7 << "7" << 7u << false;
+    QTest::newRow("negative") << "-3" << 7 << 7 << "7" << 7u << false;
+    QTest::newRow("held by another device") << "12" << 7 << 7 << "7" << 7u << false;
+    QTest::newRow("64 deletes") << "64" << 255 << -1 << "64" << 64u << false;
+    QTest::newRow("far above") << "4294967295" << 255 << -1 << "4294967295" << 4294967295u << false;
+    // The delete never reached the unit: the device stays, with its row's address.
+    QTest::newRow("64 on a failing bus") << "64" << 7 << 7 << "7" << 7u << true;
 }
 
 void TestTableViewEdit::addressEdit()
@@ -154,15 +158,18 @@ void TestTableViewEdit::addressEdit()
     QFETCH(int, tableKey);
     QFETCH(QString, cellText);
     QFETCH(uint, current);
+    QFETCH(bool, busError);
 
     const QSharedPointer<DeviceData> device = bus->master->device(7);
     const QModelIndex cell = cellOf(*table, 7, TableView::AddressColumn);
+    bus->bus().setBusError(busError);
     const int from = logSize();
     QSignalSpy readdressed(table.get(), &TableView::deviceReaddressed);
     edit(7, TableView::AddressColumn, text);
+    bus->bus().setBusError(false);
 
     QCOMPARE(int(bus->bus().gear(1)->shortAddress()), unitAddress);
-    if (unitAddress == 7)
+    if (unitAddress == 7 && !busError)
         QCOMPARE(logSize(), from); // refused before any frame
     QCOMPARE(bus->master->device(12)->address(), 12);
     if (tableKey >= 0) {
