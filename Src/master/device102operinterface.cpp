@@ -88,6 +88,11 @@ bool Device102OperInterface::queryPresent(int address)
     return queryAnswered(send102, QLatin1String(PresentName), address);
 }
 
+bool Device102OperInterface::addressMayBeTaken(int address)
+{
+    return queryAnsweredOrFailed(send102, QLatin1String(PresentName), address);
+}
+
 bool Device102OperInterface::reset(int address, int what)
 {
     int busAddress = 0;

@@ -21,6 +21,7 @@ public:
     bool randomise() override;
     bool withdraw() override;
     bool queryPresent(int address) override;
+    bool addressMayBeTaken(int address) override;
     bool reset(int address, int what) override;
     bool dapc(int address) override;
     bool setShortAddress(int newAddress, int target) override;

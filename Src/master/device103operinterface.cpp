@@ -101,6 +101,11 @@ bool Device103OperInterface::queryPresent(int address)
     return queryAnswered(send103, QLatin1String(StatusName), address);
 }
 
+bool Device103OperInterface::addressMayBeTaken(int address)
+{
+    return queryAnsweredOrFailed(send103, QLatin1String(StatusName), address);
+}
+
 bool Device103OperInterface::searchDevice()
 {
     const QSharedPointer<Port> p = port();

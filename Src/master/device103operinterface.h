@@ -23,6 +23,7 @@ public:
     bool randomise() override;
     bool withdraw() override;
     bool queryPresent(int address) override;
+    bool addressMayBeTaken(int address) override;
     // Finds the lowest random address of the devices taking part; true when one answered.
     bool searchDevice() override;
     bool reset(int address, int what) override;

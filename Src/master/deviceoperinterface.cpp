@@ -86,6 +86,20 @@ bool DeviceOperInterface::queryAnswered(BusTransfer::Sender send, const QString 
     });
 }
 
+bool DeviceOperInterface::queryAnsweredOrFailed(BusTransfer::Sender send, const QString &name,
+                                                int address)
+{
+    const QSharedPointer<Port> p = port();
+    if (!p)
+        return true;
+    try {
+        return send(*p, name, unitWay(address), address, 0, Frame::ExpectAnswer, 0, 0, 0, nullptr)
+                != Port::AckTimeout;
+    } catch (Port::DevState) {
+        return true;
+    }
+}
+
 int DeviceOperInterface::resetUnitAndBanks(BusTransfer::Sender send, Port &port, int way,
                                            int busAddress, int what)
 {

@@ -66,6 +66,9 @@ public:
     virtual bool randomise() = 0;
     virtual bool withdraw() = 0;
     virtual bool queryPresent(int address) = 0;
+    // Whether a unit may hold the short address: anything answered the presence query, or
+    // the question did not get through the bus, so nothing can be told.
+    virtual bool addressMayBeTaken(int address) = 0;
     virtual bool searchDevice();
     virtual bool reset(int address, int what) = 0;
     virtual bool dapc(int address) = 0;
@@ -128,6 +131,8 @@ protected:
                     int flags);
     // Asks the unit (or units) at address the named query: true when anything answered.
     bool queryAnswered(BusTransfer::Sender send, const QString &name, int address);
+    // As queryAnswered, but a failed transfer (or no port) also gives true.
+    bool queryAnsweredOrFailed(BusTransfer::Sender send, const QString &name, int address);
     // Sends the RESET and RESET MEMORY BANK parts of reset's what; returns the parts left to
     // the device class (RESET already empties the groups and scenes).
     static int resetUnitAndBanks(BusTransfer::Sender send, Port &port, int way, int busAddress,

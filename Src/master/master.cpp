@@ -505,7 +505,7 @@ bool Master::setShortAddress(const QWeakPointer<DeviceData> &device, int newAddr
         if (!port)
             return false;
         const Port::TransactionLock lock = port->lockTransactions();
-        if (newAddress != oldAddress && operations->queryPresent(newAddress))
+        if (newAddress != oldAddress && operations->addressMayBeTaken(newAddress))
             return false;
         if (!operations->setShortAddress(newAddress, oldAddress))
             return false;

@@ -12,6 +12,7 @@
 #include "data/projectfileloader.h"
 #include "sim/buspresets.h"
 #include "sim/controlgearcodes.h"
+#include "sim/simreport.h"
 
 #include <QtTest>
 
@@ -176,17 +177,21 @@ void tst_Master::setShortAddressRefusesAnAddressInUse()
 void tst_Master::setShortAddressAsksTheNewAddressFirst_data()
 {
     QTest::addColumn<QList<int>>("unitsAt9");
+    QTest::addColumn<bool>("questionFails");
     QTest::addColumn<bool>("moved");
 
-    QTest::newRow("free address") << QList<int> {} << true;
-    QTest::newRow("a unit outside the table answers") << QList<int> {9} << false;
+    QTest::newRow("free address") << QList<int> {} << false << true;
+    QTest::newRow("a unit outside the table answers") << QList<int> {9} << false << false;
     // Two units answer together: the garbled answer still says the address is taken.
-    QTest::newRow("garbled answer") << QList<int> {9, 9} << false;
+    QTest::newRow("garbled answer") << QList<int> {9, 9} << false << false;
+    // A question the bus did not carry tells nothing: the address may be taken.
+    QTest::newRow("bus error on the question") << QList<int> {9} << true << false;
 }
 
 void tst_Master::setShortAddressAsksTheNewAddressFirst()
 {
     QFETCH(QList<int>, unitsAt9);
+    QFETCH(bool, questionFails);
     QFETCH(bool, moved);
 
     auto bus = std::make_unique<sim::SimBus>();
@@ -198,6 +203,11 @@ void tst_Master::setShortAddressAsksTheNewAddressFirst()
     // Only the unit at 5 is known: the table alone cannot tell that 9 is taken.
     const QSharedPointer<DeviceData> device = fixture.master->createDevice(DeviceData::Class102, 5);
     fixture.bus().clearLog();
+    if (questionFails) {
+        sim::SimUsbInterface::StepFault fault;
+        fault.status = sim::usbproto::StatusBusError;
+        fixture.installation.interface().setStepFault(0, fault);
+    }
 
     QCOMPARE(fixture.master->setShortAddress(device, 9), moved);
 
