@@ -25,6 +25,7 @@ private slots:
     void editStoresFieldValue_data();
     void editStoresFieldValue();
     void leavingResettableBoxUnchangedStoresNothing();
+    void showingOpensNoFileWithoutName();
 
 private:
     DiagnosticsMaintenance *m_page = nullptr;
@@ -202,6 +203,39 @@ void TestDiagnosticsMaintenance::leavingResettableBoxUnchangedStoresNothing()
     emit m_page->findChild<QSpinBox *>("LightStartResettableCnt")->editingFinished();
     emit m_page->findChild<QDoubleSpinBox *>("LightOntimeResettable")->editingFinished();
     QCOMPARE(data->params(), params);
+}
+
+namespace {
+
+// What Qt's file access says when asked to open an empty path.
+const char NoFileName[] = "No file name specified";
+
+QStringList s_emptyPathWarnings;
+QtMessageHandler s_previousHandler = nullptr;
+
+void keepEmptyPathWarning(QtMsgType type, const QMessageLogContext &context,
+                          const QString &message)
+{
+    if (message.contains(QLatin1String(NoFileName)))
+        s_emptyPathWarnings << message;
+    s_previousHandler(type, context, message);
+}
+
+} // namespace
+
+void TestDiagnosticsMaintenance::showingOpensNoFileWithoutName()
+{
+    // The failure boxes show no picture while unticked; asking for that by an empty file
+    // name made Qt try to open it, once for each box, the first time the page was drawn.
+    s_emptyPathWarnings.clear();
+    s_previousHandler = qInstallMessageHandler(keepEmptyPathWarning);
+    m_page->show();
+    const bool exposed = QTest::qWaitForWindowExposed(m_page);
+    m_page->grab();
+    qInstallMessageHandler(s_previousHandler);
+
+    QVERIFY(exposed);
+    QCOMPARE(s_emptyPathWarnings.size(), 0);
 }
 
 QTEST_MAIN(TestDiagnosticsMaintenance)
