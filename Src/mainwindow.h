@@ -48,6 +48,7 @@ public:
 protected:
     bool nativeEvent(const QByteArray &eventType, void *message, long *result) override;
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private slots:
     // Frame, tool pages, help and about (mainwindow_frame.cpp).
@@ -220,6 +221,7 @@ private:
     QSharedPointer<Master> master;
 
     QJsonObject settings;
+    bool fittedToScreen = false;
 };
 
 #endif // MAINWINDOW_H

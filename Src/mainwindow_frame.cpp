@@ -11,11 +11,14 @@
 #include "views/nodeitem.h"
 #include "views/treemodel.h"
 #include "views/treeview.h"
+#include "windowfit.h"
 
 #include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QScreen>
+#include <QShowEvent>
 #include <QUrl>
 
 #ifdef Q_OS_WIN
@@ -46,7 +49,9 @@ void MainWindow::setupFrame()
     // The platform's resizable frame style stays; nativeEvent answers its messages.
 #else
     setWindowFlag(Qt::FramelessWindowHint, true);
-    FramelessFrame::install(this, &MainWindowHitTest::rule);
+    // The platform maximises and restores on a double-click of its own caption; here the
+    // frame does it for the caption part of the title bar.
+    FramelessFrame::install(this, &MainWindowHitTest::rule)->setCaptionDoubleClickMaximises(true);
 #endif
 }
 
@@ -73,6 +78,22 @@ void MainWindow::changeEvent(QEvent *event)
     }
 #endif
     QMainWindow::changeEvent(event);
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    // Before the window is mapped: a screen smaller than the form would otherwise hide the
+    // window buttons and the status strip beyond its edges.
+    if (!fittedToScreen && !event->spontaneous()) {
+        fittedToScreen = true;
+        if (const QScreen *shownOn = screen()) {
+            const QRect fitted =
+                    WindowFit::fitInto(geometry(), shownOn->availableGeometry(), minimumSize());
+            if (fitted != geometry())
+                setGeometry(fitted);
+        }
+    }
+    QMainWindow::showEvent(event);
 }
 
 void MainWindow::on_CloseButton_clicked()

@@ -23,16 +23,20 @@ function(lumora_add_tests)
     endforeach()
 endfunction()
 
-# lumora_add_x11_tests(LIBS <targets...>)
+# lumora_add_x11_tests(LIBS <targets...> [WINDOW_MANAGER <test names...>])
 # As lumora_add_tests, for tests that drive the whole program the way a user does, in a real
 # X display: each run gets an Xvfb server of its own (xvfb-run) and the xcb platform plugin,
 # besides the fresh HOME and working folder. The server must not reset when its last client
 # goes: the program's restart closes its display connection and opens a new one at once, and
 # a connection made while the server resets is refused. The tests write their screenshots to the
 # folder LUMORA_SCREENSHOT_DIR names, "screenshots" in the build folder beside them.
+# The tests named after WINDOW_MANAGER run on a laptop-sized screen (1366 x 768) under a
+# stacking window manager (openbox), as on a user's desktop; the others on a large screen
+# with no window manager.
 function(lumora_add_x11_tests)
-    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "LIBS;WINDOW_MANAGER" ${ARGN})
     find_program(LUMORA_XVFB_RUN xvfb-run)
+    find_program(LUMORA_OPENBOX openbox)
     file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
     file(GLOB helpers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/helper_*.cpp)
     foreach(src IN LISTS tests)
@@ -43,11 +47,21 @@ function(lumora_add_x11_tests)
                                                    ${CMAKE_SOURCE_DIR}/tests)
         target_compile_definitions(${name} PRIVATE
             LUMORA_SCREENSHOT_DIR="${CMAKE_CURRENT_BINARY_DIR}/screenshots")
-        if(LUMORA_XVFB_RUN)
+        if(name IN_LIST ARG_WINDOW_MANAGER)
+            set(screen 1366x768x24)
+            set(window_manager ${CMAKE_SOURCE_DIR}/tools/run-with-window-manager.sh)
+        else()
+            set(screen 1600x1000x24)
+            set(window_manager)
+        endif()
+        if(LUMORA_XVFB_RUN AND (LUMORA_OPENBOX OR NOT window_manager))
             add_test(NAME ${name}
-                     COMMAND ${LUMORA_XVFB_RUN} -a -s "-screen 0 1600x1000x24 -noreset"
+                     COMMAND ${LUMORA_XVFB_RUN} -a -s "-screen 0 ${screen} -noreset"
                              ${CMAKE_SOURCE_DIR}/tools/run-in-temp-home.sh
-                             env QT_QPA_PLATFORM=xcb $<TARGET_FILE:${name}>)
+                             env QT_QPA_PLATFORM=xcb ${window_manager} $<TARGET_FILE:${name}>)
+        elseif(LUMORA_XVFB_RUN)
+            add_test(NAME ${name}
+                     COMMAND sh -c "echo '${name} needs openbox (apt-get install openbox)' >&2; exit 1")
         else()
             # Fails rather than passing unseen: the test command installs the X server.
             add_test(NAME ${name}

@@ -660,12 +660,14 @@ def diagnostics_maintenance():
                    ("frameShadow", Enum("QFrame::Sunken"))]
 
     def check_style(blank_enabled):
-        enabled_unchecked = "image: url();" if blank_enabled else "image:url();"
+        # No picture while unticked: "none" rather than an empty url(), which has Qt try to
+        # open a file without a name (and warn) for every box.
+        enabled_unchecked = "image: none;" if blank_enabled else "image:none;"
         return ("QCheckBox{\n\tcolor:rgb(0,0,0)\n\n}\n QCheckBox::indicator {\n"
                 "     width: 20px;\n     height: 20px;\n }\n"
                 " QCheckBox::indicator:enabled:checked {\n\timage:url(:/icon/failure.png);\n }\n"
                 " QCheckBox::indicator:enabled:unchecked {\n\t" + enabled_unchecked + "\n }\n"
-                " QCheckBox::indicator:disabled:unchecked {\n\timage: url();\n }\n"
+                " QCheckBox::indicator:disabled:unchecked {\n\timage: none;\n }\n"
                 " QCheckBox::indicator:disabled:checked {\n\timage:url(:/icon/failure.png);\n }")
 
     def value_row(lay, cap_name, cap, value, spacing=10):

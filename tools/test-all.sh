@@ -6,9 +6,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # xvfb and xauth: the end-to-end tests run the program in an X server of their own (xvfb-run);
-# the font draws the program's Chinese texts in their screenshots.
+# openbox: one of them runs it under a window manager; the font draws the program's Chinese
+# texts in their screenshots.
 packages=(cmake g++ make pkg-config qtbase5-dev qtbase5-dev-tools libusb-1.0-0-dev
-          xvfb xauth fonts-wqy-microhei)
+          xvfb xauth openbox fonts-wqy-microhei)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,5 +1,6 @@
 #include "framelessframe.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QWidget>
@@ -119,6 +120,8 @@ bool FramelessFrame::eventFilter(QObject *watched, QEvent *event)
         return moved(static_cast<QMouseEvent *>(event));
     case QEvent::MouseButtonRelease:
         return released(static_cast<QMouseEvent *>(event));
+    case QEvent::MouseButtonDblClick:
+        return doubleClicked(static_cast<QMouseEvent *>(event));
     case QEvent::Leave:
         if (m_drag == Drag::None)
             restoreCursor();
@@ -139,16 +142,26 @@ bool FramelessFrame::pressed(QMouseEvent *event)
     if (code != FrameHit::Caption && !edges)
         return false; // client area: the widgets get the press
 
+    m_pressPoint = event->globalPos();
+    m_startGeometry = edges ? m_window->geometry() : m_window->frameGeometry();
+    if (!edges && m_doubleClickMaximises) {
+        // A move handed to the window manager takes the mouse away from the window, which
+        // would then never see the second click of a double-click: it starts only once the
+        // mouse moves.
+        m_drag = Drag::Pending;
+        return true;
+    }
+    startDrag(edges);
+    return true;
+}
+
+void FramelessFrame::startDrag(Qt::Edges edges)
+{
     // The window manager moves and resizes best (snapping, screen edges); only where it
     // declines does the window follow the mouse by itself.
     const bool system = edges ? m_handle->startSystemResize(edges) : m_handle->startSystemMove();
-    if (!system) {
-        m_drag = edges ? Drag::Resize : Drag::Move;
-        m_edges = edges;
-        m_pressPoint = event->globalPos();
-        m_startGeometry = edges ? m_window->geometry() : m_window->frameGeometry();
-    }
-    return true;
+    m_drag = system ? Drag::None : edges ? Drag::Resize : Drag::Move;
+    m_edges = edges;
 }
 
 bool FramelessFrame::moved(QMouseEvent *event)
@@ -158,6 +171,15 @@ bool FramelessFrame::moved(QMouseEvent *event)
             // The release went elsewhere (a grab ended): the drag is over.
             m_drag = Drag::None;
             return false;
+        }
+        if (m_drag == Drag::Pending) {
+            if ((event->globalPos() - m_pressPoint).manhattanLength()
+                < QApplication::startDragDistance()) {
+                return true;
+            }
+            startDrag({});
+            if (m_drag == Drag::None)
+                return true;
         }
         dragTo(event->globalPos());
         return true;
@@ -171,16 +193,35 @@ bool FramelessFrame::released(QMouseEvent *event)
 {
     if (m_drag == Drag::None || event->button() != Qt::LeftButton)
         return false;
-    dragTo(event->globalPos());
+    if (m_drag != Drag::Pending)
+        dragTo(event->globalPos());
     m_drag = Drag::None;
+    return true;
+}
+
+bool FramelessFrame::doubleClicked(QMouseEvent *event)
+{
+    if (!m_doubleClickMaximises || event->button() != Qt::LeftButton
+        || hitTest(event->globalPos()) != FrameHit::Caption) {
+        return false;
+    }
+    m_drag = Drag::None;
+    if (m_window->isMaximized())
+        m_window->showNormal();
+    else
+        m_window->showMaximized();
     return true;
 }
 
 void FramelessFrame::dragTo(const QPoint &globalPoint)
 {
+    // A window left where it is keeps its state: a click on the caption of a maximised window
+    // must not restore it.
     const QPoint delta = globalPoint - m_pressPoint;
     if (m_drag == Drag::Move) {
-        m_window->move(m_startGeometry.topLeft() + delta);
+        const QPoint target = m_startGeometry.topLeft() + delta;
+        if (target != m_window->frameGeometry().topLeft())
+            m_window->move(target);
         return;
     }
 
@@ -201,7 +242,8 @@ void FramelessFrame::dragTo(const QPoint &globalPoint)
     } else if (m_edges & Qt::BottomEdge) {
         rect.setHeight(qBound(minimum.height(), rect.height() + delta.y(), maximum.height()));
     }
-    m_window->setGeometry(rect);
+    if (rect != m_window->geometry())
+        m_window->setGeometry(rect);
 }
 
 void FramelessFrame::showCursorFor(FrameHit::Code code)

@@ -35,8 +35,12 @@ public:
     // do: a border of a window that cannot change size in that direction is client area.
     FrameHit::Code hitTest(const QPoint &globalPoint) const;
 
+    // Makes a double-click on the caption maximise the window, or restore it when it is
+    // maximised, as the platform does for its own caption.
+    void setCaptionDoubleClickMaximises(bool on) { m_doubleClickMaximises = on; }
+
     // True while a move or resize that the platform could not take over runs by hand.
-    bool isDraggingByHand() const { return m_drag != Drag::None; }
+    bool isDraggingByHand() const { return m_drag == Drag::Move || m_drag == Drag::Resize; }
 
 #ifdef Q_OS_WIN
     // Answers WM_NCCALCSIZE with an empty frame and WM_NCHITTEST with the rule; returns
@@ -48,12 +52,15 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    enum class Drag { None, Move, Resize };
+    // Pending: the caption was pressed, and a move starts if the mouse moves far enough.
+    enum class Drag { None, Pending, Move, Resize };
 
     void watchWindowHandle();
     bool pressed(QMouseEvent *event);
+    void startDrag(Qt::Edges edges);
     bool moved(QMouseEvent *event);
     bool released(QMouseEvent *event);
+    bool doubleClicked(QMouseEvent *event);
     void dragTo(const QPoint &globalPoint);
     void showCursorFor(FrameHit::Code code);
     void restoreCursor();
@@ -61,6 +68,7 @@ private:
     QWidget *m_window;
     FrameHit::Rule m_rule;
     QPointer<QWindow> m_handle;
+    bool m_doubleClickMaximises = false;
 
     Drag m_drag = Drag::None;
     Qt::Edges m_edges;

@@ -32,6 +32,10 @@ private slots:
     void commonFrame();
     void formSlotsFindTheirWidgets_data();
     void formSlotsFindTheirWidgets();
+    void closingGivesTheKeyboardBack_data();
+    void closingGivesTheKeyboardBack();
+    void lateActivationOfAClosedDialogGoesBack_data();
+    void lateActivationOfAClosedDialogGoesBack();
 };
 
 void tst_DialogFrames::initTestCase()
@@ -126,6 +130,57 @@ void tst_DialogFrames::formSlotsFindTheirWidgets()
         }
         QVERIFY2(found, qPrintable(name));
     }
+}
+
+void tst_DialogFrames::closingGivesTheKeyboardBack_data()
+{
+    commonFrame_data();
+}
+
+void tst_DialogFrames::closingGivesTheKeyboardBack()
+{
+    // The window the user was typing in before the dialog opened (the main window).
+    QWidget owner;
+    owner.show();
+    owner.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&owner));
+
+    QFETCH(DialogFactory, make);
+    const std::unique_ptr<QDialog> dialog(make());
+    dialog->show();
+    dialog->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+
+    dialog->close();
+    QTRY_COMPARE(QGuiApplication::focusWindow(), owner.windowHandle());
+    QCOMPARE(QApplication::activeWindow(), &owner);
+}
+
+void tst_DialogFrames::lateActivationOfAClosedDialogGoesBack_data()
+{
+    commonFrame_data();
+}
+
+void tst_DialogFrames::lateActivationOfAClosedDialogGoesBack()
+{
+    QWidget owner;
+    owner.show();
+    owner.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&owner));
+
+    QFETCH(DialogFactory, make);
+    const std::unique_ptr<QDialog> dialog(make());
+    dialog->show();
+    dialog->close();
+    QTRY_COMPARE(QApplication::activeWindow(), &owner);
+
+    // A short bus job closes the dialog before the window manager has mapped it; the
+    // activation of the new window that the window manager then sends arrives late.
+    QApplication::setActiveWindow(dialog.get());
+    QCOMPARE(QApplication::activeWindow(), dialog.get());
+
+    QTRY_COMPARE(QApplication::activeWindow(), &owner);
+    QCOMPARE(QGuiApplication::focusWindow(), owner.windowHandle());
 }
 
 QTEST_MAIN(tst_DialogFrames)

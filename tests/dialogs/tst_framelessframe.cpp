@@ -82,6 +82,7 @@ private slots:
     void ownCursorComesBackOffTheBorder();
     void followsWindowRecreatedByNewFlags();
     void baseDialogIsDraggedByItsTitleStrip();
+    void doubleClickableCaptionMovesOnceTheMouseMoves();
 };
 
 void tst_FramelessFrame::initTestCase()
@@ -244,6 +245,27 @@ void tst_FramelessFrame::baseDialogIsDraggedByItsTitleStrip()
     drag(&dialog, StartGeometry.topLeft() + QPoint(100, 10),
          StartGeometry.topLeft() + QPoint(160, 50));
     QTRY_COMPARE(dialog.geometry(), StartGeometry.translated(60, 40));
+}
+
+void tst_FramelessFrame::doubleClickableCaptionMovesOnceTheMouseMoves()
+{
+    // Where a double-click on the caption means something, a press alone must not hand the
+    // mouse to a move; the move follows once the mouse has gone the drag distance.
+    FramedWindow w;
+    w.frame->setCaptionDoubleClickMaximises(true);
+    QVERIFY(w.show());
+    const int nearby = QApplication::startDragDistance() / 2;
+
+    sendMouse(&w.window, QEvent::MouseButtonPress, w.at(100, 20), Qt::LeftButton, Qt::LeftButton);
+    sendMouse(&w.window, QEvent::MouseMove, w.at(100 + nearby, 20), Qt::NoButton, Qt::LeftButton);
+    QVERIFY(!w.frame->isDraggingByHand());
+    sendMouse(&w.window, QEvent::MouseButtonRelease, w.at(100 + nearby, 20), Qt::LeftButton,
+              Qt::NoButton);
+    QCOMPARE(w.window.geometry(), StartGeometry);
+
+    drag(&w.window, w.at(100, 20), w.at(130, 45));
+    QTRY_COMPARE(w.window.geometry(), StartGeometry.translated(30, 25));
+    QVERIFY(!w.frame->isDraggingByHand());
 }
 
 QTEST_MAIN(tst_FramelessFrame)

@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -87,6 +88,9 @@ private slots:
     void dialogCloseButtonsCloseOnlyTheirDialog_data();
     void dialogCloseButtonsCloseOnlyTheirDialog();
     void destroyingTheWindowClosesQuickDimming();
+    void firstShowFitsTheScreen();
+    void captionDoubleClickMaximisesAndRestores_data();
+    void captionDoubleClickMaximisesAndRestores();
 
 private:
     template<class T> T *widget(const char *name) const
@@ -609,6 +613,47 @@ void tst_MainWindow::destroyingTheWindowClosesQuickDimming()
 
     m_window.reset();
     QVERIFY(!dialog);
+}
+
+void tst_MainWindow::firstShowFitsTheScreen()
+{
+    // The offscreen screen (800 x 600) is smaller than the form (1432 x 892), and narrower
+    // than the window can be made.
+    const QRect available = m_window->screen()->availableGeometry();
+    const QSize formSize(1432, 892);
+    QVERIFY(formSize.width() > available.width() && formSize.height() > available.height());
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+
+    QCOMPARE(m_window->size(),
+             formSize.boundedTo(available.size()).expandedTo(m_window->minimumSize()));
+    QCOMPARE(m_window->height(), available.height());
+    QCOMPARE(m_window->pos(), available.topLeft());
+}
+
+void tst_MainWindow::captionDoubleClickMaximisesAndRestores_data()
+{
+    QTest::addColumn<QPoint>("at"); // in the window
+    QTest::addColumn<bool>("toggles");
+
+    QTest::newRow("caption part") << QPoint(300, 20) << true;
+    QTest::newRow("caption part, first column") << QPoint(90, 20) << true;
+    QTest::newRow("program name") << QPoint(40, 20) << false;
+    QTest::newRow("below the title bar") << QPoint(300, 60) << false;
+}
+
+void tst_MainWindow::captionDoubleClickMaximisesAndRestores()
+{
+    QFETCH(QPoint, at);
+    QFETCH(bool, toggles);
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(!m_window->isMaximized());
+
+    QTest::mouseDClick(m_window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    QTRY_COMPARE(m_window->isMaximized(), toggles);
+    if (!toggles)
+        return;
+    QTest::mouseDClick(m_window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    QTRY_VERIFY(!m_window->isMaximized());
 }
 
 QTEST_MAIN(tst_MainWindow)

@@ -27,6 +27,7 @@ private slots:
     void leavingResettableBoxUnchangedStoresNothing();
     void editedBoxShowsWhatIsStored_data();
     void editedBoxShowsWhatIsStored();
+    void showingOpensNoFileWithoutName();
 
 private:
     DiagnosticsMaintenance *m_page = nullptr;
@@ -279,6 +280,39 @@ void TestDiagnosticsMaintenance::editedBoxShowsWhatIsStored()
     keys.simulate(spin);
     QCOMPARE(data->value(key).toDouble(), stored);
     QCOMPARE(spin->text(), shown);
+}
+
+namespace {
+
+// What Qt's file access says when asked to open an empty path.
+const char NoFileName[] = "No file name specified";
+
+QStringList s_emptyPathWarnings;
+QtMessageHandler s_previousHandler = nullptr;
+
+void keepEmptyPathWarning(QtMsgType type, const QMessageLogContext &context,
+                          const QString &message)
+{
+    if (message.contains(QLatin1String(NoFileName)))
+        s_emptyPathWarnings << message;
+    s_previousHandler(type, context, message);
+}
+
+} // namespace
+
+void TestDiagnosticsMaintenance::showingOpensNoFileWithoutName()
+{
+    // The failure boxes show no picture while unticked; asking for that by an empty file
+    // name made Qt try to open it, once for each box, the first time the page was drawn.
+    s_emptyPathWarnings.clear();
+    s_previousHandler = qInstallMessageHandler(keepEmptyPathWarning);
+    m_page->show();
+    const bool exposed = QTest::qWaitForWindowExposed(m_page);
+    m_page->grab();
+    qInstallMessageHandler(s_previousHandler);
+
+    QVERIFY(exposed);
+    QCOMPARE(s_emptyPathWarnings.size(), 0);
 }
 
 QTEST_MAIN(TestDiagnosticsMaintenance)
