@@ -7,10 +7,14 @@
 
 #include <QtGlobal>
 
+#include <chrono>
 #include <functional>
 #include <mutex>
 
 namespace sim {
+
+// The real clock that the bus's timing and the interface's replies are laid out on.
+using BusClock = std::chrono::steady_clock;
 
 // IEC 62386-102 and -103: the second copy of a frame that must be sent twice counts only
 // when it arrives within 100 ms of the first, on the bus's clock.
@@ -42,16 +46,25 @@ public:
     virtual ~BusEndpoint() = default;
 
     // Puts one forward frame of `bits` bits (16 for control gear, 24 for control devices)
-    // on the bus and returns what was seen in the answer window. The interface calls it
-    // for every frame it transmits: each DTR preset as the DTR special command, the
-    // command itself, and the repeat of a frame sent twice. May block to model bus timing.
-    // Called for one report at a time, from the thread that wrote it or from the
-    // interface's worker; implementations guard their own state.
+    // on the bus and returns what was seen in the answer window. May block to model bus
+    // timing.
     virtual BusAnswer forward(quint32 frame, int bits) = 0;
 
-    // True when forward() blocks to model bus timing: the interface then serves requests
-    // in its worker thread, so that the host's writes still return at once.
-    virtual bool modelsTiming() const { return false; }
+    // Puts one forward frame on the bus without waiting for it: returns what its answer
+    // window will show and sets `answerAt` to when, on the real clock, that is known. A
+    // bus that models its timing lays the frames sent this way end to end on its own
+    // timeline, which may run ahead of the real clock. The interface calls it for every
+    // frame it transmits (each DTR preset as the DTR special command, the command itself,
+    // the repeat of a frame sent twice) and holds each reply back until its time. Called
+    // for one report at a time, from the thread that wrote it or from the interface's
+    // worker; implementations guard their own state. By default the answer is forward()'s,
+    // known when it returns.
+    virtual BusAnswer schedule(quint32 frame, int bits, BusClock::time_point *answerAt)
+    {
+        const BusAnswer answer = forward(frame, bits);
+        *answerAt = BusClock::now();
+        return answer;
+    }
 
     // True while the bus is in error (no bus power, short circuit).
     virtual bool busError() const = 0;

@@ -217,14 +217,14 @@ void MeteredBus::updateMeters()
         update(meter, t);
 }
 
-BusAnswer MeteredBus::forward(quint32 frame, int bits)
+BusAnswer MeteredBus::schedule(quint32 frame, int bits, BusClock::time_point *answerAt)
 {
     // Held across the frame, so an update from another thread cannot fall between the
-    // unit's reading of a bank and the meter's writing of it.
+    // unit's reading of a bank and the meter's writing of it. forward() comes here too.
     std::lock_guard<std::recursive_mutex> lock(m_meterMutex);
     if (!isMemoryRead(frame, bits))
         updateMeters();
-    return SimBus::forward(frame, bits);
+    return SimBus::schedule(frame, bits, answerAt);
 }
 
 void MeteredBus::update(Meter &meter, qint64 nowUs)

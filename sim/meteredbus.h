@@ -51,7 +51,7 @@ public:
     // memory-bank read, so the values stay still while a block of a bank is read.
     void updateMeters();
 
-    BusAnswer forward(quint32 frame, int bits) override;
+    BusAnswer schedule(quint32 frame, int bits, BusClock::time_point *answerAt) override;
 
 private:
     struct Meter

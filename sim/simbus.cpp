@@ -15,7 +15,7 @@ constexpr quint32 SeedStride = 7919; // a prime, so units get unrelated sequence
 } // namespace
 
 SimBus::SimBus()
-    : m_idleSince(std::chrono::steady_clock::now())
+    : m_idleSince(BusClock::now())
 { }
 
 SimBus::~SimBus() = default;
@@ -96,7 +96,7 @@ BusAnswer SimBus::merge(const QVector<BusAnswer> &answers) const
                                                        : BusAnswer::framingError();
 }
 
-qint64 SimBus::clockAt(std::chrono::steady_clock::time_point now) const
+qint64 SimBus::clockAt(BusClock::time_point now) const
 {
     const auto idle = std::chrono::duration_cast<std::chrono::microseconds>(now - m_idleSince);
     return m_clockUs + std::max<qint64>(0, idle.count());
@@ -104,63 +104,66 @@ qint64 SimBus::clockAt(std::chrono::steady_clock::time_point now) const
 
 BusAnswer SimBus::forward(quint32 frame, int bits)
 {
+    BusClock::time_point answerAt;
+    const BusAnswer result = schedule(frame, bits, &answerAt);
+    std::this_thread::sleep_until(answerAt);
+    return result;
+}
+
+BusAnswer SimBus::schedule(quint32 frame, int bits, BusClock::time_point *answerAt)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto now = BusClock::now();
+    // A frame scheduled while earlier ones are still on the bus starts when they end: the
+    // clock does not run on before the bus is idle.
+    const qint64 startUs = clockAt(now);
+    LogEntry entry;
+    entry.frame = frame;
+    entry.bits = bits;
+    entry.atUs = startUs;
+    entry.lost = m_busError;
+
     BusAnswer result;
-    std::chrono::steady_clock::time_point returnAt;
-    bool sleep = false;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        const auto now = std::chrono::steady_clock::now();
-        const qint64 startUs = clockAt(now);
-        LogEntry entry;
-        entry.frame = frame;
-        entry.bits = bits;
-        entry.atUs = startUs;
-        entry.lost = m_busError;
-
-        if (!m_busError) {
-            // Every unit sees every frame: a frame of the other kind only breaks a
-            // pending send-twice pair or device-type enable.
-            QVector<BusAnswer> answers;
-            for (const auto &g : m_gear) {
-                const BusAnswer a = g->receive(frame, bits, startUs);
-                if (bits == 16 && a.kind != BusAnswer::NoAnswer)
-                    answers.append(a);
-            }
-            for (const auto &d : m_devices) {
-                const BusAnswer a = d->receive(frame, bits, startUs);
-                if (bits == 24 && a.kind != BusAnswer::NoAnswer)
-                    answers.append(a);
-            }
-            m_busWide.receive(frame, bits, startUs);
-            result = merge(answers);
+    if (!m_busError) {
+        // Every unit sees every frame: a frame of the other kind only breaks a pending
+        // send-twice pair or device-type enable.
+        QVector<BusAnswer> answers;
+        for (const auto &g : m_gear) {
+            const BusAnswer a = g->receive(frame, bits, startUs);
+            if (bits == 16 && a.kind != BusAnswer::NoAnswer)
+                answers.append(a);
         }
-        entry.answer = result;
-
-        const bool answered = result.kind != BusAnswer::NoAnswer;
-        const qint64 total = transactionUs(bits, answered);
-        m_busTimeUs += total;
-        m_clockUs = startUs + total;
-        m_log.push_back(entry);
-        while (int(m_log.size()) > m_logLimit)
-            m_log.pop_front();
-
-        if (m_timing == Timing::Dali) {
-            // The caller learns the answer when the backward frame has ended, or when
-            // the answer window has closed without one; the bus is free again after the
-            // settling time.
-            const auto start = std::max(now, m_busFreeAt);
-            const qint64 untilResult = answered ? total - SettlingUs : total;
-            returnAt = start + std::chrono::microseconds(untilResult);
-            m_busFreeAt = start + std::chrono::microseconds(total);
-            m_idleSince = m_busFreeAt;
-            sleep = true;
-        } else {
-            // The frame took no real time: the bus is idle again from now.
-            m_idleSince = now;
+        for (const auto &d : m_devices) {
+            const BusAnswer a = d->receive(frame, bits, startUs);
+            if (bits == 24 && a.kind != BusAnswer::NoAnswer)
+                answers.append(a);
         }
+        m_busWide.receive(frame, bits, startUs);
+        result = merge(answers);
     }
-    if (sleep)
-        std::this_thread::sleep_until(returnAt);
+    entry.answer = result;
+
+    const bool answered = result.kind != BusAnswer::NoAnswer;
+    const qint64 total = transactionUs(bits, answered);
+    m_busTimeUs += total;
+    m_clockUs = startUs + total;
+    m_log.push_back(entry);
+    while (int(m_log.size()) > m_logLimit)
+        m_log.pop_front();
+
+    if (m_timing == Timing::Dali) {
+        // The answer is known when the backward frame has ended, or when the answer
+        // window has closed without one; the bus is free again after the settling time.
+        const auto start = std::max(now, m_busFreeAt);
+        const qint64 untilResult = answered ? total - SettlingUs : total;
+        *answerAt = start + std::chrono::microseconds(untilResult);
+        m_busFreeAt = start + std::chrono::microseconds(total);
+        m_idleSince = m_busFreeAt;
+    } else {
+        // The frame took no real time: the bus is idle again from now.
+        *answerAt = now;
+        m_idleSince = now;
+    }
     return result;
 }
 
@@ -168,12 +171,6 @@ bool SimBus::busError() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_busError;
-}
-
-bool SimBus::modelsTiming() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_timing == Timing::Dali;
 }
 
 void SimBus::setBusError(bool error)
@@ -230,7 +227,7 @@ void SimBus::resetBusTime()
 qint64 SimBus::clockUs() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return clockAt(std::chrono::steady_clock::now());
+    return clockAt(BusClock::now());
 }
 
 QVector<SimBus::LogEntry> SimBus::log() const

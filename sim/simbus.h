@@ -30,8 +30,10 @@ namespace sim {
 class SimBus : public BusEndpoint
 {
 public:
-    // Instant: forward() returns at once (tests). Dali: forward() takes as long as the
-    // frames take on a real bus (benchmarks). The bus-time counter runs in both.
+    // Instant: forward() returns at once (tests). Dali: frames take as long as on a real
+    // bus; forward() waits for them and schedule() tells when their answers are known
+    // (benchmarks, and tests of what happens while a job holds the bus). The bus-time
+    // counter runs in both.
     enum class Timing { Instant, Dali };
 
     // Two or more units giving the same answer: a real bus shows either a clean backward
@@ -75,8 +77,8 @@ public:
     ControlDevice *device(int index) const;
 
     BusAnswer forward(quint32 frame, int bits) override;
+    BusAnswer schedule(quint32 frame, int bits, BusClock::time_point *answerAt) override;
     bool busError() const override;
-    bool modelsTiming() const override;
     // Bus power lost (or short circuit) and back. The units go to their system failure
     // level; while in error frames reach no unit and forward() gives no answer.
     void setBusError(bool error);
@@ -108,8 +110,8 @@ public:
 
 private:
     BusAnswer merge(const QVector<BusAnswer> &answers) const;
-    qint64 clockAt(std::chrono::steady_clock::time_point now) const; // with m_mutex held
-    quint32 deviceSeed(std::size_t number) const;                    // with m_mutex held
+    qint64 clockAt(BusClock::time_point now) const; // with m_mutex held
+    quint32 deviceSeed(std::size_t number) const;   // with m_mutex held
 
     mutable std::mutex m_mutex;
     std::vector<std::unique_ptr<ControlGear>> m_gear;
@@ -121,8 +123,9 @@ private:
     qint64 m_busTimeUs = 0;
     qint64 m_clockUs = 0; // at m_idleSince
     // When the bus last became free in real time: the clock runs on in real time from here.
-    std::chrono::steady_clock::time_point m_idleSince;
-    std::chrono::steady_clock::time_point m_busFreeAt;
+    // With DALI timing both may lie ahead of the real clock while scheduled frames wait.
+    BusClock::time_point m_idleSince;
+    BusClock::time_point m_busFreeAt;
     std::deque<LogEntry> m_log;
     int m_logLimit = 100000;
     quint32 m_seed = 0x0DA11;

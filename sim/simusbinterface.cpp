@@ -268,15 +268,13 @@ int SimUsbInterface::release(quint64 generation)
 
 int SimUsbInterface::pendingRepliesInLocked() const
 {
-    return int(std::count_if(m_in.begin(), m_in.end(), [](const QByteArray &r) {
-        return !r.isEmpty() && quint8(r.at(0)) == Reply;
+    return int(std::count_if(m_in.begin(), m_in.end(), [](const InReport &r) {
+        return !r.bytes.isEmpty() && quint8(r.bytes.at(0)) == Reply;
     }));
 }
 
-bool SimUsbInterface::takesModelledTimeLocked() const
+bool SimUsbInterface::repliesComeLateLocked() const
 {
-    if (m_endpoint && m_endpoint->modelsTiming())
-        return true;
     return std::any_of(m_stepFaults.cbegin(), m_stepFaults.cend(),
                        [](const StepFault &f) { return f.fault == ReplyFault::Delay; });
 }
@@ -304,10 +302,10 @@ int SimUsbInterface::write(quint64 generation, const unsigned char *data, int le
     }
     *transferred = length;
 
-    // A report that takes no modelled time is served here and now, behind nothing queued:
-    // its replies wait on the IN endpoint when the write returns, however late the host
-    // gets round to any other thread.
-    if (!m_busy && m_out.empty() && !takesModelledTimeLocked()) {
+    // Served here and now, behind nothing queued: the replies wait on the IN endpoint,
+    // each for its due time, when the write returns, however late the host gets round to
+    // any other thread. Only a reply held back in real time needs the worker.
+    if (!m_busy && m_out.empty() && !repliesComeLateLocked()) {
         m_busy = true;
         process(report, lock);
         m_busy = false;
@@ -330,23 +328,33 @@ int SimUsbInterface::read(quint64 generation, unsigned char *data, int length, i
     std::unique_lock<std::mutex> lock(m_mutex);
     if (live(generation) && !m_claimed)
         return LIBUSB_ERROR_NOT_FOUND;
-    const auto ready = [&] {
-        return m_stop || !live(generation) || !m_in.empty();
-    };
-    if (!ready()) {
+    // A timeout of 0 waits for ever, as in libusb.
+    const auto deadline = timeoutMs == 0
+            ? BusClock::time_point::max()
+            : BusClock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto due = [this] { return !m_in.empty() && m_in.front().dueAt <= BusClock::now(); };
+    if (!m_stop && live(generation) && !due()) {
         ++m_readers;
         m_idle.notify_all();
-        if (timeoutMs == 0)
-            m_inReady.wait(lock, ready);
-        else
-            m_inReady.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
+        // Wakes for a report pushed meanwhile, for the front report's due time, or for the
+        // deadline, whichever comes first.
+        while (!m_stop && live(generation) && !due()) {
+            const auto wakeAt
+                    = m_in.empty() ? deadline : std::min(deadline, m_in.front().dueAt);
+            if (wakeAt <= BusClock::now())
+                break;
+            if (wakeAt == BusClock::time_point::max())
+                m_inReady.wait(lock);
+            else
+                m_inReady.wait_until(lock, wakeAt);
+        }
         --m_readers;
     }
     if (!live(generation))
         return LIBUSB_ERROR_NO_DEVICE;
-    if (m_in.empty())
+    if (!due())
         return LIBUSB_ERROR_TIMEOUT;
-    const QByteArray report = m_in.front();
+    const QByteArray report = m_in.front().bytes;
     m_in.pop_front();
     const int n = std::min(length, int(report.size()));
     std::memcpy(data, report.constData(), size_t(n));
@@ -356,11 +364,16 @@ int SimUsbInterface::read(quint64 generation, unsigned char *data, int length, i
 
 // --- Worker ---------------------------------------------------------------------------
 
-void SimUsbInterface::pushIn(const QByteArray &bytes)
+void SimUsbInterface::pushIn(const QByteArray &bytes, BusClock::time_point dueAt)
 {
     if (!m_plugged)
         return;
-    m_in.push_back(bytes);
+    // A bus event is not held up behind replies whose steps are still on the bus.
+    const auto at = std::upper_bound(m_in.begin(), m_in.end(), dueAt,
+                                     [](BusClock::time_point t, const InReport &r) {
+                                         return t < r.dueAt;
+                                     });
+    m_in.insert(at, {bytes, dueAt});
     if (!bytes.isEmpty() && quint8(bytes.at(0)) == Reply)
         ++m_repliesSent;
     m_inReady.notify_all();
@@ -495,6 +508,9 @@ void SimUsbInterface::processRequest(const SimReport &request, std::unique_lock<
     faults.swap(m_stepFaults);
     const quint64 generation = m_generation;
 
+    // When the reply of the step in hand is due: never before the replies of earlier steps.
+    BusClock::time_point dueAt = BusClock::now();
+
     // Sends the reply of one step, as its fault (if any) says. Returns false when the
     // device went away meanwhile.
     auto sendReply = [&](int step, quint8 status, quint8 answerFlag, quint8 answer) {
@@ -503,6 +519,7 @@ void SimUsbInterface::processRequest(const SimReport &request, std::unique_lock<
             const quint64 releases = m_delayedReleases;
             m_outReady.wait_for(lock, std::chrono::milliseconds(fault.delayMs),
                                 [&] { return m_stop || m_delayedReleases != releases; });
+            dueAt = std::max(dueAt, BusClock::now());
         }
         if (m_stop || generation != m_generation)
             return false;
@@ -524,12 +541,12 @@ void SimUsbInterface::processRequest(const SimReport &request, std::unique_lock<
             reply.seal(ReplyCovered);
             break;
         case ReplyFault::Short:
-            pushIn(reply.toByteArray().left(ShortReportLength));
+            pushIn(reply.toByteArray().left(ShortReportLength), dueAt);
             return true;
         default:
             break;
         }
-        pushIn(reply.toByteArray());
+        pushIn(reply.toByteArray(), dueAt);
         return true;
     };
 
@@ -540,11 +557,13 @@ void SimUsbInterface::processRequest(const SimReport &request, std::unique_lock<
         lock.unlock();
         const bool busDown = m_endpoint && m_endpoint->busError();
         BusAnswer answer;
+        BusClock::time_point answerAt = BusClock::now();
         if (!busDown && m_endpoint)
-            answer = m_endpoint->forward(frame, bits);
+            answer = m_endpoint->schedule(frame, bits, &answerAt);
         lock.lock();
         if (m_stop || generation != m_generation)
             return;
+        dueAt = std::max(dueAt, answerAt);
         if (busDown) {
             sendReply(step, StatusBusError, 0, 0);
             return;

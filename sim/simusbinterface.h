@@ -20,14 +20,17 @@
 // received. Until then they are ignored, as the device does.
 // Reports with a bad checksum or of an unknown kind are ignored, as the device does.
 //
-// Reports are served one at a time in the order written. A report whose serving takes no
-// modelled time is served within the write itself, so its replies are on the IN endpoint
-// when the write returns: like a real interface, whose own processor answers within its
-// reply time whatever the host is busy with, the simulation then never depends on when
-// the host schedules another thread. When the bus models its timing, or a reply is to
-// come late, a worker thread of the interface serves the report, so a write still returns
-// at once. A read on an empty IN endpoint blocks for its timeout and then fails with
-// LIBUSB_ERROR_TIMEOUT; it wakes as soon as a report arrives.
+// Reports are served one at a time in the order written, each within the write itself:
+// every report the interface sends goes onto the IN endpoint with the time it is due, at
+// once for the handshake and for bus events, and for a request's replies when the bus
+// (BusEndpoint::schedule) has the outcome of the step. A read hands a report over only
+// once it is due, and waits for it until its timeout; then it fails with
+// LIBUSB_ERROR_TIMEOUT. Like a real interface, whose own processor keeps the bus's time
+// whatever the host is busy with, the simulation so never depends on when the host's
+// threads wake up: a reader that comes late finds its reply waiting. Only a reply that is
+// to come late in real time (a Delay fault) makes a worker thread of the interface serve
+// the request, so that the write still returns at once; reports written meanwhile wait
+// behind it. Unplugging and closing drop whatever is not read yet.
 // SimUsbBackend is the USB side that hands libusb calls to it.
 
 #include "busendpoint.h"
@@ -145,11 +148,12 @@ private:
     void workerLoop();
     void process(const SimReport &report, std::unique_lock<std::mutex> &lock);
     void processRequest(const SimReport &request, std::unique_lock<std::mutex> &lock);
-    void pushIn(const QByteArray &bytes); // with m_mutex held
+    // Puts a report on the IN endpoint, after every report due no later; with m_mutex held.
+    void pushIn(const QByteArray &bytes, BusClock::time_point dueAt = BusClock::now());
     void onBusError(bool error);
     bool live(quint64 generation) const; // with m_mutex held
-    // Serving the next report waits for the bus's timing or a late reply; with m_mutex held.
-    bool takesModelledTimeLocked() const;
+    // Serving the next request waits in real time for a late reply; with m_mutex held.
+    bool repliesComeLateLocked() const;
     int pendingRepliesInLocked() const;
 
     BusEndpoint *m_endpoint;
@@ -160,9 +164,15 @@ private:
     mutable std::condition_variable m_inReady;
     std::condition_variable m_outReady;
     mutable std::condition_variable m_idle;
-    std::deque<QByteArray> m_in;
+    // A report on the IN endpoint and when a read may take it.
+    struct InReport
+    {
+        QByteArray bytes;
+        BusClock::time_point dueAt;
+    };
+    std::deque<InReport> m_in; // in order of due time
     std::deque<SimReport> m_out;
-    int m_readers = 0;   // reads blocked on the empty IN endpoint
+    int m_readers = 0;   // reads waiting for a report to be due
     bool m_busy = false; // a report is being served, by the worker or within a write
     bool m_stop = false;
 

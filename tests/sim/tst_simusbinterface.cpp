@@ -1,13 +1,13 @@
 // The simulated USB-to-DALI interface from the USB side, without the program's port: it
-// serves DALI requests only once the host has finished its handshake.
+// serves DALI requests only once the host has finished its handshake, and hands each reply
+// over when the bus has it.
 
+#include "sim/buspresets.h"
 #include "sim/scriptedendpoint.h"
+#include "sim/simbus.h"
 #include "sim/simusbinterface.h"
 
 #include <QtTest>
-
-#include <condition_variable>
-#include <mutex>
 
 using namespace sim;
 using namespace sim::usbproto;
@@ -106,40 +106,20 @@ struct Host
     quint64 generation = 0;
 };
 
-// A bus that models its timing: each frame takes until the test lets it through.
-class GatedEndpoint : public BusEndpoint
+// A bus whose answers lie far ahead of the real clock: no reply is due while a test runs.
+class FarAheadEndpoint : public BusEndpoint
 {
 public:
-    BusAnswer forward(quint32, int) override
+    BusAnswer forward(quint32, int) override { return BusAnswer::answer(Answer); }
+    BusAnswer schedule(quint32 frame, int bits, BusClock::time_point *answerAt) override
     {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        ++m_entered;
-        m_changed.notify_all();
-        m_changed.wait_for(lock, std::chrono::milliseconds(IdleTimeoutMs),
-                           [this] { return m_open; });
-        return BusAnswer::answer(0x42);
+        *answerAt = BusClock::now() + std::chrono::hours(1);
+        return forward(frame, bits);
     }
     bool busError() const override { return false; }
-    bool modelsTiming() const override { return true; }
+    void raiseBusError() { notifyBusError(true); }
 
-    bool waitEntered(int frames)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::milliseconds(IdleTimeoutMs),
-                                  [&] { return m_entered >= frames; });
-    }
-    void open()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_open = true;
-        m_changed.notify_all();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    int m_entered = 0;
-    bool m_open = false;
+    static constexpr quint8 Answer = 0x42;
 };
 
 } // namespace
@@ -153,7 +133,8 @@ private slots:
     void requestsWaitForTheHandshake();
     void aNewOpenNeedsANewHandshake();
     void instantRepliesAreThereWhenTheWriteReturns();
-    void timedBusLeavesTheWriteFree();
+    void daliTimedRepliesComeWhenTheBusHasThem();
+    void repliesAreHeldUntilDue();
 };
 
 void TestSimUsbInterface::requestsWaitForTheHandshake_data()
@@ -234,20 +215,63 @@ void TestSimUsbInterface::instantRepliesAreThereWhenTheWriteReturns()
     }
 }
 
-void TestSimUsbInterface::timedBusLeavesTheWriteFree()
+void TestSimUsbInterface::daliTimedRepliesComeWhenTheBusHasThem()
 {
-    GatedEndpoint endpoint;
+    // At DALI speed too the answer is made within the write, so no thread of the interface
+    // has to wake on time; the reading host gets it once the backward frame has ended.
+    auto bus = BusPresets::oneAddressedUnit();
+    bus->setTiming(SimBus::Timing::Dali);
+    SimUsbInterface interface(bus.get());
+    Host host(interface);
+    host.handshake();
+
+    QElapsedTimer sinceWrite;
+    sinceWrite.start();
+    const int before = interface.repliesSent();
+    host.write(request());
+    QCOMPARE(interface.repliesSent() - before, 2);
+    unsigned char data[ReportLength];
+    int transferred = 0;
+    for (int reply = 0; reply < 2; ++reply) {
+        QCOMPARE(interface.read(host.generation, data, ReportLength, &transferred,
+                                IdleTimeoutMs),
+                 int(LIBUSB_SUCCESS));
+        QCOMPARE(int(data[0]), int(Reply));
+    }
+    QCOMPARE(int(data[BitsByte]), int(StatusBackwardFrame));
+    QCOMPARE(int(data[FlagsByte]), 1);
+    const qint64 answerUs = SimBus::transactionUs(16, true) - SimBus::SettlingUs;
+    QVERIFY2(sinceWrite.nsecsElapsed() / 1000 >= answerUs,
+             qPrintable(QString::number(sinceWrite.nsecsElapsed() / 1000)));
+}
+
+void TestSimUsbInterface::repliesAreHeldUntilDue()
+{
+    FarAheadEndpoint endpoint;
     SimUsbInterface interface(&endpoint);
     Host host(interface);
     host.handshake();
 
     const int before = interface.repliesSent();
     host.write(request());
-    // The write came back while the frame is still on the bus.
-    QVERIFY(endpoint.waitEntered(1));
-    QCOMPARE(interface.repliesSent(), before);
-    endpoint.open();
-    QCOMPARE(host.readKinds(), (QList<int> {Reply, Reply}));
+    QCOMPARE(interface.repliesSent() - before, 2);
+    QCOMPARE(interface.busLog().size(), 1);
+    unsigned char data[ReportLength];
+    int transferred = 0;
+    QCOMPARE(interface.read(host.generation, data, ReportLength, &transferred,
+                            EmptyReadTimeoutMs),
+             int(LIBUSB_ERROR_TIMEOUT));
+
+    // A bus event goes out at once, ahead of the replies still on the bus.
+    endpoint.raiseBusError();
+    QCOMPARE(interface.read(host.generation, data, ReportLength, &transferred,
+                            EmptyReadTimeoutMs),
+             int(LIBUSB_SUCCESS));
+    QCOMPARE(int(data[0]), int(BusEvent));
+    QCOMPARE(int(data[BitsByte]), int(EventBusError));
+    QCOMPARE(interface.read(host.generation, data, ReportLength, &transferred,
+                            EmptyReadTimeoutMs),
+             int(LIBUSB_ERROR_TIMEOUT));
 }
 
 QTEST_GUILESS_MAIN(TestSimUsbInterface)
