@@ -43,7 +43,7 @@ constexpr int CctLocation = 33; // 2 bytes, K
 constexpr int EnergyBank = 202;
 constexpr int EnergyLocation = 5; // 6 bytes
 constexpr int LampBank = 206;
-constexpr int StartsLocation = 4; // 3 bytes
+constexpr int StartsLocation = 4;  // 3 bytes
 constexpr int OnTimeLocation = 10; // 4 bytes, s
 constexpr int MaintenanceBank = 207;
 constexpr int LampLifeLocation = 4;
@@ -163,8 +163,14 @@ private:
     // The lamp is switched off and on `starts` times, then burns for `seconds`.
     void runLamp(int address, int starts, int seconds);
 
-    quint64 starts(int address) { return bankNumber(m_bus->gear(address), LampBank, 4, 3); }
-    quint64 onTime(int address) { return bankNumber(m_bus->gear(address), LampBank, 10, 4); }
+    quint64 starts(int address)
+    {
+        return bankNumber(m_bus->gear(address), LampBank, StartsLocation, 3);
+    }
+    quint64 onTime(int address)
+    {
+        return bankNumber(m_bus->gear(address), LampBank, OnTimeLocation, 4);
+    }
 
     QTemporaryDir m_dir;
     std::atomic<qint64> m_nowUs {0};
@@ -265,8 +271,8 @@ void tst_MainWindowOwnValues::typedCounterGoesOutWhateverItsValue_data()
     const QStringList reset {QStringLiteral("0"), QStringLiteral("0")};
     QTest::newRow("reset, counted on, reset again")
             << 120ull << 720000ull << reset << reset << 0ull << 0ull;
-    QTest::newRow("read as 0, counted on, reset") << 0ull << 0ull << nothing << reset << 0ull
-                                                   << 0ull;
+    QTest::newRow("read as 0, counted on, reset")
+            << 0ull << 0ull << nothing << reset << 0ull << 0ull;
     QTest::newRow("set once, counted on, written untouched")
             << 120ull << 720000ull << QStringList {QStringLiteral("5"), QStringLiteral("2")}
             << nothing << 12ull << 10800ull;
@@ -356,8 +362,8 @@ void tst_MainWindowOwnValues::countersLoadedFromAFileStayOnTheUnit()
 {
     QFETCH(bool, deviceFile);
 
-    const QString file = m_dir.filePath(deviceFile ? QStringLiteral("first.dev")
-                                                   : QStringLiteral("line.pro"));
+    const QString file
+            = m_dir.filePath(deviceFile ? QStringLiteral("first.dev") : QStringLiteral("line.pro"));
     const int recorded = deviceFile ? FirstUnit : NextUnit;
     putBankNumber(m_bus->gear(recorded), LampBank, StartsLocation, 3, 1000);
     putBankNumber(m_bus->gear(recorded), LampBank, OnTimeLocation, 4, 1000 * SecondsPerHour);
@@ -386,7 +392,8 @@ void tst_MainWindowOwnValues::countersLoadedFromAFileStayOnTheUnit()
     }
     QCOMPARE(m_bus->dialogs.messages.size(), 2);
     QCOMPARE(m_bus->dialogs.messages.last().text,
-             deviceFile ? QStringLiteral("设备数据加载成功!") : QStringLiteral("工程数据导入成功!"));
+             deviceFile ? QStringLiteral("设备数据加载成功!")
+                        : QStringLiteral("工程数据导入成功!"));
 
     writeAll(NextUnit);
     QCOMPARE(m_bus->dialogs.syncErrors, QStringList());
