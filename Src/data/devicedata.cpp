@@ -78,8 +78,10 @@ QVariantHash DeviceData::params() const
 void DeviceData::setParams(const QVariantHash &values)
 {
     QWriteLocker locker(&m_lock);
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
         m_params.insert(it.key(), it.value());
+        m_typed.remove(it.key());
+    }
 }
 
 bool DeviceData::contains(const QString &key) const
@@ -98,20 +100,28 @@ bool DeviceData::setValue(const QString &key, const QVariant &value)
 {
     QWriteLocker locker(&m_lock);
     m_params.insert(key, value);
+    m_typed.remove(key);
     return true;
 }
 
-QVariant DeviceData::lastRead(const QString &key) const
-{
-    QReadLocker locker(&m_lock);
-    return m_lastRead.value(key);
-}
-
-void DeviceData::setLastRead(const QVariantHash &values)
+void DeviceData::setTypedValue(const QString &key, const QVariant &value)
 {
     QWriteLocker locker(&m_lock);
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        m_lastRead.insert(it.key(), it.value());
+    m_params.insert(key, value);
+    m_typed.insert(key);
+}
+
+bool DeviceData::isTyped(const QString &key) const
+{
+    QReadLocker locker(&m_lock);
+    return m_typed.contains(key);
+}
+
+void DeviceData::clearTyped(const QString &key, const QVariant &written)
+{
+    QWriteLocker locker(&m_lock);
+    if (m_params.value(key) == written)
+        m_typed.remove(key);
 }
 
 QList<int> DeviceData::intList(const QString &key, bool *ok) const

@@ -8,6 +8,7 @@
 #include <QMetaType>
 #include <QObject>
 #include <QReadWriteLock>
+#include <QSet>
 #include <QSharedPointer>
 #include <QString>
 #include <QVariant>
@@ -58,12 +59,16 @@ public:
     // too short.
     int intListAt(const QString &key, int index, int defaultValue = 0) const;
 
-    // What the unit itself held when it was last read (or written) under the key, for the
-    // values it changes on its own, such as running counters: a save tells by it whether
-    // the user changed the value. Kept apart from the parameter table, so files never
-    // carry it; invalid when nothing was read.
-    QVariant lastRead(const QString &key) const;
-    void setLastRead(const QVariantHash &values);
+    // Values the unit changes on its own, such as its running counters, go to it only when
+    // the user typed them for it: such a value is stored with setTypedValue(), which marks
+    // it until the unit has confirmed it. Storing the key any other way (a read, a file)
+    // replaces the typed value and drops the mark. The marks are kept apart from the
+    // parameter table, so files never carry them.
+    void setTypedValue(const QString &key, const QVariant &value);
+    bool isTyped(const QString &key) const;
+    // The unit confirmed `written` under the key: the mark goes, unless the user has typed
+    // another value since.
+    void clearTyped(const QString &key, const QVariant &written);
 
 signals:
     void valueChanged(const QString &key, const QVariant &value);
@@ -74,7 +79,7 @@ private:
     const int m_deviceClass;
     int m_address;
     QVariantHash m_params;
-    QVariantHash m_lastRead;
+    QSet<QString> m_typed;
     int m_pageIndex = 0;
 };
 

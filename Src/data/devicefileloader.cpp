@@ -6,11 +6,75 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
 
 namespace {
 
 const char ContentKey[] = "data";
 const char DeviceClassKey[] = "deviceclass";
+
+// What describes the one unit a file was saved from: its identity, versions and OEM
+// numbers, and what its meters and diagnostics counted and measured. Applied to another
+// unit these would make it a twin of the first or turn its counters back, so a unit keeps
+// its own; the maintenance values of bank 207 are settings and do apply.
+const QSet<QString> &unitOwnKeys()
+{
+    static const QSet<QString> keys = [] {
+        const char *const plain[] = {
+                ParamKey::Gtin,
+                ParamKey::IdentifyNum,
+                ParamKey::FirmwareVer,
+                ParamKey::HardwareVer,
+                ParamKey::DaliVer,
+                ParamKey::OemGtin,
+                ParamKey::OemIdentifyNum,
+                ParamKey::ActiveEnergyScale,
+                ParamKey::ActiveEnergy,
+                ParamKey::ActivePowerScale,
+                ParamKey::ActivePower,
+                ParamKey::ApparentEnergyScale,
+                ParamKey::ApparentEnergy,
+                ParamKey::ApparentPowerScale,
+                ParamKey::ApparentPower,
+                ParamKey::LoadEnergyScale,
+                ParamKey::LoadEnergy,
+                ParamKey::LoadPowerScale,
+                ParamKey::LoadPower,
+                ParamKey::GearOperatingTime,
+                ParamKey::GearStartCnt,
+                ParamKey::ExtSupplyVoltage,
+                ParamKey::ExtSupplyFreq,
+                ParamKey::PowerFactor,
+                ParamKey::GearTemperature,
+                ParamKey::OutputCurrentPercent,
+                ParamKey::LampStartCntResettable,
+                ParamKey::LampStartCnt,
+                ParamKey::LampOnTimeResettable,
+                ParamKey::LampOnTime,
+                ParamKey::LampVoltage,
+                ParamKey::LampCurrent,
+                ParamKey::LampTemperature,
+        };
+        // The failure conditions of banks 205 and 206, each with its counter.
+        const char *const failures[] = {
+                ParamKey::OverallFailureCondition, ParamKey::ExtSupplyUnderVoltage,
+                ParamKey::ExtSupplyOverVoltage,    ParamKey::OutputPowerLimition,
+                ParamKey::ThermalDerating,         ParamKey::ThernalShutdown,
+                ParamKey::LampOverFailureCondition, ParamKey::LampShortCircuit,
+                ParamKey::LampOpenCircuit,         ParamKey::LampThermalDerating,
+                ParamKey::LampThermalShutdown,
+        };
+        QSet<QString> set;
+        for (const char *key : plain)
+            set.insert(QLatin1String(key));
+        for (const char *flag : failures) {
+            set.insert(QLatin1String(flag));
+            set.insert(ParamKey::counterKey(QLatin1String(flag)));
+        }
+        return set;
+    }();
+    return keys;
+}
 
 } // namespace
 
@@ -65,6 +129,9 @@ bool DeviceFileLoader::loadToDevice(const QSharedPointer<DeviceData> &device)
             return false;
     }
 
-    device->setParams(ParamJson::fromJsonObject(content));
+    QVariantHash values = ParamJson::fromJsonObject(content);
+    for (const QString &key : unitOwnKeys())
+        values.remove(key);
+    device->setParams(values);
     return true;
 }

@@ -24,7 +24,9 @@ public:
     bool saveFromDevice(const QSharedPointer<DeviceData> &device);
     // Applies the loaded document to the device: only to a device of the file's class
     // whose device types are the file's (in any order). Keys the file lacks keep their
-    // values. False when the document does not fit the device.
+    // values, and so do those that describe the unit itself (identity, versions, OEM
+    // numbers, energy and diagnostics counters and readings). False when the document
+    // does not fit the device.
     bool loadToDevice(const QSharedPointer<DeviceData> &device);
 };
 

@@ -99,7 +99,7 @@ struct Writable
     const char *key;
     int location;
     int width;
-    bool running; // the unit counts it on: written only when the user changed it
+    bool running; // the unit counts it on: written only when the user typed it
 };
 const Writable Writables[] = {
         {LampBank, ParamKey::LampStartCntResettable, 4, 3, true},
@@ -159,15 +159,8 @@ bool Device253DataLoader::loadFromDevice(DALI_Instruction::AddressingWay address
     } catch (Port::DevState) {
         return false;
     }
+    // Replaces whatever the user typed for the counters: the unit's own count stands.
     data->setParams(values);
-    // What the running counters were, so that a save writes them only when the user has
-    // changed them.
-    QVariantHash counters;
-    for (const Writable &w : Writables) {
-        if (w.running)
-            counters.insert(QLatin1String(w.key), values.value(QLatin1String(w.key)));
-    }
-    data->setLastRead(counters);
     return true;
 }
 
@@ -182,34 +175,42 @@ bool Device253DataLoader::saveToDevice(DALI_Instruction::AddressingWay addressin
         return false;
 
     // Only values that were read or set are written; a bank with none is left locked. The
-    // unit counts its running counters on since they were read: writing back the value
-    // read would turn them back, so they go out only when the user changed them.
+    // unit counts its running counters on by itself: any value the program holds for them
+    // would turn them back, so they go out only when the user typed one for this unit.
+    struct TypedCounter
+    {
+        QString key;
+        QVariant value;
+        int bank;
+        int run;
+    };
     const QVariantHash stored = data->params();
     QMap<int, QList<LoaderBus::BankRun>> runs;
-    QVariantHash countersWritten;
+    QList<TypedCounter> counters;
     for (const Writable &w : Writables) {
         const QString key = QLatin1String(w.key);
         const QVariant value = stored.value(key);
-        if (!LoaderBus::isPresent(value))
+        if (!LoaderBus::isPresent(value) || (w.running && !data->isTyped(key)))
             continue;
-        const quint64 field = fieldValue(value, w.width);
-        if (w.running) {
-            const QVariant read = data->lastRead(key);
-            if (LoaderBus::isPresent(read) && fieldValue(read, w.width) == field)
-                continue;
-            countersWritten.insert(key, uint(field));
-        }
-        LoaderBus::addToRuns(&runs[w.bank], w.location, LoaderBus::bigEndianBytes(field, w.width));
+        QList<LoaderBus::BankRun> &bankRuns = runs[w.bank];
+        LoaderBus::addToRuns(&bankRuns, w.location,
+                             LoaderBus::bigEndianBytes(fieldValue(value, w.width), w.width));
+        if (w.running)
+            counters.append({key, value, w.bank, int(bankRuns.size()) - 1});
     }
     if (runs.isEmpty())
         return true;
+    QMap<int, int> confirmedRuns;
+    bool written = false;
     try {
-        if (!LoaderBus::writeBanks(*port, addressingWay, address, runs))
-            return false;
+        written = LoaderBus::writeBanks(*port, addressingWay, address, runs, &confirmedRuns);
     } catch (Port::DevState) {
-        return false;
+        written = false;
     }
-    // The unit now holds what was written and counts on from there.
-    data->setLastRead(countersWritten);
-    return true;
+    // A counter the unit confirmed counts on from there; one it did not stays to be written.
+    for (const TypedCounter &counter : counters) {
+        if (confirmedRuns.value(counter.bank) > counter.run)
+            data->clearTyped(counter.key, counter.value);
+    }
+    return written;
 }

@@ -115,9 +115,11 @@ void addToRuns(QList<BankRun> *runs, int location, const QByteArray &bytes)
         runs->append({location, bytes});
 }
 
-bool writeBankRuns(Port &port, int bank, const QList<BankRun> &runs)
+bool writeBankRuns(Port &port, int bank, const QList<BankRun> &runs, int *confirmedRuns)
 {
     const Port::TransactionLock lock = port.lockTransactions();
+    if (confirmedRuns)
+        *confirmedRuns = 0;
     try {
         writeLockByte(port, bank, BankUnlocked);
         for (const BankRun &run : runs) {
@@ -125,6 +127,8 @@ bool writeBankRuns(Port &port, int bank, const QList<BankRun> &runs)
                 relockAfterFailure(port, bank);
                 return false;
             }
+            if (confirmedRuns)
+                ++*confirmedRuns;
         }
     } catch (Port::DevState) {
         relockAfterFailure(port, bank);
@@ -135,12 +139,14 @@ bool writeBankRuns(Port &port, int bank, const QList<BankRun> &runs)
 }
 
 bool writeBanks(Port &port, DALI_Instruction::AddressingWay way, int address,
-                const QMap<int, QList<BankRun>> &banks)
+                const QMap<int, QList<BankRun>> &banks, QMap<int, int> *confirmedRuns)
 {
     const Port::TransactionLock lock = port.lockTransactions();
     enableWriteMemory(port, way, address);
     for (auto it = banks.constBegin(); it != banks.constEnd(); ++it) {
-        if (!writeBankRuns(port, it.key(), it.value()))
+        // Counted as the runs go, so a transport failure still leaves the count.
+        int *confirmed = confirmedRuns ? &(*confirmedRuns)[it.key()] : nullptr;
+        if (!writeBankRuns(port, it.key(), it.value(), confirmed))
             return false;
     }
     return true;

@@ -89,12 +89,15 @@ void addToRuns(QList<BankRun> *runs, int location, const QByteArray &bytes);
 // Unlocks the bank, writes the runs with writeBytes and locks it again; the caller has
 // sent "ENABLE WRITE MEMORY". False at the first write that is not confirmed: the rest is
 // not sent, and the bank is locked again (relockAfterFailure), as it is when the transport
-// throws.
-bool writeBankRuns(Port &port, int bank, const QList<BankRun> &runs);
+// throws. confirmedRuns, when given, counts the runs the unit confirmed in full, also when
+// the write fails or throws.
+bool writeBankRuns(Port &port, int bank, const QList<BankRun> &runs, int *confirmedRuns = nullptr);
 // Sends "ENABLE WRITE MEMORY" to the unit, then writes each bank's runs with writeBankRuns,
 // all in one transaction run. False at the first write that is not confirmed.
+// confirmedRuns, when given, gets the count of runs confirmed in full for each bank begun.
 bool writeBanks(Port &port, DALI_Instruction::AddressingWay way, int address,
-                const QMap<int, QList<BankRun>> &banks);
+                const QMap<int, QList<BankRun>> &banks,
+                QMap<int, int> *confirmedRuns = nullptr);
 
 // Stored values as the bus needs them. Values may come from the pages (int), the loaders
 // (unsigned) or a file (double), so the kind is never trusted.

@@ -162,6 +162,14 @@ void DiagnosticsMaintenance::store(const char *key, const QVariant &value)
         data->setValue(QString::fromLatin1(key), value);
 }
 
+void DiagnosticsMaintenance::storeTyped(const char *key, const QVariant &value)
+{
+    if (m_loading)
+        return;
+    if (const QSharedPointer<DeviceData> data = m_deviceData.toStrongRef())
+        data->setTypedValue(QString::fromLatin1(key), value);
+}
+
 bool DiagnosticsMaintenance::updatePage()
 {
     const QSharedPointer<DeviceData> data = m_deviceData.toStrongRef();
@@ -288,7 +296,7 @@ void DiagnosticsMaintenance::on_LightStartResettableCnt_editingFinished()
         return;
     m_shownStarts = value;
     ui->LightStartResettableCnt->setSpecialValueText(QString());
-    store(ParamKey::LampStartCntResettable, value);
+    storeTyped(ParamKey::LampStartCntResettable, value);
 }
 
 void DiagnosticsMaintenance::on_LightOntimeResettable_editingFinished()
@@ -299,5 +307,5 @@ void DiagnosticsMaintenance::on_LightOntimeResettable_editingFinished()
         return;
     m_shownOnHours = hours;
     ui->LightOntimeResettable->setSpecialValueText(QString());
-    store(ParamKey::LampOnTimeResettable, hours * SecondsPerHour);
+    storeTyped(ParamKey::LampOnTimeResettable, hours * SecondsPerHour);
 }

@@ -38,6 +38,9 @@ private slots:
 
 private:
     void store(const char *key, const QVariant &value);
+    // For the resettable counters, which the unit counts on by itself: a save writes them
+    // only while they are marked as typed for this unit.
+    void storeTyped(const char *key, const QVariant &value);
 
     Ui::DiagnosticsMaintenance *ui;
     // Set while the page fills its widgets, so that a reload never stores what a box shows.

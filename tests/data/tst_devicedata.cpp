@@ -36,6 +36,8 @@ private slots:
     void setValueReplacesExistingValue();
     void setParamsMergesWithoutRemovingKeys();
     void paramClassTravelsByName();
+    void typedMarkLastsUntilConfirmedOrReplaced_data();
+    void typedMarkLastsUntilConfirmedOrReplaced();
 
     void intListChecksShapeOfStoredList_data();
     void intListChecksShapeOfStoredList();
@@ -123,6 +125,49 @@ void TestDeviceData::paramClassTravelsByName()
     const QVariant packed = QVariant::fromValue(DeviceData::ClassVirtual102);
     QCOMPARE(packed.userType(), classType);
     QCOMPARE(packed.value<DeviceData::ParamClass>(), DeviceData::ClassVirtual102);
+}
+
+void TestDeviceData::typedMarkLastsUntilConfirmedOrReplaced_data()
+{
+    // What happens to the key after the user typed 0 for it; whether it is still to be
+    // written and the value it then holds.
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<bool>("typed");
+    QTest::addColumn<QVariant>("value");
+
+    QTest::newRow("nothing") << "" << true << QVariant(0);
+    QTest::newRow("the unit confirmed it") << "confirmed" << false << QVariant(0);
+    QTest::newRow("typed again before the unit confirmed the first")
+            << "typed again, confirmed" << true << QVariant(7);
+    QTest::newRow("read from the unit") << "read" << false << QVariant(12u);
+    QTest::newRow("loaded from a file") << "file" << false << QVariant(1000.0);
+}
+
+void TestDeviceData::typedMarkLastsUntilConfirmedOrReplaced()
+{
+    QFETCH(QString, then);
+    QFETCH(bool, typed);
+    QFETCH(QVariant, value);
+
+    const QString key = QLatin1String(ParamKey::LampStartCntResettable);
+    const QString other = QLatin1String(ParamKey::LampLife);
+    DeviceData data(DeviceData::Class102, 2);
+    QVERIFY(!data.isTyped(key));
+    data.setTypedValue(key, 0);
+    data.setValue(other, 5); // another key leaves the mark alone
+    if (then == QLatin1String("confirmed")) {
+        data.clearTyped(key, 0);
+    } else if (then == QLatin1String("typed again, confirmed")) {
+        data.setTypedValue(key, 7);
+        data.clearTyped(key, 0);
+    } else if (then == QLatin1String("read"))
+        data.setParams({{key, 12u}});
+    else if (then == QLatin1String("file"))
+        data.setValue(key, 1000.0);
+
+    QCOMPARE(data.isTyped(key), typed);
+    QCOMPARE(data.value(key), value);
+    QVERIFY(!data.isTyped(other));
 }
 
 void TestDeviceData::intListChecksShapeOfStoredList_data()

@@ -137,6 +137,7 @@ void tst_FileContents::deviceFileRoundTrip()
     source->setParams({
             {QLatin1String(ParamKey::DeviceTypes), QVariantList {6u, 8u}},
             {QLatin1String(ParamKey::MaxLevel), 254u},
+            {QLatin1String(ParamKey::NomialInputPower), 36.5},
             {QLatin1String(ParamKey::PowerFactor), 0.95},
             {QLatin1String(ParamKey::CurColourValue), QVariantList {32, 182}},
             {QLatin1String(ParamKey::Gtin), QStringLiteral("4012345000001")},
@@ -150,20 +151,29 @@ void tst_FileContents::deviceFileRoundTrip()
     const QSharedPointer<DeviceData> target(new DeviceData(DeviceData::Class102, 9));
     target->setValue(QLatin1String(ParamKey::DeviceTypes), QVariantList {8, 6});
     target->setValue(QLatin1String(ParamKey::MinLevel), 7);
+    target->setValue(QLatin1String(ParamKey::Gtin), QStringLiteral("4012345000009"));
     QCOMPARE(loader->load(FileLoader::DeviceFile, path(QStringLiteral("unit.dev"))),
              int(FileLoader::Loaded));
     QVERIFY(loader->loadToDevice(target));
 
     const QVariantHash read = target->params();
     QVERIFY(sameKindAndValue(read.value(QLatin1String(ParamKey::MaxLevel)), QVariant(254.0)));
-    QVERIFY(sameKindAndValue(read.value(QLatin1String(ParamKey::PowerFactor)), QVariant(0.95)));
+    QVERIFY(sameKindAndValue(read.value(QLatin1String(ParamKey::NomialInputPower)),
+                             QVariant(36.5)));
     QVERIFY(sameKindAndValue(read.value(QLatin1String(ParamKey::CurColourValue)),
                              QVariant(QVariantList {32.0, 182.0})));
     QVERIFY(sameKindAndValue(read.value(QLatin1String(ParamKey::DeviceTypes)),
                              QVariant(QVariantList {6.0, 8.0})));
-    QCOMPARE(read.value(QLatin1String(ParamKey::Gtin)).toString(), QStringLiteral("4012345000001"));
-    QCOMPARE(ParamJson::toUInt64(read.value(QLatin1String(ParamKey::ActiveEnergy))), AllOnes64);
     QVERIFY(sameKindAndValue(read.value(QStringLiteral("deviceclass")), QVariant(1.0)));
+    // The file holds what describes its unit, but another unit keeps its own.
+    const QJsonObject written = readObject(path(QStringLiteral("unit.dev")))
+                                        .value(QStringLiteral("data"))
+                                        .toObject();
+    for (const char *key : {ParamKey::Gtin, ParamKey::ActiveEnergy, ParamKey::PowerFactor})
+        QVERIFY2(written.contains(QLatin1String(key)), key);
+    QCOMPARE(read.value(QLatin1String(ParamKey::Gtin)).toString(), QStringLiteral("4012345000009"));
+    QVERIFY(!read.contains(QLatin1String(ParamKey::ActiveEnergy)));
+    QVERIFY(!read.contains(QLatin1String(ParamKey::PowerFactor)));
     // Kinds the file does not keep are left out; keys the file lacks keep their values.
     QVERIFY(!read.contains(QLatin1String(ParamKey::BusPowerStatus)));
     QVERIFY(!read.contains(QLatin1String(ParamKey::LuminaireColor)));

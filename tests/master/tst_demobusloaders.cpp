@@ -252,9 +252,9 @@ void TestDemoBusLoaders::writeAllKeepsTheRunningCounters()
     QVERIFY(runLoad(fixture, luminaire, AllParameters));
     QCOMPARE(luminaire->value(QLatin1String(ParamKey::LampOnTimeResettable)), QVariant(720000u));
     if (startsEdit.isValid())
-        luminaire->setValue(QLatin1String(ParamKey::LampStartCntResettable), startsEdit);
+        luminaire->setTypedValue(QLatin1String(ParamKey::LampStartCntResettable), startsEdit);
     if (onTimeEdit.isValid())
-        luminaire->setValue(QLatin1String(ParamKey::LampOnTimeResettable), onTimeEdit);
+        luminaire->setTypedValue(QLatin1String(ParamKey::LampOnTimeResettable), onTimeEdit);
 
     nowUs += HourUs;
     luminaire->setValue(ParamKey::sceneLevelKey(1), 100);

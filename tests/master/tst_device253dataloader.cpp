@@ -170,9 +170,10 @@ void TestDevice253DataLoader::missingBankChangesNoKey()
 
 void TestDevice253DataLoader::saveWritesCountersAndMaintenance()
 {
+    // The user resets both counters.
+    m_device->setTypedValue(QLatin1String(ParamKey::LampStartCntResettable), 0u);
+    m_device->setTypedValue(QLatin1String(ParamKey::LampOnTimeResettable), 0.0);
     m_device->setParams({
-            {ParamKey::LampStartCntResettable, 0u}, // the user resets both counters
-            {ParamKey::LampOnTimeResettable, 0.0},
             {ParamKey::LampLife, 60},
             {ParamKey::LampInternalTemperature, 70 + 60},
             {ParamKey::LampRatedStartCnt, 0x1234},
@@ -224,9 +225,8 @@ void TestDevice253DataLoader::refusedWriteStopsTheSaveAndLocksTheBank()
     sim::MemoryBank maintenance = m_banks.value(MaintenanceBank);
     maintenance.writable.clearBit(6); // the rated start count is fixed in this unit
     m_gear->setBank(MaintenanceBank, maintenance);
-    m_device->setParams({{ParamKey::LampStartCntResettable, 5u},
-                         {ParamKey::LampLife, 61},
-                         {ParamKey::LampRatedStartCnt, 1}});
+    m_device->setTypedValue(QLatin1String(ParamKey::LampStartCntResettable), 5u);
+    m_device->setParams({{ParamKey::LampLife, 61}, {ParamKey::LampRatedStartCnt, 1}});
 
     QVERIFY(!save());
     QCOMPARE(number(LampBank, 4, 3), 5ull);

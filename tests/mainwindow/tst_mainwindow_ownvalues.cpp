@@ -1,0 +1,473 @@
+// What belongs to one unit stays with it, checked through the main window on luminaires at
+// the end of a production line: the resettable counters go out only when the user typed
+// them on the diagnostics page, and a device file applied to a unit brings the file's
+// settings but not the source unit's identity, OEM numbers, counters or readings. The
+// luminaires' meters run on a clock the test moves on between the steps.
+
+#include "helper_windowbus.h"
+
+#include "data/devicedata.h"
+#include "data/paramkeys.h"
+#include "master/master.h"
+#include "pages/diagnosticsmaintenance.h"
+#include "sim/buspresets.h"
+#include "sim/meteredbus.h"
+#include "views/treemodel.h"
+#include "views/treeview.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <atomic>
+
+namespace {
+
+// Three luminaires of one kind: the first programmed unit, a freshly programmed one and
+// the next one on the line.
+constexpr int FirstUnit = 0;
+constexpr int FreshUnit = 5;
+constexpr int NextUnit = 6;
+const QList<int> LineUnits {FirstUnit, FreshUnit, NextUnit};
+
+constexpr int OemBank = 1;
+constexpr int OemGtinLocation = 3; // 6 bytes, then the identification number's 8
+constexpr int OemLength = 14;
+constexpr int CctLocation = 33; // 2 bytes, K
+constexpr int EnergyBank = 202;
+constexpr int EnergyLocation = 5; // 6 bytes
+constexpr int LampBank = 206;
+constexpr int StartsLocation = 4;  // 3 bytes
+constexpr int OnTimeLocation = 10; // 4 bytes, s
+constexpr int MaintenanceBank = 207;
+constexpr int LampLifeLocation = 4;
+
+constexpr qint64 SecondUs = 1000 * 1000;
+constexpr int SecondsPerHour = 3600;
+
+quint64 bankNumber(const sim::ControlGear &gear, int bank, int location, int width)
+{
+    const sim::MemoryBank content = gear.bank(bank);
+    quint64 value = 0;
+    for (int i = 0; i < width; ++i)
+        value = (value << 8) | content.at(location + i);
+    return value;
+}
+
+void putBankNumber(sim::ControlGear &gear, int bank, int location, int width, quint64 value)
+{
+    sim::MemoryBank content = gear.bank(bank);
+    for (int i = 0; i < width; ++i)
+        content.data[location + i] = char(quint8(value >> (8 * (width - 1 - i))));
+    gear.setBank(bank, content);
+}
+
+// The OEM GTIN and identification number as they stand in bank 1; all 0xFF when the maker
+// has not programmed them.
+QByteArray oemBytes(const sim::ControlGear &gear)
+{
+    return gear.bank(OemBank).data.mid(OemGtinLocation, OemLength);
+}
+
+void setRefused(sim::ControlGear &gear, int bank, int location, bool refused)
+{
+    sim::MemoryBank content = gear.bank(bank);
+    content.writable.setBit(location, !refused);
+    gear.setBank(bank, content);
+}
+
+// The keys that describe the unit itself: a device file of another unit leaves them.
+QStringList ownKeys()
+{
+    return {QLatin1String(ParamKey::Gtin),
+            QLatin1String(ParamKey::IdentifyNum),
+            QLatin1String(ParamKey::FirmwareVer),
+            QLatin1String(ParamKey::HardwareVer),
+            QLatin1String(ParamKey::DaliVer),
+            QLatin1String(ParamKey::OemGtin),
+            QLatin1String(ParamKey::OemIdentifyNum),
+            QLatin1String(ParamKey::ActiveEnergy),
+            QLatin1String(ParamKey::ActivePower),
+            QLatin1String(ParamKey::GearOperatingTime),
+            QLatin1String(ParamKey::GearStartCnt),
+            QLatin1String(ParamKey::GearTemperature),
+            QLatin1String(ParamKey::LampStartCntResettable),
+            QLatin1String(ParamKey::LampOnTimeResettable),
+            QLatin1String(ParamKey::LampOnTime),
+            QLatin1String(ParamKey::LampVoltage),
+            ParamKey::counterKey(QLatin1String(ParamKey::ExtSupplyUnderVoltage))};
+}
+
+} // namespace
+
+class tst_MainWindowOwnValues : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void typedCounterGoesOutWhateverItsValue_data();
+    void typedCounterGoesOutWhateverItsValue();
+    void failedSaveKeepsOnlyWhatWasNotConfirmed_data();
+    void failedSaveKeepsOnlyWhatWasNotConfirmed();
+    void countersLoadedFromAFileStayOnTheUnit_data();
+    void countersLoadedFromAFileStayOnTheUnit();
+    void appliedDeviceFileLeavesTheUnitItsOwn_data();
+    void appliedDeviceFileLeavesTheUnitItsOwn();
+
+private:
+    void click(const char *name)
+    {
+        QTest::mouseClick(m_bus->widget<QAbstractButton>(name), Qt::LeftButton);
+    }
+    void trigger(int command)
+    {
+        for (QAction *action : m_bus->tree()->menuActions()) {
+            if (action->data().toInt() == command)
+                action->trigger();
+        }
+    }
+    // Shows the unit and reads all its parameters, as "全局读取" does.
+    void readAll(int address)
+    {
+        m_bus->select(m_bus->deviceNode(address));
+        click("ParamUpdate");
+    }
+    void writeAll(int address)
+    {
+        m_bus->select(m_bus->deviceNode(address));
+        click("ParamWrite");
+    }
+    // The factory and OEM numbers as the device tools show them.
+    QStringList shownIdentity() const
+    {
+        return {m_bus->widget<QLabel>("GTIN")->text(),
+                m_bus->widget<QLabel>("IdentifyNumber")->text(),
+                m_bus->widget<QLineEdit>("OEM_GTIN")->text(),
+                m_bus->widget<QLineEdit>("OEM_IdentifyNumber")->text()};
+    }
+    // Types the entry into a box of the diagnostics page and presses Return; an empty
+    // entry leaves the box alone.
+    void typeOnDiagnostics(const char *box, const QString &entry);
+    // Types the GTIN and identification number into the device tools' OEM fields and
+    // writes each to the unit, as its maker does; nothing for an empty list.
+    void programOem(int address, const QStringList &numbers);
+    // The lamp is switched off and on `starts` times, then burns for `seconds`.
+    void runLamp(int address, int starts, int seconds);
+
+    quint64 starts(int address)
+    {
+        return bankNumber(m_bus->gear(address), LampBank, StartsLocation, 3);
+    }
+    quint64 onTime(int address)
+    {
+        return bankNumber(m_bus->gear(address), LampBank, OnTimeLocation, 4);
+    }
+
+    QTemporaryDir m_dir;
+    std::atomic<qint64> m_nowUs {0};
+    sim::MeteredBus *m_metered = nullptr;
+    std::unique_ptr<WindowBus> m_bus;
+};
+
+void tst_MainWindowOwnValues::init()
+{
+    QVERIFY(m_dir.isValid());
+    m_nowUs = 0;
+    auto bus = std::make_unique<sim::MeteredBus>();
+    for (int address : LineUnits)
+        bus->addMeter(sim::BusPresets::addMultiPartUnit(*bus, quint8(address)));
+    bus->setClock([this] { return m_nowUs.load(); });
+    m_metered = bus.get();
+    m_bus = std::make_unique<WindowBus>(std::move(bus));
+    for (int address : LineUnits)
+        QVERIFY(m_bus->addDevice(address));
+}
+
+void tst_MainWindowOwnValues::cleanup()
+{
+    m_bus.reset();
+    m_metered = nullptr;
+}
+
+void tst_MainWindowOwnValues::typeOnDiagnostics(const char *box, const QString &entry)
+{
+    if (entry.isEmpty())
+        return;
+    auto *tabs = m_bus->widget<QTabWidget>("DevicePages");
+    auto *page = m_bus->window()->findChild<DiagnosticsMaintenance *>();
+    QVERIFY(page);
+    tabs->setCurrentWidget(page);
+    QCOMPARE(tabs->currentWidget(), page);
+    auto *spin = page->findChild<QAbstractSpinBox *>(QLatin1String(box));
+    QVERIFY(spin);
+    spin->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(spin, entry);
+    QTest::keyClick(spin, Qt::Key_Return);
+}
+
+void tst_MainWindowOwnValues::programOem(int address, const QStringList &numbers)
+{
+    if (numbers.isEmpty())
+        return;
+    m_bus->select(m_bus->deviceNode(address));
+    const char *const edits[] = {"OEM_GTIN", "OEM_IdentifyNumber"};
+    const char *const writes[] = {"OEMGTIN_Write", "OENSN_Write"};
+    for (int i = 0; i < 2; ++i) {
+        auto *edit = m_bus->widget<QLineEdit>(edits[i]);
+        edit->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, numbers.at(i));
+        QTest::keyClick(edit, Qt::Key_Return);
+        click(writes[i]);
+    }
+    QCOMPARE(oemBytes(m_bus->gear(address)).toHex(),
+             (QByteArray::number(numbers.at(0).toULongLong(), 16).rightJustified(12, '0')
+              + QByteArray::number(numbers.at(1).toULongLong(), 16).rightJustified(16, '0')));
+    // Checked by reading the unit back, which also ends its readiness to have its memory
+    // written: the next unit's writes are its own.
+    readAll(address);
+}
+
+void tst_MainWindowOwnValues::runLamp(int address, int starts, int seconds)
+{
+    sim::ControlGear &gear = m_bus->gear(address);
+    const auto setLevel = [&gear](quint8 level) {
+        gear.editVariables([level](sim::ControlGear::Variables &v) { v.actualLevel = level; });
+    };
+    for (int i = 0; i < starts; ++i) {
+        setLevel(0);
+        m_metered->updateMeters();
+        setLevel(254);
+        m_metered->updateMeters();
+    }
+    m_nowUs += seconds * SecondUs;
+    m_metered->updateMeters();
+}
+
+void tst_MainWindowOwnValues::typedCounterGoesOutWhateverItsValue_data()
+{
+    // What the unit counted when it was read, what the user types into the resettable
+    // boxes (starts, hours; empty for nothing) before a first "全局写入", and before a second
+    // one after the lamp was switched on 7 times and burned for an hour; then what the unit
+    // holds.
+    QTest::addColumn<quint64>("readStarts");
+    QTest::addColumn<quint64>("readSeconds");
+    QTest::addColumn<QStringList>("firstTyped");
+    QTest::addColumn<QStringList>("secondTyped");
+    QTest::addColumn<quint64>("heldStarts");
+    QTest::addColumn<quint64>("heldSeconds");
+
+    const QStringList nothing {QString(), QString()};
+    const QStringList reset {QStringLiteral("0"), QStringLiteral("0")};
+    QTest::newRow("reset, counted on, reset again")
+            << 120ull << 720000ull << reset << reset << 0ull << 0ull;
+    QTest::newRow("read as 0, counted on, reset")
+            << 0ull << 0ull << nothing << reset << 0ull << 0ull;
+    QTest::newRow("set once, counted on, written untouched")
+            << 120ull << 720000ull << QStringList {QStringLiteral("5"), QStringLiteral("2")}
+            << nothing << 12ull << 10800ull;
+    QTest::newRow("never typed") << 120ull << 720000ull << nothing << nothing << 127ull
+                                 << 723600ull;
+}
+
+void tst_MainWindowOwnValues::typedCounterGoesOutWhateverItsValue()
+{
+    QFETCH(quint64, readStarts);
+    QFETCH(quint64, readSeconds);
+    QFETCH(QStringList, firstTyped);
+    QFETCH(QStringList, secondTyped);
+    QFETCH(quint64, heldStarts);
+    QFETCH(quint64, heldSeconds);
+
+    sim::ControlGear &gear = m_bus->gear(NextUnit);
+    putBankNumber(gear, LampBank, StartsLocation, 3, readStarts);
+    putBankNumber(gear, LampBank, OnTimeLocation, 4, readSeconds);
+    readAll(NextUnit);
+
+    typeOnDiagnostics("LightStartResettableCnt", firstTyped.at(0));
+    typeOnDiagnostics("LightOntimeResettable", firstTyped.at(1));
+    writeAll(NextUnit);
+    runLamp(NextUnit, 7, SecondsPerHour);
+    typeOnDiagnostics("LightStartResettableCnt", secondTyped.at(0));
+    typeOnDiagnostics("LightOntimeResettable", secondTyped.at(1));
+    writeAll(NextUnit);
+
+    QCOMPARE(m_bus->dialogs.syncErrors, QStringList());
+    QCOMPARE(starts(NextUnit), heldStarts);
+    QCOMPARE(onTime(NextUnit), heldSeconds);
+}
+
+void tst_MainWindowOwnValues::failedSaveKeepsOnlyWhatWasNotConfirmed_data()
+{
+    // The location the unit will not write at the first "全局写入"; then what it holds after a
+    // second one, made after the lamp was switched on 3 times and burned for ten minutes.
+    QTest::addColumn<int>("refusedBank");
+    QTest::addColumn<int>("refusedLocation");
+    QTest::addColumn<quint64>("heldStarts");
+    QTest::addColumn<quint64>("heldSeconds");
+
+    // Both counters were confirmed: they count on from 0.
+    QTest::newRow("maintenance bank refused")
+            << MaintenanceBank << LampLifeLocation << 3ull << 600ull;
+    // The starts were confirmed; the on-time reset never reached the unit and goes now.
+    QTest::newRow("on-time refused") << LampBank << OnTimeLocation << 3ull << 0ull;
+}
+
+void tst_MainWindowOwnValues::failedSaveKeepsOnlyWhatWasNotConfirmed()
+{
+    QFETCH(int, refusedBank);
+    QFETCH(int, refusedLocation);
+    QFETCH(quint64, heldStarts);
+    QFETCH(quint64, heldSeconds);
+
+    sim::ControlGear &gear = m_bus->gear(NextUnit);
+    readAll(NextUnit);
+    typeOnDiagnostics("LightStartResettableCnt", QStringLiteral("0"));
+    typeOnDiagnostics("LightOntimeResettable", QStringLiteral("0"));
+    setRefused(gear, refusedBank, refusedLocation, true);
+    writeAll(NextUnit);
+    QCOMPARE(m_bus->dialogs.syncErrors.size(), 1);
+    QCOMPARE(starts(NextUnit), 0ull);
+
+    runLamp(NextUnit, 3, 600);
+    setRefused(gear, refusedBank, refusedLocation, false);
+    writeAll(NextUnit);
+
+    QCOMPARE(m_bus->dialogs.syncErrors.size(), 1);
+    QCOMPARE(starts(NextUnit), heldStarts);
+    QCOMPARE(onTime(NextUnit), heldSeconds);
+}
+
+void tst_MainWindowOwnValues::countersLoadedFromAFileStayOnTheUnit_data()
+{
+    QTest::addColumn<bool>("deviceFile"); // else a project file
+
+    // The first unit's device file, holding 1000 starts, applied to the next unit (5).
+    QTest::newRow("device file of another unit") << true;
+    // A project saved when the unit held 1000 starts, imported after it counted on.
+    QTest::newRow("older project") << false;
+}
+
+void tst_MainWindowOwnValues::countersLoadedFromAFileStayOnTheUnit()
+{
+    QFETCH(bool, deviceFile);
+
+    const QString file
+            = m_dir.filePath(deviceFile ? QStringLiteral("first.dev") : QStringLiteral("line.pro"));
+    const int recorded = deviceFile ? FirstUnit : NextUnit;
+    putBankNumber(m_bus->gear(recorded), LampBank, StartsLocation, 3, 1000);
+    putBankNumber(m_bus->gear(recorded), LampBank, OnTimeLocation, 4, 1000 * SecondsPerHour);
+    if (deviceFile) {
+        putBankNumber(m_bus->gear(NextUnit), LampBank, StartsLocation, 3, 5);
+        putBankNumber(m_bus->gear(NextUnit), LampBank, OnTimeLocation, 4, SecondsPerHour);
+    }
+    readAll(recorded);
+    m_bus->promptAnswers << file;
+    if (deviceFile)
+        trigger(TreeView::SaveDeviceFileAction);
+    else
+        click("ProjectSaveButton");
+    QVERIFY(QFile::exists(file));
+
+    runLamp(NextUnit, 7, SecondsPerHour);
+    readAll(NextUnit);
+    const quint64 ownStarts = starts(NextUnit);
+    const quint64 ownSeconds = onTime(NextUnit);
+    m_bus->promptAnswers << file;
+    if (deviceFile) {
+        trigger(TreeView::LoadDeviceFileAction);
+    } else {
+        click("ProjectImportButton");
+        m_bus->select(m_bus->deviceNode(NextUnit));
+    }
+    QCOMPARE(m_bus->dialogs.messages.size(), 2);
+    QCOMPARE(m_bus->dialogs.messages.last().text,
+             deviceFile ? QStringLiteral("设备数据加载成功!")
+                        : QStringLiteral("工程数据导入成功!"));
+
+    writeAll(NextUnit);
+    QCOMPARE(m_bus->dialogs.syncErrors, QStringList());
+    QCOMPARE(starts(NextUnit), ownStarts);
+    QCOMPARE(onTime(NextUnit), ownSeconds);
+}
+
+void tst_MainWindowOwnValues::appliedDeviceFileLeavesTheUnitItsOwn_data()
+{
+    // The OEM GTIN and identification number programmed from the device tools into the unit
+    // the device file is saved from and into the unit it is applied to (none for a unit
+    // never programmed).
+    QTest::addColumn<int>("target");
+    QTest::addColumn<QStringList>("sourceOem");
+    QTest::addColumn<QStringList>("targetOem");
+
+    const QString gtin = QStringLiteral("4098765000017");
+    const QStringList first {gtin, QStringLiteral("20250101000001")};
+    const QStringList next {gtin, QStringLiteral("20250101000006")};
+    QTest::newRow("programmed unit onto the next programmed one") << NextUnit << first << next;
+    QTest::newRow("never-programmed unit onto a freshly programmed one")
+            << FreshUnit << QStringList() << next;
+    QTest::newRow("programmed unit onto a never-programmed one")
+            << NextUnit << first << QStringList();
+}
+
+void tst_MainWindowOwnValues::appliedDeviceFileLeavesTheUnitItsOwn()
+{
+    QFETCH(int, target);
+    QFETCH(QStringList, sourceOem);
+    QFETCH(QStringList, targetOem);
+
+    // The source carries settings of its own and has been in use longer.
+    sim::ControlGear &source = m_bus->gear(FirstUnit);
+    source.editVariables([](sim::ControlGear::Variables &v) { v.maxLevel = 200; });
+    putBankNumber(source, OemBank, CctLocation, 2, 3000);
+    putBankNumber(source, MaintenanceBank, LampLifeLocation, 1, 60);
+    putBankNumber(source, EnergyBank, EnergyLocation, 6, 987654321);
+    putBankNumber(source, LampBank, StartsLocation, 3, 1000);
+    programOem(FirstUnit, sourceOem);
+    sim::ControlGear &unit = m_bus->gear(target);
+    programOem(target, targetOem);
+    const QByteArray ownOem = oemBytes(unit);
+    const sim::MemoryBank ownBank0 = unit.bank(0);
+    runLamp(target, 2, 60);
+
+    readAll(FirstUnit);
+    m_bus->promptAnswers << m_dir.filePath(QStringLiteral("first.dev"));
+    trigger(TreeView::SaveDeviceFileAction);
+    readAll(target);
+    const QSharedPointer<DeviceData> device = m_bus->master()->device(target);
+    QVariantHash own;
+    for (const QString &key : ownKeys())
+        own.insert(key, device->value(key));
+    const QStringList shown = shownIdentity();
+    const quint64 ownStarts = starts(target);
+
+    m_bus->promptAnswers << m_dir.filePath(QStringLiteral("first.dev"));
+    trigger(TreeView::LoadDeviceFileAction);
+    QCOMPARE(m_bus->dialogs.messages.last().text, QStringLiteral("设备数据加载成功!"));
+    for (const QString &key : ownKeys())
+        QVERIFY2(device->value(key) == own.value(key), qPrintable(key));
+    QCOMPARE(shownIdentity(), shown);
+
+    writeAll(target);
+    QCOMPARE(m_bus->dialogs.syncErrors, QStringList());
+    QCOMPARE(oemBytes(unit).toHex(), ownOem.toHex());
+    QCOMPARE(unit.bank(0).data, ownBank0.data);
+    QCOMPARE(starts(target), ownStarts);
+    // The file's settings did go to the unit.
+    QCOMPARE(int(unit.variables().maxLevel), 200);
+    QCOMPARE(bankNumber(unit, OemBank, CctLocation, 2), 3000ull);
+    QCOMPARE(bankNumber(unit, MaintenanceBank, LampLifeLocation, 1), 60ull);
+}
+
+QTEST_MAIN(tst_MainWindowOwnValues)
+#include "tst_mainwindow_ownvalues.moc"
