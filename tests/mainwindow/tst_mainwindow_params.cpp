@@ -150,7 +150,7 @@ void tst_MainWindowParams::writeAllSendsTheEditedParametersAndOemIdentity()
 }
 
 // A unit without memory bank 1 has no OEM identity: the edits show "000000000", which the
-// write-all takes as it stands, and the unit's parts must still be written.
+// write-all leaves out, and the unit's parts must still be written.
 void tst_MainWindowParams::writeAllOfAUnitWithoutBank1WritesItsParts()
 {
     m_bus.reset();
