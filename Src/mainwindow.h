@@ -27,6 +27,7 @@ class QLineEdit;
 class QTranslator;
 QT_END_NAMESPACE
 
+class DeviceData;
 class DevicePage;
 class DeviceSyncDialog;
 class Master;
@@ -196,6 +197,8 @@ private:
     void showDeviceNode(NodeItem *node, bool allowLoading);
     void readOemNumber(const char *key, int offset, int length, QLineEdit *edit);
     void writeOemNumber(const char *key, int offset, int length, QLineEdit *edit);
+    // Stores the OEM numbers the fields hold for a write of all parameters.
+    void storeOemFields(DeviceData &data) const;
     void removeDeviceNode();
     void saveProjectAs(const QString &path, const QString &title);
 

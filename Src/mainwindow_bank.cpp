@@ -48,14 +48,21 @@ bool oemNumber(const QString &text, int length, quint64 *value)
     return ok && (bits >= BitsPerNumber || (*value >> bits) == 0);
 }
 
+// The field shows the stand-in for a number the program does not know (the unit's bank 1
+// gave no answer, or nothing is stored), and the user has typed nothing over it.
+bool showsUnknownNumber(const QLineEdit *edit)
+{
+    return !edit->isModified() && edit->text() == QLatin1String(UnknownNumber);
+}
+
 // Stores the field's number under the key of the node's parameter set. A field without a
 // number keeps the stored value: a click on the write button leaves the field first, and
-// the write then shows that value again.
+// the write then shows that value again. The stand-in for an unknown number is no number.
 void storeOemNumber(const QSharedPointer<DeviceData> &data, const char *key, int length,
                     const QLineEdit *edit)
 {
     quint64 value = 0;
-    if (data && oemNumber(edit->text(), length, &value))
+    if (data && !showsUnknownNumber(edit) && oemNumber(edit->text(), length, &value))
         data->setValue(QLatin1String(key), edit->text());
 }
 
@@ -150,6 +157,9 @@ void MainWindow::writeOemNumber(const char *key, int offset, int length, QLineEd
         return;
     const QSharedPointer<DeviceData> data = node->objectAs<DeviceData>().toStrongRef();
 
+    // Nothing typed over the stand-in for an unknown number: there is nothing to write.
+    if (showsUnknownNumber(edit))
+        return;
     quint64 value = 0;
     if (!oemNumber(edit->text(), length, &value)) {
         const QVariant stored = data ? data->value(QLatin1String(key)) : QVariant();
@@ -175,6 +185,23 @@ void MainWindow::writeOemNumber(const char *key, int offset, int length, QLineEd
         edit->setText(next);
         if (data)
             data->setValue(QLatin1String(key), next);
+    }
+}
+
+void MainWindow::storeOemFields(DeviceData &data) const
+{
+    // The numbers go as the fields hold them; the save leaves out what is not a number. A
+    // field still showing the stand-in for an unknown number keeps the stored value, so
+    // that the unit's own identity is not overwritten with 0.
+    const struct
+    {
+        const char *key;
+        const QLineEdit *edit;
+    } fields[] = {{ParamKey::OemGtin, ui->OEM_GTIN},
+                  {ParamKey::OemIdentifyNum, ui->OEM_IdentifyNumber}};
+    for (const auto &field : fields) {
+        if (!showsUnknownNumber(field.edit))
+            data.setValue(QLatin1String(field.key), field.edit->text());
     }
 }
 

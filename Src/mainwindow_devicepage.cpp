@@ -431,8 +431,7 @@ void MainWindow::on_ParamWrite_clicked()
     switch (node->type()) {
     case NodeItem::DeviceNode:
         // The OEM identity goes with the other parameters, as it stands in its edits.
-        data->setValue(QLatin1String(ParamKey::OemGtin), ui->OEM_GTIN->text());
-        data->setValue(QLatin1String(ParamKey::OemIdentifyNum), ui->OEM_IdentifyNumber->text());
+        storeOemFields(*data);
         way = DALI_Instruction::ShortAddress;
         address = -1;
         break;

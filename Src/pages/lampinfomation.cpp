@@ -8,8 +8,10 @@
 #include "data/devicedata.h"
 #include "data/paramkeys.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalBlocker>
+#include <QSpinBox>
 
 #include <utility>
 
@@ -50,6 +52,8 @@ LampInfomation::LampInfomation(QWidget *parent)
     // Typing that changed no value leaves nothing behind for the next step.
     connect(ui->LightType, &QSpinBox::editingFinished, this,
             [this]() { m_lightTypeTyped = false; });
+    for (QSpinBox *box : findChildren<QSpinBox *>())
+        box->installEventFilter(this);
 }
 
 LampInfomation::~LampInfomation()
@@ -60,6 +64,27 @@ LampInfomation::~LampInfomation()
         disconnect(edit, nullptr, this, nullptr);
     disconnect(ui->LightType, nullptr, this, nullptr);
     delete ui;
+}
+
+bool LampInfomation::eventFilter(QObject *watched, QEvent *event)
+{
+    // Return makes a spin box take its text again and report the value, even an unchanged
+    // one. A special text reads back as the box's minimum, which would store "unknown" over
+    // what the text stands for ("not specified", "Part 209 implemented", a value out of the
+    // box's range or not read yet). Nothing was changed, so the key keeps its value: Return
+    // only ends the edit.
+    auto *box = qobject_cast<QSpinBox *>(watched);
+    if (box && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<const QKeyEvent *>(event)->key();
+        const bool showsSpecialText = box->value() == box->minimum()
+                && !box->specialValueText().isEmpty() && box->text() == box->specialValueText();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && showsSpecialText) {
+            box->selectAll();
+            emit box->editingFinished();
+            return true;
+        }
+    }
+    return DevicePage::eventFilter(watched, event);
 }
 
 void LampInfomation::store(const char *key, const QVariant &value)

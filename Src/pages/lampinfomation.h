@@ -21,6 +21,9 @@ public:
     bool updatePage() override;
     bool pageFlag() override { return true; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private slots:
     void on_Year_valueChanged(int arg1);
     void on_Week_valueChanged(int arg1);

@@ -64,6 +64,8 @@ private slots:
     void leavingAnEditStoresItWithoutBusTraffic();
     void fieldWithoutANumberWritesNothing_data();
     void fieldWithoutANumberWritesNothing();
+    void unknownIdentityIsWrittenOnlyAsTyped_data();
+    void unknownIdentityIsWrittenOnlyAsTyped();
     void bankEditorReadsIntoTheTable_data();
     void bankEditorReadsIntoTheTable();
     void deviceToolsShowTheUnitChosenOnTheBankEditor();
@@ -266,6 +268,97 @@ void tst_MainWindowOem::fieldWithoutANumberWritesNothing()
     QCOMPARE(m_bus->dialogs.syncRuns, QStringList());
     QVERIFY(m_bus->bus().log().isEmpty());
     QCOMPARE(m_bus->gear(1).bank(OemBank).data, bankBefore);
+}
+
+void tst_MainWindowOem::unknownIdentityIsWrittenOnlyAsTyped_data()
+{
+    QTest::addColumn<QByteArray>("identity"); // bank 1 from the OEM GTIN's first location on
+    QTest::addColumn<QString>("field");       // the field the user works in, if any
+    QTest::addColumn<QString>("typed");       // null: Return in the field, nothing typed
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QByteArray>("written");
+
+    const QByteArray gtin4711 = QByteArray::fromHex("000000001267ffffffffffffffff");
+    const QByteArray maker = QByteArray::fromHex("112233445566778899aabbccddee");
+    const QString nothing;
+
+    QTest::newRow("GTIN 4711, write all")
+            << gtin4711 << nothing << nothing << "ParamWrite" << gtin4711;
+    QTest::newRow("maker's identity, write all")
+            << maker << nothing << nothing << "ParamWrite" << maker;
+    QTest::newRow("Return in the GTIN field, write all")
+            << maker << "OEM_GTIN" << nothing << "ParamWrite" << maker;
+    QTest::newRow("Return in the GTIN field, GTIN write")
+            << maker << "OEM_GTIN" << nothing << "OEMGTIN_Write" << maker;
+    QTest::newRow("Return in the number field, number write")
+            << maker << "OEM_IdentifyNumber" << nothing << "OENSN_Write" << maker;
+    QTest::newRow("GTIN typed, write all")
+            << maker << "OEM_GTIN" << "4242" << "ParamWrite"
+            << QByteArray::fromHex("000000001092778899aabbccddee");
+    QTest::newRow("zeros typed as the number, write all")
+            << maker << "OEM_IdentifyNumber" << "000000000" << "ParamWrite"
+            << QByteArray::fromHex("1122334455660000000000000000");
+    QTest::newRow("zeros typed as the number, number write")
+            << maker << "OEM_IdentifyNumber" << "000000000" << "OENSN_Write"
+            << QByteArray::fromHex("1122334455660000000000000000");
+}
+
+// When bank 1 gave no answer at the read, the fields show "000000000" for numbers the
+// program does not know: only what the user types may reach the unit.
+void tst_MainWindowOem::unknownIdentityIsWrittenOnlyAsTyped()
+{
+    QFETCH(QByteArray, identity);
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, button);
+    QFETCH(QByteArray, written);
+
+    // The unit's bank 1 gives no answer while the unit is found and read, then answers again.
+    m_bus.reset();
+    std::unique_ptr<sim::SimBus> bus = WindowBus::fourUnits();
+    sim::MemoryBank bank = bus->gearAtShortAddress(1)->bank(OemBank);
+    bank.data.replace(OemGtinLocation, identity.size(), identity);
+    bus->gearAtShortAddress(1)->removeBank(OemBank);
+    m_bus = std::make_unique<WindowBus>(std::move(bus));
+    QVERIFY(m_bus->addDevice(1));
+    sim::ControlGear &gear = m_bus->gear(1);
+    gear.setBank(OemBank, bank);
+    m_bus->select(m_bus->deviceNode(1));
+
+    const QSharedPointer<DeviceData> device = m_bus->master()->device(1);
+    QVERIFY(!device->value(QLatin1String(ParamKey::OemGtin)).isValid());
+    QCOMPARE(m_bus->widget<QLineEdit>("OEM_GTIN")->text(), QStringLiteral("000000000"));
+    QCOMPARE(m_bus->widget<QLineEdit>("OEM_IdentifyNumber")->text(), QStringLiteral("000000000"));
+    if (!field.isEmpty()) {
+        auto *edit = m_bus->widget<QLineEdit>(qPrintable(field));
+        edit->setFocus();
+        if (!typed.isNull()) {
+            edit->selectAll();
+            QTest::keyClicks(edit, typed);
+        }
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+    m_bus->dialogs.syncErrors.clear();
+
+    click(qPrintable(button));
+
+    QCOMPARE(m_bus->dialogs.syncErrors, QStringList());
+    QCOMPARE(gear.bank(OemBank).data.mid(OemGtinLocation, identity.size()).toHex(),
+             written.toHex());
+    // A key the user typed nothing for stays unknown.
+    const struct
+    {
+        const char *field;
+        const char *key;
+    } rows[] = {{"OEM_GTIN", ParamKey::OemGtin},
+                {"OEM_IdentifyNumber", ParamKey::OemIdentifyNum}};
+    for (const auto &row : rows) {
+        const QVariant stored = device->value(QLatin1String(row.key));
+        if (typed.isNull() || field != QLatin1String(row.field))
+            QVERIFY2(!stored.isValid(), row.key);
+        else
+            QCOMPARE(stored.toString(), typed);
+    }
 }
 
 void tst_MainWindowOem::bankEditorReadsIntoTheTable_data()

@@ -30,6 +30,7 @@ QString saveTitle()
     return QStringLiteral("保存参数到设备");
 }
 const int Dt6Tab = 1;
+const int LuminaireBank = 1;
 
 } // namespace
 
@@ -49,6 +50,8 @@ private slots:
     void writeOnePageSendsOnlyThatPart();
     void writeAllOfAGroupOrFolderGoesToItsTarget_data();
     void writeAllOfAGroupOrFolderGoesToItsTarget();
+    void returnOnALuminaireBoxWritesWhatItShows_data();
+    void returnOnALuminaireBoxWritesWhatItShows();
 
 private:
     void click(const char *name)
@@ -150,7 +153,7 @@ void tst_MainWindowParams::writeAllSendsTheEditedParametersAndOemIdentity()
 }
 
 // A unit without memory bank 1 has no OEM identity: the edits show "000000000", which the
-// write-all takes as it stands, and the unit's parts must still be written.
+// write-all leaves out, and the unit's parts must still be written.
 void tst_MainWindowParams::writeAllOfAUnitWithoutBank1WritesItsParts()
 {
     m_bus.reset();
@@ -227,6 +230,104 @@ void tst_MainWindowParams::writeAllOfAGroupOrFolderGoesToItsTarget()
         QCOMPARE(m_bus->gear(address).variables().maxLevel,
                  quint8(written.contains(address) ? 160 : 254));
     }
+}
+
+void tst_MainWindowParams::returnOnALuminaireBoxWritesWhatItShows_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<int>("location"); // of the field in bank 1
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("typed"); // null: Return on what the box shows
+    QTest::addColumn<QByteArray>("after");
+
+    const QString nothing;
+    QTest::newRow("light type not specified")
+            << "LightType" << 0x23 << QByteArray::fromHex("00") << nothing
+            << QByteArray::fromHex("00");
+    QTest::newRow("light type, 0 typed")
+            << "LightType" << 0x23 << QByteArray::fromHex("03") << "0" << QByteArray::fromHex("00");
+    QTest::newRow("light type unknown")
+            << "LightType" << 0x23 << QByteArray::fromHex("ff") << nothing
+            << QByteArray::fromHex("ff");
+    QTest::newRow("CCT part 209 implemented")
+            << "CCT" << 0x21 << QByteArray::fromHex("fffe") << nothing
+            << QByteArray::fromHex("fffe");
+    QTest::newRow("CCT unknown")
+            << "CCT" << 0x21 << QByteArray::fromHex("ffff") << nothing
+            << QByteArray::fromHex("ffff");
+    QTest::newRow("CCT beyond its range")
+            << "CCT" << 0x21 << QByteArray::fromHex("4e20") << nothing
+            << QByteArray::fromHex("4e20");
+    QTest::newRow("CCT, 65534 typed")
+            << "CCT" << 0x21 << QByteArray::fromHex("0a8c") << "65534"
+            << QByteArray::fromHex("fffe");
+    QTest::newRow("year beyond its range")
+            << "Year" << 0x13 << QByteArray::fromHex("64") << nothing << QByteArray::fromHex("64");
+    QTest::newRow("year unknown")
+            << "Year" << 0x13 << QByteArray::fromHex("ff") << nothing << QByteArray::fromHex("ff");
+    QTest::newRow("week unknown")
+            << "Week" << 0x14 << QByteArray::fromHex("ff") << nothing << QByteArray::fromHex("ff");
+    QTest::newRow("week beyond its range")
+            << "Week" << 0x14 << QByteArray::fromHex("36") << nothing << QByteArray::fromHex("36");
+    QTest::newRow("input power unknown")
+            << "NomialInputPower" << 0x15 << QByteArray::fromHex("ffff") << nothing
+            << QByteArray::fromHex("ffff");
+    QTest::newRow("minimum-level power unknown")
+            << "MinDimLevelPower" << 0x17 << QByteArray::fromHex("ffff") << nothing
+            << QByteArray::fromHex("ffff");
+    QTest::newRow("minimum mains unknown")
+            << "NominalMinMainsVoltage" << 0x19 << QByteArray::fromHex("ffff") << nothing
+            << QByteArray::fromHex("ffff");
+    QTest::newRow("maximum mains unknown")
+            << "NominalMaxMainsVoltage" << 0x1B << QByteArray::fromHex("ffff") << nothing
+            << QByteArray::fromHex("ffff");
+    QTest::newRow("light output unknown")
+            << "NominalLightOutput" << 0x1D << QByteArray::fromHex("ffffff") << nothing
+            << QByteArray::fromHex("ffffff");
+    QTest::newRow("CRI unknown")
+            << "CRI" << 0x20 << QByteArray::fromHex("ff") << nothing << QByteArray::fromHex("ff");
+    QTest::newRow("CRI beyond its range")
+            << "CRI" << 0x20 << QByteArray::fromHex("65") << nothing << QByteArray::fromHex("65");
+}
+
+// Return on a box of the luminaire page confirms what the box shows; the page's write then
+// sends the unit what it showed.
+void tst_MainWindowParams::returnOnALuminaireBoxWritesWhatItShows()
+{
+    QFETCH(QString, box);
+    QFETCH(int, location);
+    QFETCH(QByteArray, before);
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, after);
+
+    sim::ControlGear &gear = m_bus->gear(2);
+    sim::MemoryBank bank = gear.bank(LuminaireBank);
+    bank.data.replace(location, before.size(), before);
+    gear.setBank(LuminaireBank, bank);
+    m_bus->select(m_bus->deviceNode(2));
+    click("ParamUpdate");
+    int luminaireTab = -1;
+    for (int tab = 0; tab < tabs()->count(); ++tab) {
+        if (tabs()->widget(tab)->objectName() == QLatin1String("LampInfomation"))
+            luminaireTab = tab;
+    }
+    QVERIFY(luminaireTab >= 0);
+    tabs()->setCurrentIndex(luminaireTab);
+
+    auto *spinBox = tabs()->widget(luminaireTab)->findChild<QSpinBox *>(box);
+    QVERIFY(spinBox);
+    spinBox->setFocus(Qt::MouseFocusReason);
+    if (!typed.isNull()) {
+        QTest::keyClick(spinBox, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(spinBox, typed);
+    }
+    QTest::keyClick(spinBox, Qt::Key_Return);
+    m_bus->dialogs.syncErrors.clear();
+
+    click("SingleParamWrite");
+
+    QCOMPARE(m_bus->dialogs.syncErrors, QStringList());
+    QCOMPARE(gear.bank(LuminaireBank).data.mid(location, after.size()).toHex(), after.toHex());
 }
 
 QTEST_MAIN(tst_MainWindowParams)
