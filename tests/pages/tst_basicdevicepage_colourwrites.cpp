@@ -53,6 +53,23 @@ int levelIn(const sim::ControlGear::Variables &v, Slot slot)
     return v.sceneLevels[3];
 }
 
+sim::GearColour xyColour(quint16 x, quint16 y)
+{
+    sim::GearColour c;
+    c.type = 0x10;
+    c.x = x;
+    c.y = y;
+    return c;
+}
+
+sim::GearColour rgbwafColour(quint8 red, quint8 green, quint8 blue)
+{
+    sim::GearColour c;
+    c.type = 0x80;
+    c.rgbwaf = {{red, green, blue, 0xFF, 0xFF, 0xFF}};
+    return c;
+}
+
 // What the colour dialog showed while it was open.
 struct Shown
 {
@@ -91,6 +108,7 @@ void chooseAndAccept(QDialog *dialog, Shown *shown, bool colourOn = false, doubl
 } // namespace
 
 Q_DECLARE_METATYPE(Slot)
+Q_DECLARE_METATYPE(sim::GearColour)
 
 class TestBasicDevicePageColourWrites : public QObject
 {
@@ -104,6 +122,8 @@ private slots:
     void unreadTcLimitGivesDialogsFullRange_data();
     void unreadTcLimitGivesDialogsFullRange();
     void colourRunStartsFromItsOwnInput();
+    void colourThePageCannotSendIsKept_data();
+    void colourThePageCannotSendIsKept();
 
 private:
     // Loads a colour unit holding params into the page, aimed at the simulated unit.
@@ -273,6 +293,65 @@ void TestBasicDevicePageColourWrites::colourRunStartsFromItsOwnInput()
     QCOMPARE(sentFrames(),
              (QList<quint32> {0xA355, 0xC300, 0xC108, 0x0BE7, 0xA3E5, 0x0B43, 0x0B43}));
     QCOMPARE(unit()->variables().sceneColours[3], sim::GearColour::colourTemperature(85));
+}
+
+void TestBasicDevicePageColourWrites::colourThePageCannotSendIsKept_data()
+{
+    QTest::addColumn<QString>("colourKey");
+    QTest::addColumn<QString>("levelKey");
+    QTest::addColumn<QVariantList>("stored");
+    QTest::addColumn<sim::GearColour>("unitColour");
+    QTest::addColumn<QString>("writeButton");
+    QTest::addColumn<Slot>("slot");
+    QTest::addColumn<quint32>("store");
+
+    QTest::newRow("scene with an xy colour")
+            << "scene.3.colorValue"
+            << "scene.3.level" << QVariantList {16, 100, 200} << xyColour(100, 200)
+            << "Scene_3_write" << Slot::Scene3 << quint32(0x0B43);
+    QTest::newRow("scene with an RGBWAF colour")
+            << "scene.3.colorValue"
+            << "scene.3.level" << QVariantList {128, 10, 20, 30} << rgbwafColour(10, 20, 30)
+            << "Scene_3_write" << Slot::Scene3 << quint32(0x0B43);
+    QTest::newRow("failure level with an xy colour")
+            << "systemFailureColourValue"
+            << "systemFailureLevel" << QVariantList {16, 100, 200} << xyColour(100, 200)
+            << "FailureLevelWrite" << Slot::SystemFailure << quint32(0x0B2C);
+    QTest::newRow("power-on level with an RGBWAF colour")
+            << "poweronColourValue"
+            << "poweronLevel" << QVariantList {128, 10, 20, 30} << rgbwafColour(10, 20, 30)
+            << "PoweronLevelWrite" << Slot::PowerOn << quint32(0x0B2D);
+    // A colour temperature no unit can hold (as an earlier version could store it) is not
+    // cut to 16 bits: 1610612772 would go out as 36 mirek.
+    QTest::newRow("scene with a colour temperature beyond 16 bits")
+            << "scene.3.colorValue"
+            << "scene.3.level" << QVariantList {32, 1610612772u}
+            << sim::GearColour::colourTemperature(370) << "Scene_3_write" << Slot::Scene3
+            << quint32(0x0B43);
+}
+
+void TestBasicDevicePageColourWrites::colourThePageCannotSendIsKept()
+{
+    QFETCH(QString, colourKey);
+    QFETCH(QString, levelKey);
+    QFETCH(QVariantList, stored);
+    QFETCH(sim::GearColour, unitColour);
+    QFETCH(QString, writeButton);
+    QFETCH(Slot, slot);
+    QFETCH(quint32, store);
+
+    unit()->editVariables([&](sim::ControlGear::Variables &v) { colourIn(v, slot) = unitColour; });
+    BasicDevicePage page;
+    const auto data = load(&page, {{colourKey, stored}, {levelKey, 229}});
+    QVERIFY(data);
+    m_fixture->bus().clearLog();
+
+    page.findChild<QPushButton *>(writeButton)->click();
+
+    QCOMPARE(sentFrames(), (QList<quint32> {0xA3E5, store, store}));
+    sim::ControlGear::Variables v = unit()->variables();
+    QCOMPARE(colourIn(v, slot), unitColour);
+    QCOMPARE(levelIn(v, slot), 229);
 }
 
 QTEST_MAIN(TestBasicDevicePageColourWrites)
