@@ -9,13 +9,27 @@
 namespace {
 
 constexpr qreal ShadowBlur = 10;
-constexpr uint UnreportedLimit = 0xFFFF;
+// 0xFFFF is a limit the unit did not report; one that failed to read is stored wider still.
+constexpr qulonglong UnreportedLimit = 0xFFFF;
+// The colour temperature of no colour (MASK).
+constexpr qulonglong TcMask = 0xFFFF;
 
 enum Page { ColourTemperaturePage = 0, UnsupportedTypePage = 1 };
 
-int toSliderValue(const QVariant &value)
+int toSliderValue(qulonglong value)
 {
-    return int(qMin<uint>(value.toUInt(), uint(std::numeric_limits<int>::max())));
+    return int(qMin<qulonglong>(value, qulonglong(std::numeric_limits<int>::max())));
+}
+
+// A reported limit in mirek; false for a missing, unreadable or unreported one.
+bool reportedLimit(const QVariant &value, int *mirek)
+{
+    bool ok = false;
+    const qulonglong limit = value.toULongLong(&ok);
+    if (!ok || limit >= UnreportedLimit)
+        return false;
+    *mirek = int(limit);
+    return true;
 }
 
 } // namespace
@@ -60,34 +74,36 @@ QList<QVariant> ColorSettingDialog::getColour(ColorSettingDialog *dialog, QList<
 void ColorSettingDialog::prepare(const QList<QVariant> &colour, const QList<QVariant> &limits)
 {
     const uint type = colour.first().toUInt();
-    ui->ColourState->setChecked(true);
-    if (type == MaskType) {
-        // The page and the slider stay as the last run left them.
-        ui->ColourState->setChecked(false);
-        return;
-    }
-    if (type != ColourTemperatureType) {
+    ui->ColourState->setChecked(type != MaskType);
+    if (type != ColourTemperatureType && type != MaskType) {
         ui->ColourSettingWidget->setCurrentIndex(UnsupportedTypePage);
         return;
     }
 
+    // Every run starts from its own colour value: what an earlier run (possibly of another
+    // unit) left on the page must not be what OK gives when colour control is switched on.
     ui->ColourSettingWidget->setCurrentIndex(ColourTemperaturePage);
     int coolest = DefaultCoolestMirek;
     int warmest = DefaultWarmestMirek;
-    if (limits.size() >= 2) {
-        const uint first = limits.at(0).toUInt();
-        const uint second = limits.at(1).toUInt();
-        if (first != UnreportedLimit && second != UnreportedLimit && second >= first) {
-            coolest = toSliderValue(first);
-            warmest = toSliderValue(second);
-        }
+    int first = 0;
+    int second = 0;
+    if (limits.size() >= 2 && reportedLimit(limits.at(0), &first)
+        && reportedLimit(limits.at(1), &second) && second >= first) {
+        coolest = first;
+        warmest = second;
     }
     ui->ColorTempSlider->setMinimum(coolest);
     ui->ColorTempSlider->setMaximum(warmest);
-    if (colour.size() >= 2)
-        ui->ColorTempSlider->setValue(toSliderValue(colour.at(1)));
-    // The box shows the slider's value even when the slider did not move (a value typed in
-    // an earlier run may still stand there).
+
+    // A value without colour may still hold the colour temperature it had before colour was
+    // switched off; otherwise the slider starts at the coolest end.
+    int mirek = coolest;
+    bool ok = false;
+    const qulonglong value = colour.value(1).toULongLong(&ok);
+    if (ok && (type == ColourTemperatureType || value < TcMask))
+        mirek = toSliderValue(value);
+    ui->ColorTempSlider->setValue(mirek);
+    // The box shows the slider's value even when the slider did not move.
     on_ColorTempSlider_valueChanged(ui->ColorTempSlider->value());
 }
 

@@ -32,10 +32,11 @@ public:
     void setColourType(int type, int reserved1, int reserved2);
 
     // Shows colour (a colour value) in the dialog, with the slider within limits (empty, or
-    // [coolest, warmest] in mirek, 0xFFFF for a limit the unit did not report), runs it and
-    // returns the chosen colour value; the input unchanged when the user cancels, and on OK
-    // for a colour type the dialog does not edit unless colour control was switched off.
-    // An empty colour gives MASK without showing the dialog.
+    // [coolest, warmest] in mirek; 0xFFFF or more for a limit the unit did not report or that
+    // failed to read), runs it and returns the chosen colour value; the input unchanged when
+    // the user cancels, and on OK for a colour type the dialog does not edit unless colour
+    // control was switched off. Each run starts from its own input, never from what an
+    // earlier run left. An empty colour gives MASK without showing the dialog.
     static QList<QVariant> getColour(ColorSettingDialog *dialog, QList<QVariant> colour,
                                      QList<QVariant> limits);
 

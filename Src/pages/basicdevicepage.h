@@ -131,7 +131,7 @@ private:
     void send(const QVector<Frame> &frames);
 
     Ui::BasicDevicePage *ui;
-    // One dialog serves every colour button; it keeps its state between runs.
+    // One dialog serves every colour button; each run starts from the colour it is given.
     ColorSettingDialog *m_colourDialog;
     std::array<SceneRow, 16> m_scenes;
     MaskableLevel m_failure;

@@ -14,6 +14,8 @@
 
 #include <QDebug>
 
+#include <optional>
+
 namespace {
 
 constexpr int FrameBits = 16;
@@ -38,14 +40,26 @@ constexpr int SendOnce = 0;
 constexpr int SendTwice = Frame::SendTwice;
 constexpr int SendTwiceWithDtr0 = Frame::SendTwice | Frame::LoadDtr0;
 
-// The colour temperature of a colour value as the unit takes it; MASK when there is none.
-// Only a colour-temperature value has one: a switched-off value keeps its old second entry,
-// and an xy value's second entry is its x.
-quint16 colourTemperature(const QVariantList &colour)
+// The colour temperature sent with a level for its colour value: MASK for no colour (a
+// switched-off value keeps its old second entry), the value's own for a colour temperature.
+// None for a colour the page does not edit (an xy value's second entry is its x), nor for a
+// colour temperature beyond 16 bits: no colour frames go, and the unit keeps its colour.
+std::optional<quint16> colourTemperature(const QVariantList &colour)
 {
-    if (colour.size() < 2 || colour.at(0).toUInt() != uint(PageValue::ColourTypeTc))
+    if (colour.isEmpty())
         return quint16(PageValue::TcMask);
-    return quint16(colour.at(1).toUInt());
+    const uint type = colour.at(0).toUInt();
+    if (type == uint(PageValue::ColourTypeMask))
+        return quint16(PageValue::TcMask);
+    if (type != uint(PageValue::ColourTypeTc))
+        return std::nullopt;
+    if (colour.size() < 2)
+        return quint16(PageValue::TcMask);
+    bool ok = false;
+    const qulonglong mirek = colour.at(1).toULongLong(&ok);
+    if (!ok || mirek > qulonglong(PageValue::TcMask))
+        return std::nullopt;
+    return quint16(mirek);
 }
 
 } // namespace
@@ -100,7 +114,8 @@ void BasicDevicePage::writeMaskableLevel(const MaskableLevel &row, const char *c
     const int level = data->value(row.key, PageValue::MaskLevel).toInt() & 0xFF;
     const QVariantList colour = data->value(row.colourKey, PageValue::maskColour()).toList();
     QVector<Frame> frames;
-    appendColourTemperature(frames, colourTemperature(colour));
+    if (const std::optional<quint16> tc = colourTemperature(colour))
+        appendColourTemperature(frames, *tc);
     frames << dataFrame(Dtr0Data, level) << commandFrame(command, SendTwice);
     send(frames);
 }
@@ -159,18 +174,20 @@ void BasicDevicePage::sceneWriteClicked(int scene)
         return;
     const int level
             = data->value(ParamKey::sceneLevelKey(scene), PageValue::MaskLevel).toInt() & 0xFF;
-    const quint16 tc = colourTemperature(
+    const std::optional<quint16> tc = colourTemperature(
             data->value(ParamKey::sceneColorValueKey(scene), PageValue::maskColour()).toList());
-    qDebug() << "write scene " << scene << "level:" << level << "colour value:" << tc;
+    qDebug() << "write scene " << scene << "level:" << level
+             << "colour value:" << qPrintable(tc ? QString::number(*tc) : QStringLiteral("kept"));
 
     const QByteArray setScene = QString::fromLatin1(SetScene).arg(scene).toLatin1();
-    if (level == PageValue::MaskLevel && tc == PageValue::TcMask) {
+    if (level == PageValue::MaskLevel && (!tc || *tc == PageValue::TcMask)) {
         const QByteArray remove = QString::fromLatin1(RemoveFromScene).arg(scene).toLatin1();
         send({commandFrame(remove.constData(), SendTwice)});
         return;
     }
     QVector<Frame> frames;
-    appendColourTemperature(frames, tc);
+    if (tc)
+        appendColourTemperature(frames, *tc);
     frames << dataFrame(Dtr0Data, level) << commandFrame(setScene.constData(), SendTwice);
     send(frames);
 }

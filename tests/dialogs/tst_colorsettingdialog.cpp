@@ -92,7 +92,8 @@ private slots:
     void emptyColourGivesMaskWithoutShowing();
     void getColour_data();
     void getColour();
-    void keepsSliderBetweenRuns();
+    void eachRunStartsFromItsOwnInput_data();
+    void eachRunStartsFromItsOwnInput();
     void typingKelvinMovesSlider_data();
     void typingKelvinMovesSlider();
     void sliderShowsKelvin();
@@ -123,14 +124,18 @@ void tst_ColorSettingDialog::getColour_data()
     QTest::addColumn<int>("slider");
     QTest::addColumn<int>("kelvin");
 
-    // A new dialog's slider spans 50..1000 mirek at 50 (20000 K).
+    // No colour: the colour-temperature page within the limits, from the coolest end unless
+    // the value still holds the colour temperature it had before it was switched off.
     const Colour mask = list({255, 65535});
-    QTest::newRow("mask, Cancel") << mask << Colour() << "Cancel" << mask << false << 0 << 50
-                                  << 1000 << 50 << 20000;
-    QTest::newRow("mask, OK") << mask << Colour() << "OK" << list({255}) << false << 0 << 50 << 1000
-                              << 50 << 20000;
-    QTest::newRow("mask, enabled and OK") << mask << Colour() << "enable and OK" << list({32, 50})
-                                          << false << 0 << 50 << 1000 << 50 << 20000;
+    QTest::newRow("mask, Cancel") << mask << Colour() << "Cancel" << mask << false << 0 << 85
+                                  << 1000 << 85 << 11764;
+    QTest::newRow("mask, OK") << mask << Colour() << "OK" << list({255}) << false << 0 << 85 << 1000
+                              << 85 << 11764;
+    QTest::newRow("mask, enabled and OK") << mask << Colour() << "enable and OK" << list({32, 85})
+                                          << false << 0 << 85 << 1000 << 85 << 11764;
+    QTest::newRow("switched-off colour, enabled and OK")
+            << list({255, 250}) << Colour() << "enable and OK" << list({32, 250}) << false << 0
+            << 85 << 1000 << 250 << 4000;
     QTest::newRow("within limits") << list({32, 370}) << list({153, 370}) << "OK" << list({32, 370})
                                    << true << 0 << 153 << 370 << 370 << 2702;
     QTest::newRow("below coolest limit")
@@ -152,6 +157,17 @@ void tst_ColorSettingDialog::getColour_data()
     QTest::newRow("single-value limits")
             << list({32, 250}) << list({200, 200}) << "OK" << list({32, 200}) << true << 0 << 200
             << 200 << 200 << 5000;
+    // A limit that failed to read is stored as 0xFFFFFFFF; like 0xFFFF it was not reported.
+    const QVariant failed(0xFFFFFFFFu);
+    QTest::newRow("coolest failed to read")
+            << list({32, 250}) << Colour {failed, 370} << "OK" << list({32, 250}) << true << 0 << 85
+            << 1000 << 250 << 4000;
+    QTest::newRow("warmest failed to read")
+            << list({32, 250}) << Colour {153, failed} << "OK" << list({32, 250}) << true << 0 << 85
+            << 1000 << 250 << 4000;
+    QTest::newRow("warmest beyond 32 bits")
+            << list({32, 250}) << Colour {153, Q_UINT64_C(0x100000172)} << "OK" << list({32, 250})
+            << true << 0 << 85 << 1000 << 250 << 4000;
     QTest::newRow("one limit only") << list({32, 250}) << list({153}) << "OK" << list({32, 250})
                                     << true << 0 << 85 << 1000 << 250 << 4000;
     QTest::newRow("disabled and OK") << list({32, 250}) << Colour() << "disable and OK"
@@ -200,28 +216,60 @@ void tst_ColorSettingDialog::getColour()
     QTEST(shown.kelvin, "kelvin");
 }
 
-void tst_ColorSettingDialog::keepsSliderBetweenRuns()
+void tst_ColorSettingDialog::eachRunStartsFromItsOwnInput_data()
 {
-    ColorSettingDialog dialog;
-    whenModalShown(&dialog, [](QDialog *d) { finish(d, QStringLiteral("OK")); });
-    ColorSettingDialog::getColour(&dialog, list({32, 370}), list({153, 370}));
+    QTest::addColumn<QList<Colour>>("earlier");
+    QTest::addColumn<Colour>("colour");
+    QTest::addColumn<Colour>("limits");
+    QTest::addColumn<QString>("closeBy");
+    QTest::addColumn<Colour>("result");
 
-    // A MASK value and an unsupported type leave the slider where the last run put it.
-    Shown shown;
-    whenModalShown(&dialog, [&](QDialog *d) {
-        shown = capture(d);
-        finish(d, QStringLiteral("enable and OK"));
-    });
-    QCOMPARE(ColorSettingDialog::getColour(&dialog, list({255}), Colour()), list({32, 370}));
-    QCOMPARE(shown.minimum, 153);
-    QCOMPARE(shown.maximum, 370);
+    // Earlier runs, each a colour and its limits, accepted as shown.
+    const QList<Colour> tc370 {list({32, 370}), list({153, 370})};
+    const QList<Colour> thenUnsupported = tc370 + QList<Colour> {list({16, 3}), Colour()};
 
-    whenModalShown(&dialog, [&](QDialog *d) {
-        shown = capture(d);
-        finish(d, QStringLiteral("OK"));
-    });
-    QCOMPARE(ColorSettingDialog::getColour(&dialog, list({16, 0}), Colour()), list({16, 0}));
-    QCOMPARE(shown.slider, 370);
+    QTest::newRow("no colour switched on after the unsupported page")
+            << thenUnsupported << list({255}) << Colour() << "enable and OK" << list({32, 85});
+    QTest::newRow("no colour switched on after a colour temperature")
+            << tc370 << list({255, 65535}) << Colour() << "enable and OK" << list({32, 85});
+    QTest::newRow("switched-off colour switched on again")
+            << thenUnsupported << list({255, 250}) << Colour() << "enable and OK"
+            << list({32, 250});
+    QTest::newRow("colour temperature without value")
+            << tc370 << list({32}) << Colour() << "OK" << list({32, 85});
+    QTest::newRow("colour temperature after the unsupported page")
+            << thenUnsupported << list({32, 300}) << Colour() << "OK" << list({32, 300});
+}
+
+void tst_ColorSettingDialog::eachRunStartsFromItsOwnInput()
+{
+    QFETCH(QList<Colour>, earlier);
+    QFETCH(Colour, colour);
+    QFETCH(Colour, limits);
+    QFETCH(QString, closeBy);
+    QFETCH(Colour, result);
+
+    ColorSettingDialog used;
+    for (int i = 0; i + 1 < earlier.size(); i += 2) {
+        whenModalShown(&used, [](QDialog *d) { finish(d, QStringLiteral("OK")); });
+        ColorSettingDialog::getColour(&used, earlier.at(i), earlier.at(i + 1));
+    }
+
+    // The run shows and gives the same as a run of a new dialog, and what it gives is what
+    // its colour-temperature page showed.
+    ColorSettingDialog fresh;
+    for (ColorSettingDialog *dialog : {&used, &fresh}) {
+        Shown shown;
+        whenModalShown(dialog, [&](QDialog *d) {
+            if (closeBy == QLatin1String("enable and OK"))
+                d->findChild<QGroupBox *>(QStringLiteral("ColourState"))->setChecked(true);
+            shown = capture(d);
+            finish(d, closeBy);
+        });
+        QCOMPARE(ColorSettingDialog::getColour(dialog, colour, limits), result);
+        QCOMPARE(shown.page, 0);
+        QCOMPARE(shown.slider, result.at(1).toInt());
+    }
 }
 
 void tst_ColorSettingDialog::typingKelvinMovesSlider_data()

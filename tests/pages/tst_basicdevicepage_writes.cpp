@@ -170,13 +170,6 @@ void TestBasicDevicePageWrites::writeSendsFramesToTarget_data()
             << 0 << int(ColourUnit) << "FailureLevelWrite"
             << QList<quint32> {0xA3FF, 0xC3FF, 0xC108, 0x0BE7, 0xA3E5, 0x0B2C, 0x0B2C}
             << QList<UnitExpectation> {{ColourUnit, failureLevel, 229}};
-    // Only a colour temperature carries a Tc; an xy colour sends the Tc of no colour.
-    QTest::newRow("failure level, xy colour")
-            << QVariantHash {{"systemFailureLevel", 229},
-                             {"systemFailureColourValue", QVariantList {16, 100, 200}}}
-            << 0 << int(ColourUnit) << "FailureLevelWrite"
-            << QList<quint32> {0xA3FF, 0xC3FF, 0xC108, 0x0BE7, 0xA3E5, 0x0B2C, 0x0B2C}
-            << QList<UnitExpectation> {{ColourUnit, failureLevel, 229}};
     QTest::newRow("power-on level to all units")
             << QVariantHash {{"poweronLevel", 180}} << 3 << 0 << "PoweronLevelWrite"
             << QList<quint32> {0xA3FF, 0xC3FF, 0xC108, 0xFFE7, 0xA3B4, 0xFF2D, 0xFF2D}
