@@ -138,7 +138,14 @@ MainWindow::MainWindow(QWidget *parent)
             [this]() { ui->StartPosiniton_btn->setChecked(false); });
     connect(ui->DeviceTable, &TableView::deviceReaddressed, this,
             [this](const QSharedPointer<DeviceData> &device) {
-                ui->treeView->treeModel()->deviceChanged(device.data());
+                TreeModel *model = ui->treeView->treeModel();
+                const QSharedPointer<Master> busMaster = busMasterOf(model->busNode());
+                // A deleted address takes the unit out of the bus master's table; its rows
+                // would go on writing to that address, to whichever unit takes it next.
+                if (busMaster && !busMaster->devices().values().contains(device))
+                    model->removeDevice(device.data());
+                else
+                    model->deviceChanged(device.data());
             });
 
     ui->InstructionSplitter->setStretchFactor(0, SequenceTableStretch);

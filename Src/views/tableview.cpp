@@ -221,6 +221,8 @@ void TableView::readdress(Master &master, const QSharedPointer<DeviceData> &devi
     }
     // 64 and above delete the short address, whatever the number.
     const int newAddress = int(qMin(address, uint(DeviceOperInterface::NoShortAddress)));
+    if (newAddress >= Master::ShortAddressCount)
+        endFlickerBeforeDelete();
     if (!master.setShortAddress(device, newAddress)) {
         restoreAddressCell(cell);
         return;

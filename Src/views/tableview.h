@@ -57,7 +57,8 @@ public:
 
 signals:
     void currentIndexChanged(const QModelIndex &index);
-    // The blink ended without stopFlicker(): its device or its bus master went away.
+    // The blink ended without stopFlicker(): its device or its bus master went away, or the
+    // current row's short address was deleted.
     void flickerStopped();
     // An address cell's edit gave the device another short address, or deleted it.
     void deviceReaddressed(const QSharedPointer<DeviceData> &device);
@@ -77,6 +78,9 @@ private:
     // Shows the current address again in an address cell whose edit was not carried out.
     void restoreAddressCell(const QModelIndex &cell);
     void setCurrentStateIcon(const QString &icon);
+    // Ends a running blink as a stop does, before the current row's unit loses its short
+    // address, and announces it through flickerStopped().
+    void endFlickerBeforeDelete();
 
     QWeakPointer<Master> m_master;
     QStandardItemModel m_itemModel;

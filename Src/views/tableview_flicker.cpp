@@ -118,6 +118,18 @@ void TableView::stopFlicker()
     setCurrentStateIcon(QString::fromLatin1(LampOffIcon));
 }
 
+void TableView::endFlickerBeforeDelete()
+{
+    if (!isFlickering())
+        return;
+    // Without a short address no frame reaches the unit alone (broadcasts and group commands
+    // reach others as well): it is switched off now, while its address still reaches it.
+    stopFlicker();
+    // Nothing is left for a later stop to switch off.
+    m_flickerAddress = -1;
+    emit flickerStopped();
+}
+
 void TableView::setCurrentStateIcon(const QString &icon)
 {
     const QModelIndex current = currentIndex();

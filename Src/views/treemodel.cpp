@@ -337,3 +337,18 @@ void TreeModel::deviceChanged(const DeviceData *device)
         }
     }
 }
+
+void TreeModel::removeDevice(const DeviceData *device)
+{
+    if (!device)
+        return;
+    QList<NodeItem *> parents {m_devicesFolder};
+    parents.append(m_groupsFolder->children());
+    for (NodeItem *parentNode : qAsConst(parents)) {
+        const QModelIndex parent = createIndex(parentNode->row(), 0, parentNode);
+        for (int row = parentNode->childCount() - 1; row >= 0; --row) {
+            if (parentNode->child(row)->object().data() == device)
+                removeRows(row, 1, parent);
+        }
+    }
+}

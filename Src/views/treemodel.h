@@ -67,6 +67,9 @@ public:
     // Tells the views that every row of the device shows it anew (its name or address has
     // changed).
     void deviceChanged(const DeviceData *device);
+    // Removes every row of the device, under the devices folder and under the groups (its
+    // short address was deleted: nothing may act on the bus through its rows any more).
+    void removeDevice(const DeviceData *device);
 
     NodeItem *busNode() const { return m_busNode; }
     NodeItem *controlGearFolder() const { return m_controlGearFolder; }

@@ -10,6 +10,7 @@
 #include "master/master.h"
 #include "programentry.h"
 #include "sim/buspresets.h"
+#include "sim/controlgearcodes.h"
 #include "simbusfixture.h"
 #include "softwaresettings.h"
 #include "views/nodeitem.h"
@@ -81,6 +82,8 @@ private slots:
     void busShortChangesOnlyTextAndColour();
     void searchFollowsTheLinkOnceBlinkingEnds();
     void blinkEndedByItsDeviceGoingLeavesTheBlinkingState();
+    void deletingTheBlinkingUnitsAddressEndsTheBlink_data();
+    void deletingTheBlinkingUnitsAddressEndsTheBlink();
     void treeNavigationSwitchesPages();
     void toolPagesSwitchTheWorkPages();
     void helpOpensOnlyAManualThatExists();
@@ -441,6 +444,63 @@ void tst_MainWindow::blinkEndedByItsDeviceGoingLeavesTheBlinkingState()
         QVERIFY2(widget<QWidget>(name)->isEnabled(), name);
     }
     QVERIFY(m_bus->bus().log().isEmpty());
+}
+
+void tst_MainWindow::deletingTheBlinkingUnitsAddressEndsTheBlink_data()
+{
+    QTest::addColumn<QString>("typed");
+
+    QTest::newRow("64") << QStringLiteral("64");
+    QTest::newRow("255") << QStringLiteral("255");
+}
+
+void tst_MainWindow::deletingTheBlinkingUnitsAddressEndsTheBlink()
+{
+    QFETCH(QString, typed);
+    using namespace sim::GearCode;
+
+    auto *blink = widget<QAbstractButton>("StartPosiniton_btn");
+    auto *table = widget<TableView>("DeviceTable");
+    QVERIFY(waitForLink());
+    chooseDeviceRow(1);
+    sim::ControlGear *unit = m_bus->bus().gearAtShortAddress(1);
+    QVERIFY(unit);
+    QTest::mouseClick(blink, Qt::LeftButton);
+    // Blink until the unit has been lit by the blink, so that switching it off shows.
+    int ticks = 0;
+    do {
+        QVERIFY(QMetaObject::invokeMethod(table, "m_Flicker"));
+    } while (unit->actualLevel() == 0 && ++ticks < 2);
+    QVERIFY(unit->actualLevel() > 0);
+    m_bus->bus().clearLog();
+
+    const QModelIndex cell = table->currentIndex().sibling(0, TableView::AddressColumn);
+    QVERIFY(table->model()->setData(cell, typed, Qt::EditRole));
+
+    QCOMPARE(unit->shortAddress(), NoShortAddress);
+    // The blink ends: the window leaves the blinking state.
+    QVERIFY(!table->isFlickering());
+    QVERIFY(!blink->isChecked());
+    QCOMPARE(blink->text(), QStringLiteral("开始"));
+    for (const char *name : {"treeView", "ToolBar_device", "ToolBar_debug", "ProjectImportButton",
+                             "ProjectSaveButton", "IntervalTime", "FilterKey",
+                             "DeviceSearchGroupBox"}) {
+        QVERIFY2(widget<QWidget>(name)->isEnabled(), name);
+    }
+    // The unit is told OFF, as on the user's stop, while its short address still reaches it
+    // alone.
+    const quint32 offToUnit = (((1u << 1) | SelectorBit) << 8) | Off;
+    const QVector<sim::SimBus::LogEntry> log = m_bus->bus().log();
+    QVERIFY(!log.isEmpty());
+    QCOMPARE(log.first().frame, offToUnit);
+    // No other frame switches anything off: no second OFF, none to other units.
+    for (int i = 1; i < log.size(); ++i) {
+        const quint8 addressByte = quint8(log.at(i).frame >> 8);
+        const bool command = (addressByte & SelectorBit)
+                && (addressByte < SpecialFirst || addressByte > SpecialLast);
+        QVERIFY(!(command && (log.at(i).frame & 0xFF) == Off));
+    }
+    QCOMPARE(unit->actualLevel(), quint8(0));
 }
 
 void tst_MainWindow::treeNavigationSwitchesPages()

@@ -91,6 +91,7 @@ private slots:
     void shortAddressChangeMovesTheUnit();
     void shortAddressChangeRedrawsTheUnitsTreeRows_data();
     void shortAddressChangeRedrawsTheUnitsTreeRows();
+    void deletedAddressLeavesNoNodeWritingToItsNextHolder();
     void searchStartPassesTheChosenOptions_data();
     void searchStartPassesTheChosenOptions();
     void searchClosedWithoutConfirmingKeepsTheTree();
@@ -104,6 +105,10 @@ private:
     {
         return qobject_cast<BasicDevicePage *>(m_bus->widget<QTabWidget>("DevicePages")->widget(0));
     }
+    // Types the text into the address cell of the device table's row showing the address.
+    void editTableAddress(int address, const QString &text);
+    // Every node of the tree that shows the device.
+    QList<NodeItem *> nodesOf(const QSharedPointer<DeviceData> &device) const;
     // Selects the node of a target description: "device", "group", "groups", "devices".
     void selectTarget(const QString &node, int method, int address);
 
@@ -134,6 +139,35 @@ void tst_MainWindowAddressing::selectTarget(const QString &node, int method, int
         m_bus->widget<QComboBox>("AddressingMethodSelect")->setCurrentIndex(method);
         m_bus->widget<QSpinBox>("DeviceAddressSelect")->setValue(address);
     }
+}
+
+void tst_MainWindowAddressing::editTableAddress(int address, const QString &text)
+{
+    auto *table = m_bus->widget<TableView>("DeviceTable");
+    QAbstractItemModel *rows = table->model();
+    for (int row = 0; row < rows->rowCount(); ++row) {
+        const QModelIndex cell = rows->index(row, TableView::AddressColumn);
+        if (cell.data().toString() != QString::number(address))
+            continue;
+        table->setCurrentIndex(cell);
+        QVERIFY(rows->setData(cell, text, Qt::EditRole));
+        return;
+    }
+    QFAIL("no row shows the address");
+}
+
+QList<NodeItem *> tst_MainWindowAddressing::nodesOf(const QSharedPointer<DeviceData> &device) const
+{
+    QList<NodeItem *> parents {m_bus->model()->devicesFolder()};
+    parents.append(m_bus->model()->groupsFolder()->children());
+    QList<NodeItem *> found;
+    for (NodeItem *parent : qAsConst(parents)) {
+        for (NodeItem *node : parent->children()) {
+            if (node->object() == device)
+                found.append(node);
+        }
+    }
+    return found;
 }
 
 void tst_MainWindowAddressing::addressingModeSetsTheBasicPagesTarget_data()
@@ -304,6 +338,34 @@ void tst_MainWindowAddressing::shortAddressChangeRedrawsTheUnitsTreeRows()
     QCOMPARE(listed.data().toString(), QStringLiteral("A10(A10)"));
     QVERIFY(changed.contains(listed));
     QVERIFY(changed.contains(grouped));
+}
+
+void tst_MainWindowAddressing::deletedAddressLeavesNoNodeWritingToItsNextHolder()
+{
+    const QSharedPointer<DeviceData> deleted = m_bus->addDevice(2);
+    QVERIFY(deleted);
+    QVERIFY(m_bus->addDevice(3));
+    deleted->setValue(QLatin1String(ParamKey::Group0To7), 1u << 4);
+    m_bus->tree()->updateDevices();
+    sim::ControlGear *nextHolder = &m_bus->gear(3);
+    const QPersistentModelIndex listed = m_bus->indexOf(m_bus->deviceNode(2));
+    QCOMPARE(listed.data().toString(), QStringLiteral("A2(A2)"));
+    QCOMPARE(nodesOf(deleted).size(), 2);
+
+    m_bus->select(m_bus->model()->busNode());
+    editTableAddress(2, QStringLiteral("64"));
+    editTableAddress(3, QStringLiteral("2"));
+    QCOMPARE(m_bus->bus().gearAtShortAddress(2), nextHolder);
+
+    // Nothing the user reaches from the old node writes to the unit now at its address.
+    m_bus->tree()->setCurrentIndex(listed);
+    click("ParamUpdate");
+    deleted->setValue(QLatin1String(ParamKey::MaxLevel), 100);
+    click("ParamWrite");
+    QCOMPARE(nextHolder->variables().maxLevel, quint8(254));
+    // The deleted unit has left the tree, under the devices folder and its group alike.
+    QVERIFY(!listed.isValid());
+    QVERIFY(nodesOf(deleted).isEmpty());
 }
 
 void tst_MainWindowAddressing::searchStartPassesTheChosenOptions_data()

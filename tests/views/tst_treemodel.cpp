@@ -60,6 +60,7 @@ private slots:
     void removeRowsRefusesBadArguments();
     void removeRowsAnnouncesOnlyExistingRows();
     void appendNodeAnnouncesTheNewLastRow();
+    void removeDeviceTakesEveryRowOfThatDeviceOnly();
 };
 
 void TestTreeModel::initTestCase()
@@ -377,6 +378,31 @@ void TestTreeModel::removeRowsAnnouncesOnlyExistingRows()
     QCOMPARE(removals.at(0).at(1).toInt(), 1);
     QCOMPARE(removals.at(0).at(2).toInt(), 2);
     QCOMPARE(childNames(model.devicesFolder()), QStringList({"A1"}));
+}
+
+void TestTreeModel::removeDeviceTakesEveryRowOfThatDeviceOnly()
+{
+    TreeModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    // The unit that took the deleted unit's address shows the same address.
+    const auto deleted = makeDevice(2, {6}, 0x05);
+    const auto holder = makeDevice(2, {6}, 0x04);
+    model.setDevices({makeDevice(1, {6}, 0x01), deleted, holder});
+
+    model.removeDevice(deleted.data());
+
+    QList<NodeItem *> parents {model.devicesFolder()};
+    parents.append(model.groupsFolder()->children());
+    int holderRows = 0;
+    for (NodeItem *parent : qAsConst(parents)) {
+        for (NodeItem *child : parent->children()) {
+            QVERIFY(child->object() != deleted);
+            holderRows += child->object() == holder ? 1 : 0;
+        }
+    }
+    QCOMPARE(holderRows, 2);
+    QCOMPARE(childNames(model.devicesFolder()), QStringList({"A1", "A2"}));
+    QCOMPARE(childNames(model.groupsFolder()->child(0)), QStringList({"A1"}));
 }
 
 void TestTreeModel::appendNodeAnnouncesTheNewLastRow()
