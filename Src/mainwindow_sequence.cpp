@@ -382,6 +382,12 @@ void MainWindow::on_StepExecute_clicked()
     if (!port)
         return;
 
+    if (!model->array().at(row).isObject()) {
+        // Not an entry (a note written into the file, say): nothing to send and no answer to
+        // record, and it is saved again as it was.
+        makeCurrent(ui, (row + 1) % model->rowCount());
+        return;
+    }
     QJsonObject entry = model->entry(row);
     const bool answerExpected = ui->InstructionACK->isEnabled();
     quint32 code = 0;
