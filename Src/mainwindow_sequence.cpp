@@ -271,6 +271,8 @@ void MainWindow::instructionTableIndexChanged(const QModelIndex &current,
 
 void MainWindow::on_AddInstruction_clicked()
 {
+    if (!settleTypedCommand(shownCommandChooser()))
+        return;
     const QJsonObject command = composedEntry(ui);
     if (command.isEmpty())
         return;
@@ -330,7 +332,7 @@ void MainWindow::on_AddInstruction_clicked()
 void MainWindow::on_EditInstruction_clicked()
 {
     const int row = currentSequenceRow(ui);
-    if (row < 0)
+    if (row < 0 || !settleTypedCommand(shownCommandChooser()))
         return;
     const QJsonObject command = composedEntry(ui);
     if (command.isEmpty())
