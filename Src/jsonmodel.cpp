@@ -112,6 +112,9 @@ QVariant JsonModel::data(const QModelIndex &index, int role) const
         return QVariant();
     switch (role) {
     case Qt::DisplayRole:
+        // An item that is no entry sends nothing: it shows no frame, address or answer.
+        if (!entries.at(index.row()).isObject())
+            return QString();
         return displayText(entry(index.row()), index.column());
     case Qt::TextAlignmentRole:
         return int(Qt::AlignCenter);

@@ -3,6 +3,8 @@
 
 // The command sequence as a table: one row per sequence entry of a JSON array, with its name,
 // frame, address, data, last answer and delay. The main window edits the entries in place.
+// An element that is not an object (a note in a hand-written file) is kept as it is and
+// shows as an empty row.
 
 #include <QAbstractTableModel>
 #include <QJsonArray>

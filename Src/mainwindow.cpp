@@ -155,6 +155,12 @@ MainWindow::MainWindow(QWidget *parent)
             DALI_Instruction::instructionList102(InstructionInfo::Set102));
     ui->Instructions103Select->addItems(
             DALI_Instruction::instructionList103(InstructionInfo::Set103));
+    // A name typed into a chooser is settled when the user leaves it, after the chooser's
+    // own matching: the chooser never stays on a name other than its command's.
+    for (QComboBox *chooser : {ui->Instructions102Select, ui->Instructions103Select}) {
+        connect(chooser->lineEdit(), &QLineEdit::editingFinished, this,
+                [this, chooser]() { settleTypedCommand(chooser); });
+    }
 
     for (QWidget *hexInput :
          {static_cast<QWidget *>(ui->Instruction102Code), static_cast<QWidget *>(ui->DTR0Input),

@@ -23,6 +23,7 @@ namespace Ui {
 class MainWindow;
 }
 class QAction;
+class QComboBox;
 class QLineEdit;
 class QTranslator;
 QT_END_NAMESPACE
@@ -175,6 +176,13 @@ private:
     QSharedPointer<Port> selectedBusPort(QSharedPointer<Master> *busMaster) const;
     // Sends one dimming command without data to the selected node's target.
     void sendDimmingCommand(const char *name);
+
+    // Console helpers (mainwindow_console.cpp).
+    // Settles a name typed into a command chooser: a command's name chooses that command, as
+    // choosing it from the list does; any other text gives way to the name of the command
+    // chosen before. False, sending and storing nothing, when the text named no command.
+    bool settleTypedCommand(QComboBox *chooser);
+    QComboBox *shownCommandChooser() const;
 
     // Device page helpers, filled by the device-page commands.
     void refreshInstruction102();

@@ -14,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFrame>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -72,6 +73,32 @@ void showDescriptor(Ui::MainWindow *ui, const InstructionInfo &info)
 }
 
 } // namespace
+
+bool MainWindow::settleTypedCommand(QComboBox *chooser)
+{
+    QLineEdit *editor = chooser->lineEdit();
+    if (!editor || editor->text() == currentCommand(chooser))
+        return true;
+    // Matched as the chooser itself matches a text left in it, so that the outcome does not
+    // depend on whether the user pressed Enter or left the field before sending.
+    Qt::MatchFlags match = Qt::MatchFixedString;
+    if (!chooser->completer() || chooser->completer()->caseSensitivity() == Qt::CaseSensitive)
+        match |= Qt::MatchCaseSensitive;
+    const int named = chooser->findText(editor->text(), match);
+    if (named >= 0)
+        chooser->setCurrentIndex(named);
+    // The list's spelling of the command; for a text that named none, the command chosen
+    // before, whose frame the code field still holds.
+    chooser->setEditText(currentCommand(chooser));
+    showNameFromItsStart(chooser);
+    return named >= 0;
+}
+
+QComboBox *MainWindow::shownCommandChooser() const
+{
+    return ui->InstructionTabView->currentIndex() == Tab16Bit ? ui->Instructions102Select
+                                                              : ui->Instructions103Select;
+}
 
 void MainWindow::refreshInstruction102()
 {
@@ -285,6 +312,8 @@ QSharedPointer<Port> MainWindow::selectedBusPort(QSharedPointer<Master> *busMast
 
 void MainWindow::on_SendInstructionButton_clicked()
 {
+    if (!settleTypedCommand(shownCommandChooser()))
+        return;
     const bool frame16 = ui->InstructionTabView->currentIndex() == Tab16Bit;
     const int frame = frame16 ? ui->Instruction102Code->value() : ui->Instruction103Code->value();
     QSharedPointer<Master> busMaster;

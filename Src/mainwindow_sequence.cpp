@@ -271,6 +271,8 @@ void MainWindow::instructionTableIndexChanged(const QModelIndex &current,
 
 void MainWindow::on_AddInstruction_clicked()
 {
+    if (!settleTypedCommand(shownCommandChooser()))
+        return;
     const QJsonObject command = composedEntry(ui);
     if (command.isEmpty())
         return;
@@ -330,7 +332,7 @@ void MainWindow::on_AddInstruction_clicked()
 void MainWindow::on_EditInstruction_clicked()
 {
     const int row = currentSequenceRow(ui);
-    if (row < 0)
+    if (row < 0 || !settleTypedCommand(shownCommandChooser()))
         return;
     const QJsonObject command = composedEntry(ui);
     if (command.isEmpty())
@@ -382,6 +384,12 @@ void MainWindow::on_StepExecute_clicked()
     if (!port)
         return;
 
+    if (!model->array().at(row).isObject()) {
+        // Not an entry (a note written into the file, say): nothing to send and no answer to
+        // record, and it is saved again as it was.
+        makeCurrent(ui, (row + 1) % model->rowCount());
+        return;
+    }
     QJsonObject entry = model->entry(row);
     const bool answerExpected = ui->InstructionACK->isEnabled();
     quint32 code = 0;

@@ -67,6 +67,9 @@ void SimUsbInterface::unplug()
         m_in.clear();
         m_out.clear();
     }
+    // A reply held back by a Delay fault dies with the link: the worker stops waiting for
+    // it, so that a new open's handshake is not queued behind it.
+    m_outReady.notify_all();
     m_inReady.notify_all();
     m_idle.notify_all();
 }
@@ -517,8 +520,9 @@ void SimUsbInterface::processRequest(const SimReport &request, std::unique_lock<
         const StepFault fault = faults.value(step);
         if (fault.fault == ReplyFault::Delay) {
             const quint64 releases = m_delayedReleases;
-            m_outReady.wait_for(lock, std::chrono::milliseconds(fault.delayMs),
-                                [&] { return m_stop || m_delayedReleases != releases; });
+            m_outReady.wait_for(lock, std::chrono::milliseconds(fault.delayMs), [&] {
+                return m_stop || m_delayedReleases != releases || generation != m_generation;
+            });
             dueAt = std::max(dueAt, BusClock::now());
         }
         if (m_stop || generation != m_generation)

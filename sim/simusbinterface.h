@@ -30,7 +30,8 @@
 // threads wake up: a reader that comes late finds its reply waiting. Only a reply that is
 // to come late in real time (a Delay fault) makes a worker thread of the interface serve
 // the request, so that the write still returns at once; reports written meanwhile wait
-// behind it. Unplugging and closing drop whatever is not read yet.
+// behind it. Unplugging and closing drop whatever is not read yet; unplugging also ends a
+// reply held back, as the device's power goes with the cable.
 // SimUsbBackend is the USB side that hands libusb calls to it.
 
 #include "busendpoint.h"

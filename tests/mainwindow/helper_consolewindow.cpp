@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
@@ -96,6 +97,16 @@ bool ConsoleWindow::chooseCommand(int tab, int deviceType, const QString &name)
     chooser->setCurrentIndex(-1);
     chooser->setCurrentIndex(item);
     return item >= 0;
+}
+
+QComboBox *ConsoleWindow::typeCommandName(int tab, const QString &text)
+{
+    auto *chooser
+            = widget<QComboBox>(tab == Tab16 ? "Instructions102Select" : "Instructions103Select");
+    QLineEdit *editor = chooser->lineEdit();
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+    return chooser;
 }
 
 void ConsoleWindow::setAddressing(int addressing, int address)

@@ -19,6 +19,7 @@
 #include <memory>
 
 class JsonModel;
+class QComboBox;
 class NodeItem;
 class TreeModel;
 class TreeView;
@@ -55,6 +56,9 @@ public:
     // The console's inputs. chooseCommand sets the command up afresh, with the inputs its
     // descriptor gives; false when the list of the device type does not hold the command.
     bool chooseCommand(int tab, int deviceType, const QString &name);
+    // Types the text over the name in the tab's command chooser, as a user does, and returns
+    // the chooser.
+    QComboBox *typeCommandName(int tab, const QString &text);
     void setAddressing(int addressing, int address);
     // The DTR input of the register gets the value, its box the check.
     void setRegister(int dtr, bool checked, int value);

@@ -5,11 +5,14 @@
 
 #include "helper_consolewindow.h"
 
+#include "consoleframe.h"
 #include "dali/dali_instruction.h"
+#include "jsonmodel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
@@ -71,6 +74,8 @@ private slots:
     void inputsFollowTheCommand();
     void returningToATabRecomposesItsFrame();
     void choosersWithoutACommandChangeNothing();
+    void typedNameSendsOnlyTheCommandItNames_data();
+    void typedNameSendsOnlyTheCommandItNames();
     void hexFieldsDrawCapitals();
     void sendWithoutInterfaceChangesNothing();
 
@@ -333,6 +338,104 @@ void tst_MainWindowConsole::choosersWithoutACommandChangeNothing()
 
     console.widget<QComboBox>("ControlGearSelect")->setCurrentIndex(Standard);
     QCOMPARE(chooser->currentText(), QStringLiteral("DAPC"));
+}
+
+void tst_MainWindowConsole::typedNameSendsOnlyTheCommandItNames_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<int>("deviceType");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<int>("address");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("enterFirst"); // Enter in the chooser before the send
+    QTest::addColumn<QString>("shown");   // the chooser's text after the send
+    QTest::addColumn<SentRequests>("expected");
+
+    const QString failureLevel = QStringLiteral("QUERY SYSTEM FAILURE LEVEL");
+    const QString present = QStringLiteral("QUERY CONTROL GEAR PRESENT");
+    const QString colourValue = QStringLiteral("QUERY COLOUR VALUE");
+    const QString deviceStatus = QStringLiteral("QUERY DEVICE STATUS");
+    const QString version = QStringLiteral("QUERY VERSION NUMBER");
+    const QString fadeTime = QStringLiteral("QUERY FADE TIME/FADE RATE");
+    const QString dtr0 = QString::fromLatin1(ConsoleFrame::Dtr0Command);
+
+    // A text that names no command of the list sends nothing.
+    QTest::newRow("no such name") << int(ConsoleWindow::Tab16) << Standard << failureLevel << 1
+                                  << fadeTime << false << failureLevel << SentRequests();
+    // Enter gives the chooser its command's name back: that command is what is sent then.
+    QTest::newRow("no such name, Enter") << int(ConsoleWindow::Tab16) << Standard << failureLevel
+                                         << 1 << fadeTime << true << failureLevel
+                                         << SentRequests {request(16, 0x01, 0x03A4)};
+    QTest::newRow("name of another device type")
+            << int(ConsoleWindow::Tab16) << ColourControl << colourValue << 5 << dtr0 << false
+            << colourValue << SentRequests();
+    QTest::newRow("24-bit, no such name")
+            << int(ConsoleWindow::Tab24) << Standard << deviceStatus << 0
+            << QStringLiteral("QUERY DEVICE STATE") << false << deviceStatus << SentRequests();
+
+    // A command's name chooses that command.
+    QTest::newRow("exact name") << int(ConsoleWindow::Tab16) << Standard << failureLevel << 1
+                                << present << false << present
+                                << SentRequests {request(16, 0x01, 0x0391)};
+    QTest::newRow("exact name, Enter") << int(ConsoleWindow::Tab16) << Standard << failureLevel
+                                       << 1 << present << true << present
+                                       << SentRequests {request(16, 0x01, 0x0391)};
+    QTest::newRow("special command") << int(ConsoleWindow::Tab16) << Standard << failureLevel << 1
+                                     << dtr0 << false << dtr0 << SentRequests {plain16(0xA300)};
+    QTest::newRow("24-bit, exact name")
+            << int(ConsoleWindow::Tab24) << Standard << deviceStatus << 0 << version << false
+            << version << SentRequests {request(24, 0x01, 0x01FE34)};
+}
+
+void tst_MainWindowConsole::typedNameSendsOnlyTheCommandItNames()
+{
+    QFETCH(int, tab);
+    QFETCH(int, deviceType);
+    QFETCH(QString, chosen);
+    QFETCH(int, address);
+    QFETCH(QString, typed);
+    QFETCH(bool, enterFirst);
+    QFETCH(QString, shown);
+    QFETCH(SentRequests, expected);
+
+    ConsoleWindow &console = *m_console;
+    console.widget<QSpinBox>("InstructionParam")->setValue(0);
+    console.setAddressing(Short, address);
+    QVERIFY(console.chooseCommand(tab, deviceType, chosen));
+    console.setAddressing(Short, address);
+    console.click("SendInstructionButton");
+    const QString answer = console.answerText();
+
+    QComboBox *chooser = console.typeCommandName(tab, typed);
+    QCOMPARE(chooser->currentText(), typed);
+    if (enterFirst) {
+        QTest::keyClick(chooser->lineEdit(), Qt::Key_Return);
+        QCOMPARE(chooser->currentText(), shown);
+    }
+    console.takeRequests();
+    console.click("SendInstructionButton");
+    QCOMPARE(console.takeRequests(), expected);
+    QCOMPARE(chooser->currentText(), shown);
+    QCOMPARE(chooser->itemText(chooser->currentIndex()), shown);
+    if (expected.isEmpty())
+        QCOMPARE(console.answerText(), answer);
+
+    // Adding to the sequence takes what the chooser shows too.
+    console.click("ClearInstructions");
+    console.typeCommandName(tab, typed);
+    console.click("AddInstruction");
+    const JsonModel *sequence = console.sequence();
+    QCOMPARE(chooser->currentText(), shown);
+    if (typed != shown) {
+        QCOMPARE(sequence->rowCount(), 0);
+    } else {
+        QVERIFY(sequence->rowCount() > 0);
+        const QJsonObject added = sequence->entry(sequence->rowCount() - 1);
+        QCOMPARE(added.value(QStringLiteral("name")).toString(), shown);
+        QCOMPARE(quint32(added.value(QStringLiteral("code")).toDouble()),
+                 console.composedFrame());
+    }
+    console.click("ClearInstructions");
 }
 
 void tst_MainWindowConsole::hexFieldsDrawCapitals()

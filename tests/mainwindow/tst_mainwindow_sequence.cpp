@@ -69,6 +69,15 @@ bool writeJson(const QString &path, const QJsonObject &object)
     return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(object).toJson()) > 0;
 }
 
+// The steps of a sequence file as it is on disk.
+QJsonArray stepsInFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("data")).toArray();
+}
+
 } // namespace
 
 class tst_MainWindowSequence : public QObject
@@ -92,6 +101,8 @@ private slots:
     void loopStopsWhenReleased();
     void filesSaveAndLoadTheTable();
     void damagedEntriesSendNothingAndShowAsFailed();
+    void itemsNotSentAreSavedAsInTheFile_data();
+    void itemsNotSentAreSavedAsInTheFile();
 
 private:
     // Composes a command on the console; the register values are typed into checked boxes.
@@ -611,7 +622,8 @@ void tst_MainWindowSequence::damagedEntriesSendNothingAndShowAsFailed()
             QJsonObject {{"code", 0xFFFF}, {"commandBit", 0}},
             QJsonObject {{"code", 0xFFFE30}, {"commandBit", 1}},
     };
-    const QList<int> damaged {1, 2, 3, 4, 5, 6, 7, 8};
+    const QList<int> damaged {1, 2, 4, 5, 6, 7, 8};
+    const int notAnEntry = 3;
     QVERIFY(writeJson(QStringLiteral("hostile.seq"), sequenceFile(steps)));
     PromptAnswers prompts;
     MessageCatcher catcher;
@@ -629,12 +641,12 @@ void tst_MainWindowSequence::damagedEntriesSendNothingAndShowAsFailed()
     QCOMPARE(console.takeRequests(), SentRequests());
 
     // A damaged entry alone: nothing goes out, it shows as failed and the next one is due.
-    console.selectRow(3);
+    console.selectRow(4);
     console.click("StepExecute");
     QCOMPARE(console.takeRequests(), SentRequests());
-    QCOMPARE(console.sequence()->index(3, JsonModel::AckColumn).data().toString(),
+    QCOMPARE(console.sequence()->index(4, JsonModel::AckColumn).data().toString(),
              QStringLiteral("ACK Timeout"));
-    QCOMPARE(console.currentRow(), 4);
+    QCOMPARE(console.currentRow(), 5);
 
     console.selectRow(0);
     console.widget<QSpinBox>("ExecuteCount")->setValue(1);
@@ -651,6 +663,10 @@ void tst_MainWindowSequence::damagedEntriesSendNothingAndShowAsFailed()
                  qPrintable(QString::number(row)));
     QCOMPARE(console.sequence()->index(0, JsonModel::AckColumn).data().toString(),
              QStringLiteral("0xff"));
+    // An item that is no entry is not one that failed: it stays as it was.
+    QCOMPARE(console.sequence()->array().at(notAnEntry), steps.at(notAnEntry));
+    QCOMPARE(console.sequence()->index(notAnEntry, JsonModel::AckColumn).data().toString(),
+             QString());
 
     // The file itself is left as it was.
     QCOMPARE(QJsonDocument::fromJson([] {
@@ -661,6 +677,75 @@ void tst_MainWindowSequence::damagedEntriesSendNothingAndShowAsFailed()
                      .value(QStringLiteral("data"))
                      .toArray(),
              steps);
+}
+
+void tst_MainWindowSequence::itemsNotSentAreSavedAsInTheFile_data()
+{
+    QTest::addColumn<QJsonValue>("item");
+    QTest::addColumn<bool>("loop");
+
+    const QJsonValue note(QStringLiteral("note: the corridor group, checked on site"));
+    QTest::newRow("note, stepped") << note << false;
+    QTest::newRow("note, run") << note << true;
+    QTest::newRow("number, stepped") << QJsonValue(42) << false;
+    QTest::newRow("list, run") << QJsonValue(QJsonArray {1, QStringLiteral("two")}) << true;
+    QTest::newRow("null, stepped") << QJsonValue(QJsonValue::Null) << false;
+}
+
+void tst_MainWindowSequence::itemsNotSentAreSavedAsInTheFile()
+{
+    QFETCH(QJsonValue, item);
+    QFETCH(bool, loop);
+
+    ConsoleWindow &console = *m_console;
+    // Something to have the execution buttons enabled, as a user would have had before.
+    add(0, Standard, QStringLiteral("OFF"), Broadcast, 0);
+
+    const QJsonObject query {{"name", "QUERY CONTROL GEAR PRESENT"},
+                             {"code", 0x0391},
+                             {"addressing", 0},
+                             {"address", 1},
+                             {"commandType", 0},
+                             {"commandBit", 0},
+                             {"devType", 0},
+                             {"ack", -1}};
+    const QJsonArray steps {query, item, query};
+    const QString path = QDir::current().absoluteFilePath(QStringLiteral("noted.seq"));
+    QVERIFY(writeJson(path, sequenceFile(steps)));
+    PromptAnswers prompts;
+    MessageCatcher catcher;
+    prompts.answers = QStringList {path};
+    console.click("InstructionSEQ_Load");
+    QTRY_COMPARE(catcher.messages.size(), 1);
+    console.selectRow(0);
+    console.takeRequests();
+
+    if (loop) {
+        console.widget<QSpinBox>("ExecuteCount")->setValue(1);
+        auto *button = console.widget<QToolButton>("LoopExecute");
+        button->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!button->isChecked(), LoopTimeoutMs);
+    } else {
+        for (int step = 0; step < steps.size(); ++step)
+            console.click("StepExecute");
+    }
+    // The item sends nothing and shows no answer; the entries around it send and record
+    // theirs.
+    const SentRequest sentQuery {16, 0x01, 0x0391, 0, 0, 0};
+    QCOMPARE(console.takeRequests(), SentRequests({sentQuery, sentQuery}));
+    JsonModel *model = console.sequence();
+    QCOMPARE(model->array().at(1), item);
+    QCOMPARE(model->index(1, JsonModel::AckColumn).data().toString(), QString());
+    QCOMPARE(model->index(0, JsonModel::AckColumn).data().toString(), QStringLiteral("0xff"));
+    QCOMPARE(model->index(2, JsonModel::AckColumn).data().toString(), QStringLiteral("0xff"));
+
+    prompts.answers = QStringList {path};
+    console.click("InstructionSEQ_Save");
+    QTRY_COMPARE(catcher.messages.size(), 2);
+    QCOMPARE(catcher.messages.at(1).text, QStringLiteral("指令序列保存成功!"));
+    QJsonObject answered = query;
+    answered.insert(QStringLiteral("ack"), 0xFF);
+    QCOMPARE(stepsInFile(path), (QJsonArray {answered, item, answered}));
 }
 
 QTEST_MAIN(tst_MainWindowSequence)

@@ -135,6 +135,8 @@ private slots:
     void instantRepliesAreThereWhenTheWriteReturns();
     void daliTimedRepliesComeWhenTheBusHasThem();
     void repliesAreHeldUntilDue();
+    void unplugEndsAHeldBackReply_data();
+    void unplugEndsAHeldBackReply();
 };
 
 void TestSimUsbInterface::requestsWaitForTheHandshake_data()
@@ -272,6 +274,56 @@ void TestSimUsbInterface::repliesAreHeldUntilDue()
     QCOMPARE(interface.read(host.generation, data, ReportLength, &transferred,
                             EmptyReadTimeoutMs),
              int(LIBUSB_ERROR_TIMEOUT));
+}
+
+void TestSimUsbInterface::unplugEndsAHeldBackReply_data()
+{
+    QTest::addColumn<int>("heldStep");
+
+    QTest::newRow("frame reply held") << 0;
+    QTest::newRow("answer held") << 1;
+}
+
+void TestSimUsbInterface::unplugEndsAHeldBackReply()
+{
+    QFETCH(int, heldStep);
+
+    // Far longer than any wait below: a wait that ends only with the delay fails them all.
+    constexpr int HeldBackMs = 20000;
+    constexpr int PromptMs = 2000;
+    ScriptedEndpoint endpoint;
+    endpoint.setResponder([](quint32, int) { return BusAnswer::answer(0x42); });
+    SimUsbInterface interface(&endpoint);
+    {
+        Host first(interface);
+        first.handshake();
+        SimUsbInterface::StepFault late;
+        late.fault = SimUsbInterface::ReplyFault::Delay;
+        late.delayMs = HeldBackMs;
+        interface.setStepFault(heldStep, late);
+        first.write(request());
+        // Unplugged while the frame is on the bus and a reply held back.
+        QTRY_COMPARE(interface.busLog().size(), 1);
+        interface.unplug();
+    }
+    // The unplugged interface is done with the request at once.
+    QVERIFY(interface.waitIdle(PromptMs));
+    interface.plug();
+
+    // The new link's handshake is answered promptly, and nothing of the old link comes
+    // with it.
+    Host second(interface);
+    second.write(hostReport(StepModeSetup));
+    unsigned char data[ReportLength];
+    int transferred = 0;
+    QCOMPARE(interface.read(second.generation, data, ReportLength, &transferred, PromptMs),
+             int(LIBUSB_SUCCESS));
+    QCOMPARE(int(data[0]), int(Ack));
+    for (int step : {StepVersionRequest, StepFirstAck, StepFinalAck, StepModeRun})
+        second.write(hostReport(step));
+    QCOMPARE(second.readKinds(), (QList<int> {VersionText, Ack, Ack}));
+    second.write(request());
+    QCOMPARE(second.readKinds(), (QList<int> {Reply, Reply}));
 }
 
 QTEST_GUILESS_MAIN(TestSimUsbInterface)
