@@ -7,7 +7,7 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "consoleframe.h"
+#include "console/consoleframe.h"
 #include "dali/dali_instruction.h"
 #include "master/master.h"
 #include "views/nodeitem.h"

@@ -7,15 +7,15 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "consoleframe.h"
+#include "console/consoleframe.h"
+#include "console/instructionstable.h"
+#include "console/jsonmodel.h"
+#include "console/sequenceentry.h"
 #include "dali/dali_instruction.h"
 #include "data/instructseqfileloader.h"
 #include "dialogs/messagedialog.h"
 #include "fileprompt.h"
-#include "instructionstable.h"
-#include "jsonmodel.h"
 #include "master/master.h"
-#include "sequenceentry.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -904,7 +904,7 @@ ACTIONS = [("action", "新建"), ("action_2", "打开"), ("action_3", "保存"),
 CUSTOM_WIDGETS = [("TreeView", "QTreeView", "views/treeview.h"),
                   ("TableView", "QTableView", "views/tableview.h"),
                   ("BankTableView", "QTableView", "views/banktableview.h"),
-                  ("InstructionsTable", "QTableView", "instructionstable.h")]
+                  ("InstructionsTable", "QTableView", "console/instructionstable.h")]
 
 TAB_STOPS = ["IntervalTime", "ParamWrite", "StartPosiniton_btn", "ParamUpdate", "treeView",
              "ControlGearSelect", "Instructions102Select"]

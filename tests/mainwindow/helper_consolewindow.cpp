@@ -1,7 +1,7 @@
 #include "helper_consolewindow.h"
 
-#include "instructionstable.h"
-#include "jsonmodel.h"
+#include "console/instructionstable.h"
+#include "console/jsonmodel.h"
 #include "lumoraresources.h"
 #include "master/corestartup.h"
 #include "sim/buspresets.h"

@@ -5,9 +5,9 @@
 
 #include "helper_consolewindow.h"
 
-#include "consoleframe.h"
+#include "console/consoleframe.h"
+#include "console/jsonmodel.h"
 #include "dali/dali_instruction.h"
-#include "jsonmodel.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -5,8 +5,8 @@
 
 #include "helper_consolewindow.h"
 
-#include "jsonmodel.h"
-#include "sequenceentry.h"
+#include "console/jsonmodel.h"
+#include "console/sequenceentry.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 // The sequence table's model on its own: what each column shows of an entry, and that
 // insertions, removals, moves and resets keep the item-model contract.
 
-#include "jsonmodel.h"
+#include "console/jsonmodel.h"
 
 #include <QAbstractItemModelTester>
 #include <QJsonArray>
