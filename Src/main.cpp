@@ -1,6 +1,6 @@
 // The program with the USB-to-DALI interface: it finds the interface on the USB bus itself.
 
-#include "programentry.h"
+#include "mainwindow/programentry.h"
 
 int main(int argc, char *argv[])
 {

@@ -1,8 +1,8 @@
 #include "simulatedbusprogram.h"
 
+#include "mainwindow/programentry.h"
 #include "port/port_usb.h"
 #include "port/portregistry.h"
-#include "programentry.h"
 #include "sim/buspresets.h"
 #include "sim/siminstallation.h"
 

@@ -1,8 +1,8 @@
 #include "helper_session.h"
 
+#include "mainwindow/programentry.h"
 #include "port/port_usb.h"
 #include "port/portregistry.h"
-#include "programentry.h"
 #include "sim/siminstallation.h"
 
 #include <QAbstractItemView>

@@ -5,8 +5,8 @@
 // fixture of the console, sequence and dimming tests. It sets the console's inputs as a user
 // does and reads back the requests that reached the interface.
 
-#include "fileprompt.h"
-#include "mainwindow.h"
+#include "mainwindow/fileprompt.h"
+#include "mainwindow/mainwindow.h"
 #include "sentrequests.h"
 #include "simbusfixture.h"
 

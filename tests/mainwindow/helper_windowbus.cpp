@@ -2,11 +2,11 @@
 
 #include "data/devicedata.h"
 #include "lumoraresources.h"
+#include "mainwindow/softwaresettings.h"
 #include "master/corestartup.h"
 #include "master/master.h"
 #include "master/operationlevel.h"
 #include "sim/buspresets.h"
-#include "softwaresettings.h"
 #include "views/nodeitem.h"
 #include "views/treemodel.h"
 #include "views/treeview.h"

@@ -5,8 +5,8 @@
 // port type 0 reaches the installation, "AutoLoading" is off, the units the test names are
 // in the bus master's table and the tree, and the window's dialogs are answered.
 
-#include "fileprompt.h"
-#include "mainwindow.h"
+#include "mainwindow/fileprompt.h"
+#include "mainwindow/mainwindow.h"
 #include "simbusfixture.h"
 
 #include <QList>

@@ -2,7 +2,7 @@
 // kind's, and the question about replacing a file is asked about the file that will really
 // be written.
 
-#include "fileprompt.h"
+#include "mainwindow/fileprompt.h"
 #include "modalwait.h"
 
 #include <QAbstractButton>

@@ -1,7 +1,7 @@
 // Tests of the main window's frame rules: which points of the window move it, which resize
 // it and which are left to the widgets.
 
-#include "mainwindowhittest.h"
+#include "mainwindow/mainwindowhittest.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // Tests of the program's passes: a pass ending with the restart code is followed by a fresh
 // one with the original arguments; any other code ends the program with that code.
 
-#include "programentry.h"
+#include "mainwindow/programentry.h"
 
 #include <QApplication>
 #include <QTimer>

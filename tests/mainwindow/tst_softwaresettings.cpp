@@ -1,7 +1,7 @@
 // Tests of the settings file: defaults for a missing, foreign or damaged file, a valid file
 // used as found, the language stored over the other keys, and the translation per language.
 
-#include "softwaresettings.h"
+#include "mainwindow/softwaresettings.h"
 
 #include <QDir>
 #include <QFile>

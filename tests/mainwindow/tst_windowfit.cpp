@@ -1,7 +1,7 @@
 // Tests of where the main window opens: within the screen's available area, at the form's
 // size where that fits.
 
-#include "windowfit.h"
+#include "mainwindow/windowfit.h"
 
 #include <QtTest>
 
