@@ -155,11 +155,17 @@ MainWindow::MainWindow(QWidget *parent)
             DALI_Instruction::instructionList102(InstructionInfo::Set102));
     ui->Instructions103Select->addItems(
             DALI_Instruction::instructionList103(InstructionInfo::Set103));
-    // A name typed into a chooser is settled when the user leaves it, after the chooser's
-    // own matching: the chooser never stays on a name other than its command's.
+    // A name typed into a chooser is settled by Enter, or when the user leaves the chooser
+    // after typing a command's name. A text that names no command is left as typed when the
+    // keyboard goes elsewhere: a press on 发送 takes it before the click, and the send must
+    // then refuse that text, not send the command chosen before.
     for (QComboBox *chooser : {ui->Instructions102Select, ui->Instructions103Select}) {
-        connect(chooser->lineEdit(), &QLineEdit::editingFinished, this,
+        connect(chooser->lineEdit(), &QLineEdit::returnPressed, this,
                 [this, chooser]() { settleTypedCommand(chooser); });
+        connect(chooser->lineEdit(), &QLineEdit::editingFinished, this, [this, chooser]() {
+            if (typedCommandIndex(chooser) >= 0)
+                settleTypedCommand(chooser);
+        });
     }
 
     for (QWidget *hexInput :

@@ -182,6 +182,8 @@ private:
     // choosing it from the list does; any other text gives way to the name of the command
     // chosen before. False, sending and storing nothing, when the text named no command.
     bool settleTypedCommand(QComboBox *chooser);
+    // The command of the chooser's list that its text names, or -1.
+    static int typedCommandIndex(const QComboBox *chooser);
     QComboBox *shownCommandChooser() const;
 
     // Device page helpers, filled by the device-page commands.

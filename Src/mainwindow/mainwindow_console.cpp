@@ -74,17 +74,22 @@ void showDescriptor(Ui::MainWindow *ui, const InstructionInfo &info)
 
 } // namespace
 
-bool MainWindow::settleTypedCommand(QComboBox *chooser)
+int MainWindow::typedCommandIndex(const QComboBox *chooser)
 {
-    QLineEdit *editor = chooser->lineEdit();
-    if (!editor || editor->text() == currentCommand(chooser))
-        return true;
     // Matched as the chooser itself matches a text left in it, so that the outcome does not
     // depend on whether the user pressed Enter or left the field before sending.
     Qt::MatchFlags match = Qt::MatchFixedString;
     if (!chooser->completer() || chooser->completer()->caseSensitivity() == Qt::CaseSensitive)
         match |= Qt::MatchCaseSensitive;
-    const int named = chooser->findText(editor->text(), match);
+    return chooser->findText(chooser->currentText(), match);
+}
+
+bool MainWindow::settleTypedCommand(QComboBox *chooser)
+{
+    QLineEdit *editor = chooser->lineEdit();
+    if (!editor || editor->text() == currentCommand(chooser))
+        return true;
+    const int named = typedCommandIndex(chooser);
     if (named >= 0)
         chooser->setCurrentIndex(named);
     // The list's spelling of the command; for a text that named none, the command chosen

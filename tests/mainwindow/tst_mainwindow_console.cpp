@@ -37,6 +37,12 @@ const int InstanceType = 2;
 const int InstanceBroadcast = 7;
 const int FeatureDevice = 8;
 
+// How a row leaves a command chooser before its send: not at all (the send button is
+// clicked from code), by Enter, or by a mouse press on the send button.
+const int StayIn = 0;
+const int PressEnter = 1;
+const int PressSend = 2;
+
 // Register inputs of a row: leave the box as the command has it, or uncheck it.
 const int AsCommand = -1;
 const int Unchecked = -2;
@@ -347,7 +353,7 @@ void tst_MainWindowConsole::typedNameSendsOnlyTheCommandItNames_data()
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<int>("address");
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<bool>("enterFirst"); // Enter in the chooser before the send
+    QTest::addColumn<int>("leave");      // how the user leaves the chooser before the send
     QTest::addColumn<QString>("shown");   // the chooser's text after the send
     QTest::addColumn<SentRequests>("expected");
 
@@ -361,29 +367,37 @@ void tst_MainWindowConsole::typedNameSendsOnlyTheCommandItNames_data()
 
     // A text that names no command of the list sends nothing.
     QTest::newRow("no such name") << int(ConsoleWindow::Tab16) << Standard << failureLevel << 1
-                                  << fadeTime << false << failureLevel << SentRequests();
+                                  << fadeTime << StayIn << failureLevel << SentRequests();
+    // A press on 发送 takes the keyboard from the chooser before the click: the text it left
+    // still names no command, and the send refuses it.
+    QTest::newRow("no such name, send pressed") << int(ConsoleWindow::Tab16) << Standard
+                                                << failureLevel << 1 << fadeTime << PressSend
+                                                << failureLevel << SentRequests();
+    QTest::newRow("exact name, send pressed")
+            << int(ConsoleWindow::Tab16) << Standard << failureLevel << 1 << present << PressSend
+            << present << SentRequests {request(16, 0x01, 0x0391)};
     // Enter gives the chooser its command's name back: that command is what is sent then.
     QTest::newRow("no such name, Enter") << int(ConsoleWindow::Tab16) << Standard << failureLevel
-                                         << 1 << fadeTime << true << failureLevel
+                                         << 1 << fadeTime << PressEnter << failureLevel
                                          << SentRequests {request(16, 0x01, 0x03A4)};
     QTest::newRow("name of another device type")
-            << int(ConsoleWindow::Tab16) << ColourControl << colourValue << 5 << dtr0 << false
+            << int(ConsoleWindow::Tab16) << ColourControl << colourValue << 5 << dtr0 << StayIn
             << colourValue << SentRequests();
     QTest::newRow("24-bit, no such name")
             << int(ConsoleWindow::Tab24) << Standard << deviceStatus << 0
-            << QStringLiteral("QUERY DEVICE STATE") << false << deviceStatus << SentRequests();
+            << QStringLiteral("QUERY DEVICE STATE") << StayIn << deviceStatus << SentRequests();
 
     // A command's name chooses that command.
     QTest::newRow("exact name") << int(ConsoleWindow::Tab16) << Standard << failureLevel << 1
-                                << present << false << present
+                                << present << StayIn << present
                                 << SentRequests {request(16, 0x01, 0x0391)};
     QTest::newRow("exact name, Enter") << int(ConsoleWindow::Tab16) << Standard << failureLevel
-                                       << 1 << present << true << present
+                                       << 1 << present << PressEnter << present
                                        << SentRequests {request(16, 0x01, 0x0391)};
     QTest::newRow("special command") << int(ConsoleWindow::Tab16) << Standard << failureLevel << 1
-                                     << dtr0 << false << dtr0 << SentRequests {plain16(0xA300)};
+                                     << dtr0 << StayIn << dtr0 << SentRequests {plain16(0xA300)};
     QTest::newRow("24-bit, exact name")
-            << int(ConsoleWindow::Tab24) << Standard << deviceStatus << 0 << version << false
+            << int(ConsoleWindow::Tab24) << Standard << deviceStatus << 0 << version << StayIn
             << version << SentRequests {request(24, 0x01, 0x01FE34)};
 }
 
@@ -394,7 +408,7 @@ void tst_MainWindowConsole::typedNameSendsOnlyTheCommandItNames()
     QFETCH(QString, chosen);
     QFETCH(int, address);
     QFETCH(QString, typed);
-    QFETCH(bool, enterFirst);
+    QFETCH(int, leave);
     QFETCH(QString, shown);
     QFETCH(SentRequests, expected);
 
@@ -408,12 +422,24 @@ void tst_MainWindowConsole::typedNameSendsOnlyTheCommandItNames()
 
     QComboBox *chooser = console.typeCommandName(tab, typed);
     QCOMPARE(chooser->currentText(), typed);
-    if (enterFirst) {
+    console.takeRequests();
+    if (leave == PressEnter) {
         QTest::keyClick(chooser->lineEdit(), Qt::Key_Return);
         QCOMPARE(chooser->currentText(), shown);
     }
-    console.takeRequests();
-    console.click("SendInstructionButton");
+    if (leave == PressSend) {
+        // As the mouse does it: the press moves the keyboard to the button, then it clicks.
+        QWidget *window = chooser->window();
+        QApplication::setActiveWindow(window);
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        chooser->lineEdit()->setFocus();
+        QVERIFY(chooser->lineEdit()->hasFocus());
+        auto *send = console.widget<QAbstractButton>("SendInstructionButton");
+        QTest::mouseClick(send, Qt::LeftButton);
+        QVERIFY(send->hasFocus());
+    } else {
+        console.click("SendInstructionButton");
+    }
     QCOMPARE(console.takeRequests(), expected);
     QCOMPARE(chooser->currentText(), shown);
     QCOMPARE(chooser->itemText(chooser->currentIndex()), shown);
