@@ -34,8 +34,6 @@ QModelIndex listedRow(QAbstractItemView *table, int address);
 sim::ControlGear *unitAt(sim::SimBus &bus, int address);
 // The short addresses the units hold (units without one are left out).
 QSet<int> shortAddresses(sim::SimBus &bus);
-// A number a unit keeps in a memory bank, most significant byte first.
-quint64 bankNumber(const sim::ControlGear &unit, int bank, int location, int width);
 
 } // namespace Lookup
 

@@ -3,6 +3,7 @@
 // shows and at the simulated units' own state. Screenshots of the main screens go to the
 // build folder (tests/e2e/screenshots).
 
+#include "gearbanks.h"
 #include "helper_lookup.h"
 #include "helper_session.h"
 
@@ -267,7 +268,7 @@ void tst_UserSession::readAllParametersOfTheLuminaire()
              QStringLiteral("DT6; Part 250; Part 251; Part 252; Part 253; "));
     QCOMPARE(m_session->widget<QTabWidget>("DevicePages")->count(), 6);
     QCOMPARE(m_session->widget<QLabel>("GTIN")->text(),
-             QString::number(Lookup::bankNumber(*unit, 0, GtinLocation, GtinBytes)));
+             QString::number(bankNumber(*unit, 0, GtinLocation, GtinBytes)));
     auto *light = m_session->widget<QAbstractSlider>("LightSlider");
     QCOMPARE(light->minimum(), int(unit->variables().minLevel));
     QCOMPARE(light->maximum(), int(unit->variables().maxLevel));
@@ -307,10 +308,10 @@ void tst_UserSession::changeAndWriteAValueOnEveryPage()
     showDeviceTab(QStringLiteral("灯具信息(Part 251)"));
     auto *year = m_session->widget<QSpinBox>("Year");
     QCOMPARE(quint64(year->value()),
-             Lookup::bankNumber(*luminaire, LuminaireBank, YearLocation, 1));
+             bankNumber(*luminaire, LuminaireBank, YearLocation, 1));
     ProgramSession::typeInto(year, QString::number(ManufactureYear));
     writeThisPage();
-    QCOMPARE(Lookup::bankNumber(*luminaire, LuminaireBank, YearLocation, 1),
+    QCOMPARE(bankNumber(*luminaire, LuminaireBank, YearLocation, 1),
              quint64(ManufactureYear));
     m_session->screenshot(QStringLiteral("luminaire-page"));
 

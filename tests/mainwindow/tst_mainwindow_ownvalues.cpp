@@ -4,6 +4,7 @@
 // settings but not the source unit's identity, OEM numbers, counters or readings. The
 // luminaires' meters run on a clock the test moves on between the steps.
 
+#include "gearbanks.h"
 #include "helper_windowbus.h"
 
 #include "data/devicedata.h"
@@ -50,15 +51,6 @@ constexpr int LampLifeLocation = 4;
 
 constexpr qint64 SecondUs = 1000 * 1000;
 constexpr int SecondsPerHour = 3600;
-
-quint64 bankNumber(const sim::ControlGear &gear, int bank, int location, int width)
-{
-    const sim::MemoryBank content = gear.bank(bank);
-    quint64 value = 0;
-    for (int i = 0; i < width; ++i)
-        value = (value << 8) | content.at(location + i);
-    return value;
-}
 
 void putBankNumber(sim::ControlGear &gear, int bank, int location, int width, quint64 value)
 {

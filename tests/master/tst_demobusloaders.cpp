@@ -2,6 +2,7 @@
 // each unit loaded at the level of all parameters and compared with its own state, one
 // value of every part changed and saved, and everything loaded again and compared.
 
+#include "gearbanks.h"
 #include "helper_loaderframes.h"
 
 #include "data/paramkeys.h"
@@ -89,15 +90,6 @@ QList<BankNumber> bankNumbers()
         rows.append({energy[i][3], 202 + i, 12, 4});
     }
     return rows;
-}
-
-quint64 bankNumber(const sim::ControlGear &gear, int bank, int location, int width)
-{
-    const sim::MemoryBank b = gear.bank(bank);
-    quint64 value = 0;
-    for (int i = 0; i < width; ++i)
-        value = (value << 8) | b.at(location + i);
-    return value;
 }
 
 QString bankText(const sim::ControlGear &gear, int location, int width)

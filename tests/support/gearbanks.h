@@ -1,0 +1,16 @@
+#ifndef GEARBANKS_H
+#define GEARBANKS_H
+
+// What a simulated unit keeps in its memory banks, read straight from the unit: the tests'
+// way of checking what a write really left there.
+
+#include <QtGlobal>
+
+namespace sim {
+class ControlGear;
+}
+
+// A number a unit keeps in a memory bank, most significant byte first.
+quint64 bankNumber(const sim::ControlGear &unit, int bank, int location, int width);
+
+#endif // GEARBANKS_H
