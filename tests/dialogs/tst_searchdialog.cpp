@@ -218,7 +218,9 @@ void tst_SearchDialog::searchListsUnitsItAddresses()
     QCOMPARE(names, (QStringList {QStringLiteral("A0"), QStringLiteral("A1")}));
     QCOMPARE(fixture.master->devices().size(), 2);
     QCOMPARE(hints.first(), QStringLiteral("正在查找设备..."));
-    QCOMPARE(hints.last(), QStringLiteral("查找结束!"));
+    // The dialog and this watcher each get the master's last report as a queued call of its
+    // own: the dialog's can show its end, and the run return, before the watcher's arrives.
+    QTRY_COMPARE(hints.last(), QStringLiteral("查找结束!"));
 }
 
 void tst_SearchDialog::escapeStopsWorkingMaster()
