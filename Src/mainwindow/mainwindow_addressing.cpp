@@ -200,10 +200,12 @@ void MainWindow::on_StartFind_btn_clicked()
         busMaster->setSearchOption(option);
         searchDialog->setMaster(busMaster);
     }
-    const int confirmed = 1;
-    if (searchDialog->startSearch() != confirmed)
+    const int notStarted = -1;
+    if (searchDialog->startSearch() == notStarted)
         return;
 
+    // However the dialog was closed, the search has replaced every unit's record: rows of the
+    // records before it would act on whichever unit now holds their address.
     ui->treeView->updateDevices();
     // Rebuilding the tree drops its selection; the bus node itself stays.
     const QModelIndex bus = busNodeIndex();

@@ -3,6 +3,8 @@
 
 #include "helper_windowbus.h"
 
+#include "gearbanks.h"
+
 #include "data/devicedata.h"
 #include "data/paramkeys.h"
 #include "master/master.h"
@@ -94,7 +96,8 @@ private slots:
     void deletedAddressLeavesNoNodeWritingToItsNextHolder();
     void searchStartPassesTheChosenOptions_data();
     void searchStartPassesTheChosenOptions();
-    void searchClosedWithoutConfirmingKeepsTheTree();
+    void searchEndedAnyWayLeavesRowsOnlyForTheUnitsTheyShow_data();
+    void searchEndedAnyWayLeavesRowsOnlyForTheUnitsTheyShow();
 
 private:
     void click(const char *name)
@@ -426,20 +429,77 @@ void tst_MainWindowAddressing::searchStartPassesTheChosenOptions()
         QVERIFY(m_bus->deviceNode(address));
 }
 
-void tst_MainWindowAddressing::searchClosedWithoutConfirmingKeepsTheTree()
+void tst_MainWindowAddressing::searchEndedAnyWayLeavesRowsOnlyForTheUnitsTheyShow_data()
 {
+    QTest::addColumn<QString>("endBy");
+
+    QTest::newRow("confirm button") << QStringLiteral("confirm");
+    QTest::newRow("close button") << QStringLiteral("close");
+    QTest::newRow("Escape") << QStringLiteral("escape");
+    QTest::newRow("closed as a window") << QStringLiteral("window");
+}
+
+void tst_MainWindowAddressing::searchEndedAnyWayLeavesRowsOnlyForTheUnitsTheyShow()
+{
+    QFETCH(QString, endBy);
+
+    // Unit B (at 1) draws the lowest random address, unit A (at 0) the next: re-addressing
+    // every unit swaps the two and leaves the others where they were.
+    const quint32 randomAddresses[] = {0x200000, 0x100000, 0x300000, 0x400000};
+    for (int address = 0; address < 4; ++address) {
+        QVERIFY(m_bus->addDevice(address));
+        const quint32 random = randomAddresses[address];
+        m_bus->gear(address).editSettings(
+                [random](sim::ControlGear::Settings &s) { s.fixedRandomAddress = random; });
+    }
+    sim::ControlGear *unitA = &m_bus->gear(0);
+    sim::ControlGear *unitB = &m_bus->gear(1);
+    const QPersistentModelIndex oldRowA0 = m_bus->indexOf(m_bus->deviceNode(0));
+
     const QSharedPointer<Master> busMaster = m_bus->master();
-    m_bus->dialogs.answer("SearchDialog", [&busMaster](QDialog *dialog) {
+    m_bus->dialogs.answer("SearchDialog", [&busMaster, endBy](QDialog *dialog) {
         QVERIFY(QTest::qWaitFor([&busMaster]() { return !busMaster->isBusy(); }, 20000));
-        dialog->reject();
+        if (endBy == QLatin1String("confirm"))
+            dialog->findChild<QPushButton *>(QStringLiteral("StopSearch_btn"))->click();
+        else if (endBy == QLatin1String("close"))
+            dialog->findChild<QAbstractButton *>(QStringLiteral("CloseButton"))->click();
+        else if (endBy == QLatin1String("escape"))
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        else
+            dialog->close();
     });
-    m_bus->widget<QComboBox>("SearchMode")->setCurrentIndex(1);
+    m_bus->widget<QComboBox>("SearchMode")->setCurrentIndex(2);
     m_bus->select(m_bus->model()->busNode());
 
     click("StartFind_btn");
 
-    QCOMPARE(busMaster->devices().size(), 4);
-    QCOMPARE(m_bus->model()->devicesFolder()->childCount(), 0);
+    QCOMPARE(unitB->shortAddress(), quint8(0));
+    QCOMPARE(unitA->shortAddress(), quint8(1));
+    QVERIFY(!oldRowA0.isValid());
+    // Every row, in the tree and in the device table, shows the unit now at its address.
+    for (int address = 0; address < 4; ++address) {
+        const QString unitGtin = QString::number(bankNumber(m_bus->gear(address), 0, 3, 6));
+        NodeItem *node = m_bus->deviceNode(address);
+        QVERIFY(node);
+        const QSharedPointer<DeviceData> shown = node->objectAs<DeviceData>().toStrongRef();
+        QCOMPARE(shown, busMaster->device(address));
+        QCOMPARE(shown->value(QLatin1String(ParamKey::Gtin)).toString(), unitGtin);
+    }
+    QAbstractItemModel *table = m_bus->widget<TableView>("DeviceTable")->model();
+    QCOMPARE(table->rowCount(), 4);
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const int address = table->index(row, TableView::AddressColumn).data().toInt();
+        QCOMPARE(table->index(row, TableView::GtinColumn).data().toString(),
+                 QString::number(bankNumber(m_bus->gear(address), 0, 3, 6)));
+    }
+
+    // A maximum level written on row A0 goes to the unit it shows, B; A keeps its own.
+    m_bus->select(m_bus->deviceNode(0));
+    click("ParamUpdate");
+    busMaster->device(0)->setValue(QLatin1String(ParamKey::MaxLevel), 200);
+    click("ParamWrite");
+    QCOMPARE(unitB->variables().maxLevel, quint8(200));
+    QCOMPARE(unitA->variables().maxLevel, quint8(254));
 }
 
 QTEST_MAIN(tst_MainWindowAddressing)
