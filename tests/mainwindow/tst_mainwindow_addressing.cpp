@@ -90,6 +90,9 @@ private slots:
     void factoryResetGoesToTheTargetWithItsOptions_data();
     void factoryResetGoesToTheTargetWithItsOptions();
     void cancelledFactoryResetSendsNothing();
+    void factoryResetDeletingTheAddressTakesTheUnitsRows_data();
+    void factoryResetDeletingTheAddressTakesTheUnitsRows();
+    void failedFactoryResetKeepsTheUnitsRowsAndIsTold();
     void shortAddressChangeMovesTheUnit();
     void shortAddressChangeRedrawsTheUnitsTreeRows_data();
     void shortAddressChangeRedrawsTheUnitsTreeRows();
@@ -273,6 +276,96 @@ void tst_MainWindowAddressing::cancelledFactoryResetSendsNothing()
 
     click("RestoreFactory");
     QVERIFY(m_bus->bus().log().isEmpty());
+}
+
+void tst_MainWindowAddressing::factoryResetDeletingTheAddressTakesTheUnitsRows_data()
+{
+    QTest::addColumn<QString>("node");
+    QTest::addColumn<int>("method");
+    QTest::addColumn<int>("address");
+
+    QTest::newRow("the unit's row") << "device" << -1 << 2;
+    QTest::newRow("the unit's row in its group") << "device in group" << -1 << 2;
+    QTest::newRow("devices folder, short address 2") << "devices" << 0 << 2;
+    QTest::newRow("its group") << "group" << -1 << 4;
+}
+
+void tst_MainWindowAddressing::factoryResetDeletingTheAddressTakesTheUnitsRows()
+{
+    QFETCH(QString, node);
+    QFETCH(int, method);
+    QFETCH(int, address);
+
+    // Unit X at 2 is in group 4; the unit at 1 is in no group.
+    const QSharedPointer<DeviceData> unitX = m_bus->addDevice(2);
+    const QSharedPointer<DeviceData> other = m_bus->addDevice(1);
+    QVERIFY(unitX && other);
+    sim::ControlGear *gearX = &m_bus->gear(2);
+    sim::ControlGear *otherGear = &m_bus->gear(1);
+    gearX->editVariables([](sim::ControlGear::Variables &v) { v.groups = 1u << 4; });
+    unitX->setValue(QLatin1String(ParamKey::Group0To7), 1u << 4);
+    m_bus->tree()->updateDevices();
+    const QPersistentModelIndex oldRow = m_bus->indexOf(m_bus->deviceNode(2));
+    QCOMPARE(oldRow.data().toString(), QStringLiteral("A2(A2)"));
+    QCOMPARE(nodesOf(unitX).size(), 2);
+
+    m_bus->dialogs.answer("RestoreFactoryDialog", [](QDialog *dialog) {
+        dialog->findChild<QCheckBox *>(QStringLiteral("DeleteAddress"))->setChecked(true);
+        dialog->accept();
+    });
+    if (node == QLatin1String("device in group"))
+        m_bus->select(m_bus->deviceNodeInGroup(4, 2));
+    else
+        selectTarget(node, method, address);
+
+    click("RestoreFactory");
+
+    QCOMPARE(gearX->shortAddress(), NoShortAddress);
+    // Neither the bus master nor any row keeps the address the unit has no more.
+    QVERIFY(!m_bus->master()->devices().values().contains(unitX));
+    QVERIFY(!oldRow.isValid());
+    QVERIFY(nodesOf(unitX).isEmpty());
+    // The unit at 1 keeps its address, its record and its row.
+    QCOMPARE(otherGear->shortAddress(), quint8(1));
+    QCOMPARE(m_bus->master()->device(1), other);
+    QCOMPARE(nodesOf(other).size(), 1);
+    m_bus->select(m_bus->deviceNode(1));
+    QCOMPARE(m_bus->tree()->currentIndex(), m_bus->indexOf(m_bus->deviceNode(1)));
+    QCOMPARE(m_bus->widget<QComboBox>("DeviceShortAddressSelect")->itemText(2),
+             QStringLiteral("A2-未使用"));
+
+    // A unit fitted already addressed at 2 is not written through the old row.
+    sim::GearVariables fitted;
+    fitted.shortAddress = 2;
+    sim::ControlGear *newcomer = m_bus->bus().addGear(sim::GearSettings(), fitted);
+    m_bus->tree()->setCurrentIndex(oldRow);
+    unitX->setValue(QLatin1String(ParamKey::MaxLevel), 200);
+    click("ParamWrite");
+    QCOMPARE(newcomer->variables().maxLevel, quint8(254));
+    QCOMPARE(otherGear->variables().maxLevel, quint8(254));
+}
+
+void tst_MainWindowAddressing::failedFactoryResetKeepsTheUnitsRowsAndIsTold()
+{
+    const QSharedPointer<DeviceData> unitX = m_bus->addDevice(2);
+    QVERIFY(unitX);
+    m_bus->dialogs.answer("RestoreFactoryDialog", [](QDialog *dialog) {
+        dialog->findChild<QCheckBox *>(QStringLiteral("DeleteAddress"))->setChecked(true);
+        dialog->accept();
+    });
+    m_bus->select(m_bus->deviceNode(2));
+    const QPersistentModelIndex row = m_bus->tree()->currentIndex();
+
+    m_bus->bus().setBusError(true);
+    click("RestoreFactory");
+    m_bus->bus().setBusError(false);
+
+    QCOMPARE(m_bus->gear(2).shortAddress(), quint8(2));
+    QCOMPARE(m_bus->master()->device(2), unitX);
+    QCOMPARE(m_bus->tree()->currentIndex(), QModelIndex(row));
+    QCOMPARE(nodesOf(unitX).size(), 1);
+    QCOMPARE(m_bus->dialogs.messages.size(), 1);
+    QCOMPARE(m_bus->dialogs.messages.last().title, QStringLiteral("恢复出厂"));
 }
 
 void tst_MainWindowAddressing::shortAddressChangeMovesTheUnit()
