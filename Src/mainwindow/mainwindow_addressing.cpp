@@ -5,6 +5,7 @@
 
 #include "dali/dali_instruction.h"
 #include "data/devicedata.h"
+#include "dialogs/messagedialog.h"
 #include "dialogs/restorefactorydialog.h"
 #include "dialogs/searchdialog.h"
 #include "master/deviceoperinterface.h"
@@ -65,6 +66,35 @@ int resetOptionsFor(int way)
         return UnaddressedResetOptions;
     default:
         return RestoreFactoryDialog::AllOptions;
+    }
+}
+
+// After a reset that deleted short addresses: drops the units that let go of theirs from
+// the bus master and the tree.
+void dropUnitsWithoutAddress(Master &busMaster, DeviceOperInterface &operations, TreeView &tree,
+                             int way, int address)
+{
+    // The units the reset may have reached. For a group every unit is asked: the group masks
+    // the program keeps need not be the ones the units hold.
+    QList<QSharedPointer<DeviceData>> reached;
+    if (way == DALI_Instruction::ShortAddress) {
+        if (const QSharedPointer<DeviceData> device
+            = busMaster.device(Master::deviceKey(DeviceData::Class102, address)))
+            reached.append(device);
+    } else if (way == DALI_Instruction::GroupAddress || way == DALI_Instruction::Broadcast) {
+        for (const QSharedPointer<DeviceData> &device : busMaster.devices()) {
+            if (device->deviceClass() == DeviceData::Class102)
+                reached.append(device);
+        }
+    }
+    // A unit that no longer answers at its address has let go of it: its record and its rows
+    // would reach whichever unit takes the address next. Any answer, or a failed question,
+    // keeps them.
+    for (const QSharedPointer<DeviceData> &device : qAsConst(reached)) {
+        if (operations.addressMayBeTaken(device->address()))
+            continue;
+        busMaster.removeDevice(device);
+        tree.removeDevice(device.data());
     }
 }
 
@@ -175,8 +205,19 @@ void MainWindow::on_RestoreFactory_clicked()
     const QSharedPointer<DeviceOperInterface> operations = busMaster
             ? busMaster->operInterface(DeviceData::Class102).toStrongRef()
             : QSharedPointer<DeviceOperInterface>();
-    if (operations)
-        operations->reset(operationAddress(way, address), dialog.checkedMask());
+    if (!operations)
+        return;
+    const int options = dialog.checkedMask();
+    const bool reset = operations->reset(operationAddress(way, address), options);
+    if (!(options & RestoreFactoryDialog::DeleteShortAddress))
+        return;
+    if (!reset) {
+        MessageDialog box(this);
+        box.showMessage(QDialogButtonBox::Ok, MessageDialog::Failure, tr("恢复出厂"),
+                        tr("恢复出厂错误,请检查电气连接是否正常后重试!"));
+        return;
+    }
+    dropUnitsWithoutAddress(*busMaster, *operations, *ui->treeView, way, address);
 }
 
 void MainWindow::on_StartFind_btn_clicked()
@@ -200,10 +241,12 @@ void MainWindow::on_StartFind_btn_clicked()
         busMaster->setSearchOption(option);
         searchDialog->setMaster(busMaster);
     }
-    const int confirmed = 1;
-    if (searchDialog->startSearch() != confirmed)
+    const int notStarted = -1;
+    if (searchDialog->startSearch() == notStarted)
         return;
 
+    // However the dialog was closed, the search has replaced every unit's record: rows of the
+    // records before it would act on whichever unit now holds their address.
     ui->treeView->updateDevices();
     // Rebuilding the tree drops its selection; the bus node itself stays.
     const QModelIndex bus = busNodeIndex();

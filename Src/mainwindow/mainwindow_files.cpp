@@ -125,14 +125,18 @@ void MainWindow::removeDeviceNode()
         if (nodeIndex.isValid())
             model->removeRows(nodeIndex.row(), 1, nodeIndex.parent());
     };
+    const auto reportBusFailure = [this]() {
+        reportFailure(this, tr("删除"), tr("删除错误,请检查电气连接是否正常后重试!"));
+    };
 
     if (parent->type() == NodeItem::DevicesFolder) {
-        const QModelIndex groupsFolder
-                = model->index(0, 0, tree->findParentIndex(nodeIndex, NodeItem::ControlGearFolder));
-        for (int group = 0; group < GroupMask::GroupCount; ++group)
-            tree->removeFromGroup(groupsFolder, group, data);
-        busMaster->setShortAddress(data, DeviceOperInterface::NoShortAddress);
-        removeRow();
+        // The rows go only once the unit has let go of its address: after a failed delete
+        // it is still on the bus under it, and its rows still reach it alone.
+        if (!busMaster->setShortAddress(data, DeviceOperInterface::NoShortAddress)) {
+            reportBusFailure();
+            return;
+        }
+        tree->removeDevice(data.data());
         return;
     }
 
@@ -147,8 +151,10 @@ void MainWindow::removeDeviceNode()
     // command, so they never claim what the bus does not hold.
     const QSharedPointer<DeviceOperInterface> operations
             = busMaster->operInterface(DeviceData::Class102).toStrongRef();
-    if (!operations || !operations->removeFromGroup(data->address(), group))
+    if (!operations || !operations->removeFromGroup(data->address(), group)) {
+        reportBusFailure();
         return;
+    }
     data->setValue(key, uint(mask & ~GroupMask::bitOf(group)));
     removeRow();
 }

@@ -108,6 +108,19 @@ QModelIndex TreeView::neighbourIndex(const QModelIndex &index) const
     return m_treeModel->index(index.row() - 1, 0, parent);
 }
 
+void TreeView::removeDevice(const DeviceData *device)
+{
+    if (!device)
+        return;
+    // One row per parent shows the device, so the neighbour of the current row shows
+    // another device or is the parent itself.
+    const QModelIndex current = currentIndex();
+    const NodeItem *node = TreeModel::nodeOf(current);
+    if (node && node->type() == NodeItem::DeviceNode && node->object().data() == device)
+        setCurrentIndex(neighbourIndex(current));
+    m_treeModel->removeDevice(device);
+}
+
 void TreeView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     // Only announced: the main window decides what a new current node shows, and the tree

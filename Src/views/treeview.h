@@ -52,6 +52,9 @@ public:
                     const QSharedPointer<DeviceData> &device);
     bool removeFromGroup(const QModelIndex &groupsFolder, int group,
                          const QSharedPointer<DeviceData> &device);
+    // Removes every row of the device (it has no short address any more), moving the
+    // current index off them first.
+    void removeDevice(const DeviceData *device);
 
     // The bus as a project file: the master's devices, the sixteen group parameter sets and
     // the devices folder's set. Loading merges into what the master holds and rebuilds the

@@ -78,6 +78,7 @@ public:
     QSharedPointer<DeviceData> addDevice(int address);
 
     sim::SimBus &bus() { return m_fixture.bus(); }
+    sim::SimUsbInterface &usbInterface() { return m_fixture.installation.interface(); }
     sim::ControlGear &gear(int address);
     MainWindow *window() const { return m_window.get(); }
     TreeView *tree() const;

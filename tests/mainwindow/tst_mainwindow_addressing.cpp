@@ -3,6 +3,8 @@
 
 #include "helper_windowbus.h"
 
+#include "gearbanks.h"
+
 #include "data/devicedata.h"
 #include "data/paramkeys.h"
 #include "master/master.h"
@@ -88,13 +90,17 @@ private slots:
     void factoryResetGoesToTheTargetWithItsOptions_data();
     void factoryResetGoesToTheTargetWithItsOptions();
     void cancelledFactoryResetSendsNothing();
+    void factoryResetDeletingTheAddressTakesTheUnitsRows_data();
+    void factoryResetDeletingTheAddressTakesTheUnitsRows();
+    void failedFactoryResetKeepsTheUnitsRowsAndIsTold();
     void shortAddressChangeMovesTheUnit();
     void shortAddressChangeRedrawsTheUnitsTreeRows_data();
     void shortAddressChangeRedrawsTheUnitsTreeRows();
     void deletedAddressLeavesNoNodeWritingToItsNextHolder();
     void searchStartPassesTheChosenOptions_data();
     void searchStartPassesTheChosenOptions();
-    void searchClosedWithoutConfirmingKeepsTheTree();
+    void searchEndedAnyWayLeavesRowsOnlyForTheUnitsTheyShow_data();
+    void searchEndedAnyWayLeavesRowsOnlyForTheUnitsTheyShow();
 
 private:
     void click(const char *name)
@@ -272,6 +278,96 @@ void tst_MainWindowAddressing::cancelledFactoryResetSendsNothing()
     QVERIFY(m_bus->bus().log().isEmpty());
 }
 
+void tst_MainWindowAddressing::factoryResetDeletingTheAddressTakesTheUnitsRows_data()
+{
+    QTest::addColumn<QString>("node");
+    QTest::addColumn<int>("method");
+    QTest::addColumn<int>("address");
+
+    QTest::newRow("the unit's row") << "device" << -1 << 2;
+    QTest::newRow("the unit's row in its group") << "device in group" << -1 << 2;
+    QTest::newRow("devices folder, short address 2") << "devices" << 0 << 2;
+    QTest::newRow("its group") << "group" << -1 << 4;
+}
+
+void tst_MainWindowAddressing::factoryResetDeletingTheAddressTakesTheUnitsRows()
+{
+    QFETCH(QString, node);
+    QFETCH(int, method);
+    QFETCH(int, address);
+
+    // Unit X at 2 is in group 4; the unit at 1 is in no group.
+    const QSharedPointer<DeviceData> unitX = m_bus->addDevice(2);
+    const QSharedPointer<DeviceData> other = m_bus->addDevice(1);
+    QVERIFY(unitX && other);
+    sim::ControlGear *gearX = &m_bus->gear(2);
+    sim::ControlGear *otherGear = &m_bus->gear(1);
+    gearX->editVariables([](sim::ControlGear::Variables &v) { v.groups = 1u << 4; });
+    unitX->setValue(QLatin1String(ParamKey::Group0To7), 1u << 4);
+    m_bus->tree()->updateDevices();
+    const QPersistentModelIndex oldRow = m_bus->indexOf(m_bus->deviceNode(2));
+    QCOMPARE(oldRow.data().toString(), QStringLiteral("A2(A2)"));
+    QCOMPARE(nodesOf(unitX).size(), 2);
+
+    m_bus->dialogs.answer("RestoreFactoryDialog", [](QDialog *dialog) {
+        dialog->findChild<QCheckBox *>(QStringLiteral("DeleteAddress"))->setChecked(true);
+        dialog->accept();
+    });
+    if (node == QLatin1String("device in group"))
+        m_bus->select(m_bus->deviceNodeInGroup(4, 2));
+    else
+        selectTarget(node, method, address);
+
+    click("RestoreFactory");
+
+    QCOMPARE(gearX->shortAddress(), NoShortAddress);
+    // Neither the bus master nor any row keeps the address the unit has no more.
+    QVERIFY(!m_bus->master()->devices().values().contains(unitX));
+    QVERIFY(!oldRow.isValid());
+    QVERIFY(nodesOf(unitX).isEmpty());
+    // The unit at 1 keeps its address, its record and its row.
+    QCOMPARE(otherGear->shortAddress(), quint8(1));
+    QCOMPARE(m_bus->master()->device(1), other);
+    QCOMPARE(nodesOf(other).size(), 1);
+    m_bus->select(m_bus->deviceNode(1));
+    QCOMPARE(m_bus->tree()->currentIndex(), m_bus->indexOf(m_bus->deviceNode(1)));
+    QCOMPARE(m_bus->widget<QComboBox>("DeviceShortAddressSelect")->itemText(2),
+             QStringLiteral("A2-未使用"));
+
+    // A unit fitted already addressed at 2 is not written through the old row.
+    sim::GearVariables fitted;
+    fitted.shortAddress = 2;
+    sim::ControlGear *newcomer = m_bus->bus().addGear(sim::GearSettings(), fitted);
+    m_bus->tree()->setCurrentIndex(oldRow);
+    unitX->setValue(QLatin1String(ParamKey::MaxLevel), 200);
+    click("ParamWrite");
+    QCOMPARE(newcomer->variables().maxLevel, quint8(254));
+    QCOMPARE(otherGear->variables().maxLevel, quint8(254));
+}
+
+void tst_MainWindowAddressing::failedFactoryResetKeepsTheUnitsRowsAndIsTold()
+{
+    const QSharedPointer<DeviceData> unitX = m_bus->addDevice(2);
+    QVERIFY(unitX);
+    m_bus->dialogs.answer("RestoreFactoryDialog", [](QDialog *dialog) {
+        dialog->findChild<QCheckBox *>(QStringLiteral("DeleteAddress"))->setChecked(true);
+        dialog->accept();
+    });
+    m_bus->select(m_bus->deviceNode(2));
+    const QPersistentModelIndex row = m_bus->tree()->currentIndex();
+
+    m_bus->bus().setBusError(true);
+    click("RestoreFactory");
+    m_bus->bus().setBusError(false);
+
+    QCOMPARE(m_bus->gear(2).shortAddress(), quint8(2));
+    QCOMPARE(m_bus->master()->device(2), unitX);
+    QCOMPARE(m_bus->tree()->currentIndex(), QModelIndex(row));
+    QCOMPARE(nodesOf(unitX).size(), 1);
+    QCOMPARE(m_bus->dialogs.messages.size(), 1);
+    QCOMPARE(m_bus->dialogs.messages.last().title, QStringLiteral("恢复出厂"));
+}
+
 void tst_MainWindowAddressing::shortAddressChangeMovesTheUnit()
 {
     // A unit of the kind the tree lets the user choose.
@@ -426,20 +522,77 @@ void tst_MainWindowAddressing::searchStartPassesTheChosenOptions()
         QVERIFY(m_bus->deviceNode(address));
 }
 
-void tst_MainWindowAddressing::searchClosedWithoutConfirmingKeepsTheTree()
+void tst_MainWindowAddressing::searchEndedAnyWayLeavesRowsOnlyForTheUnitsTheyShow_data()
 {
+    QTest::addColumn<QString>("endBy");
+
+    QTest::newRow("confirm button") << QStringLiteral("confirm");
+    QTest::newRow("close button") << QStringLiteral("close");
+    QTest::newRow("Escape") << QStringLiteral("escape");
+    QTest::newRow("closed as a window") << QStringLiteral("window");
+}
+
+void tst_MainWindowAddressing::searchEndedAnyWayLeavesRowsOnlyForTheUnitsTheyShow()
+{
+    QFETCH(QString, endBy);
+
+    // Unit B (at 1) draws the lowest random address, unit A (at 0) the next: re-addressing
+    // every unit swaps the two and leaves the others where they were.
+    const quint32 randomAddresses[] = {0x200000, 0x100000, 0x300000, 0x400000};
+    for (int address = 0; address < 4; ++address) {
+        QVERIFY(m_bus->addDevice(address));
+        const quint32 random = randomAddresses[address];
+        m_bus->gear(address).editSettings(
+                [random](sim::ControlGear::Settings &s) { s.fixedRandomAddress = random; });
+    }
+    sim::ControlGear *unitA = &m_bus->gear(0);
+    sim::ControlGear *unitB = &m_bus->gear(1);
+    const QPersistentModelIndex oldRowA0 = m_bus->indexOf(m_bus->deviceNode(0));
+
     const QSharedPointer<Master> busMaster = m_bus->master();
-    m_bus->dialogs.answer("SearchDialog", [&busMaster](QDialog *dialog) {
+    m_bus->dialogs.answer("SearchDialog", [&busMaster, endBy](QDialog *dialog) {
         QVERIFY(QTest::qWaitFor([&busMaster]() { return !busMaster->isBusy(); }, 20000));
-        dialog->reject();
+        if (endBy == QLatin1String("confirm"))
+            dialog->findChild<QPushButton *>(QStringLiteral("StopSearch_btn"))->click();
+        else if (endBy == QLatin1String("close"))
+            dialog->findChild<QAbstractButton *>(QStringLiteral("CloseButton"))->click();
+        else if (endBy == QLatin1String("escape"))
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        else
+            dialog->close();
     });
-    m_bus->widget<QComboBox>("SearchMode")->setCurrentIndex(1);
+    m_bus->widget<QComboBox>("SearchMode")->setCurrentIndex(2);
     m_bus->select(m_bus->model()->busNode());
 
     click("StartFind_btn");
 
-    QCOMPARE(busMaster->devices().size(), 4);
-    QCOMPARE(m_bus->model()->devicesFolder()->childCount(), 0);
+    QCOMPARE(unitB->shortAddress(), quint8(0));
+    QCOMPARE(unitA->shortAddress(), quint8(1));
+    QVERIFY(!oldRowA0.isValid());
+    // Every row, in the tree and in the device table, shows the unit now at its address.
+    for (int address = 0; address < 4; ++address) {
+        const QString unitGtin = QString::number(bankNumber(m_bus->gear(address), 0, 3, 6));
+        NodeItem *node = m_bus->deviceNode(address);
+        QVERIFY(node);
+        const QSharedPointer<DeviceData> shown = node->objectAs<DeviceData>().toStrongRef();
+        QCOMPARE(shown, busMaster->device(address));
+        QCOMPARE(shown->value(QLatin1String(ParamKey::Gtin)).toString(), unitGtin);
+    }
+    QAbstractItemModel *table = m_bus->widget<TableView>("DeviceTable")->model();
+    QCOMPARE(table->rowCount(), 4);
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const int address = table->index(row, TableView::AddressColumn).data().toInt();
+        QCOMPARE(table->index(row, TableView::GtinColumn).data().toString(),
+                 QString::number(bankNumber(m_bus->gear(address), 0, 3, 6)));
+    }
+
+    // A maximum level written on row A0 goes to the unit it shows, B; A keeps its own.
+    m_bus->select(m_bus->deviceNode(0));
+    click("ParamUpdate");
+    busMaster->device(0)->setValue(QLatin1String(ParamKey::MaxLevel), 200);
+    click("ParamWrite");
+    QCOMPARE(unitB->variables().maxLevel, quint8(200));
+    QCOMPARE(unitA->variables().maxLevel, quint8(254));
 }
 
 QTEST_MAIN(tst_MainWindowAddressing)

@@ -58,6 +58,8 @@ private slots:
     void removalFromAGroupFollowsTheUnit_data();
     void removalFromAGroupFollowsTheUnit();
     void removalFromTheDevicesFolderTakesTheUnitOffTheBus();
+    void failedRemovalFromTheBusKeepsTheUnitsRowsAndIsTold_data();
+    void failedRemovalFromTheBusKeepsTheUnitsRowsAndIsTold();
 
 private:
     QString path(const char *name) const { return m_dir.filePath(QLatin1String(name)); }
@@ -342,6 +344,10 @@ void tst_MainWindowFiles::removalFromAGroupFollowsTheUnit()
     m_bus->bus().setBusError(false);
 
     QCOMPARE(m_bus->deviceNodeInGroup(group, 2) == nullptr, busWorks);
+    // Only the failure is told.
+    QCOMPARE(m_bus->dialogs.messages.size(), busWorks ? 0 : 1);
+    if (!busWorks)
+        QCOMPARE(m_bus->dialogs.messages.last().title, QStringLiteral("删除"));
     QCOMPARE(device->value(QLatin1String(ParamKey::Group8To15)).toInt(), busWorks ? 0 : 2);
     QCOMPARE(bool(m_bus->gear(2).variables().groups & (1u << group)), !busWorks);
     // Its other groups and the devices folder keep it, and the bus master holds it.
@@ -366,6 +372,54 @@ void tst_MainWindowFiles::removalFromTheDevicesFolderTakesTheUnitOffTheBus()
     QVERIFY(!m_bus->master()->device(1));
     QVERIFY(!m_bus->bus().gearAtShortAddress(1));
     QVERIFY(m_bus->deviceNode(2));
+}
+
+void tst_MainWindowFiles::failedRemovalFromTheBusKeepsTheUnitsRowsAndIsTold_data()
+{
+    QTest::addColumn<bool>("busError"); // else the interface refuses the request
+
+    QTest::newRow("bus error") << true;
+    QTest::newRow("request refused by the interface") << false;
+}
+
+void tst_MainWindowFiles::failedRemovalFromTheBusKeepsTheUnitsRowsAndIsTold()
+{
+    QFETCH(bool, busError);
+
+    const QSharedPointer<DeviceData> device = m_bus->master()->device(2);
+    m_bus->gear(2).editVariables([](sim::ControlGear::Variables &v) { v.groups = 1u << 5; });
+    device->setValue(QLatin1String(ParamKey::Group0To7), 1u << 5);
+    m_bus->tree()->updateDevices();
+    const QPersistentModelIndex listed = m_bus->indexOf(m_bus->deviceNode(2));
+    const QPersistentModelIndex grouped = m_bus->indexOf(m_bus->deviceNodeInGroup(5, 2));
+    m_bus->select(m_bus->deviceNode(2));
+    m_bus->bus().clearLog();
+
+    if (busError)
+        m_bus->bus().setBusError(true);
+    else
+        m_bus->usbInterface().failWrites(1);
+    trigger(TreeView::DeleteDeviceAction);
+    m_bus->bus().setBusError(false);
+
+    // The unit keeps its address and the program all it showed of it.
+    QCOMPARE(m_bus->gear(2).shortAddress(), quint8(2));
+    QCOMPARE(m_bus->master()->device(2), device);
+    QVERIFY(listed.isValid());
+    QVERIFY(grouped.isValid());
+    QCOMPARE(TreeModel::nodeOf(listed)->object(), device);
+    QCOMPARE(TreeModel::nodeOf(grouped)->object(), device);
+    QCOMPARE(device->value(QLatin1String(ParamKey::Group0To7)).toInt(), 1 << 5);
+    QCOMPARE(m_bus->tree()->currentIndex(), QModelIndex(listed));
+    QVERIFY(m_bus->bus().log().isEmpty());
+    // The failure is told.
+    QCOMPARE(m_bus->dialogs.messages.size(), 1);
+    QCOMPARE(m_bus->dialogs.messages.last().title, QStringLiteral("删除"));
+    // The other units are as they were.
+    for (int address : {0, 1, 3}) {
+        QCOMPARE(m_bus->gear(address).shortAddress(), quint8(address));
+        QVERIFY(m_bus->deviceNode(address));
+    }
 }
 
 QTEST_MAIN(tst_MainWindowFiles)
