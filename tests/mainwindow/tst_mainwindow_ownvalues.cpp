@@ -182,6 +182,8 @@ private slots:
     void appliedDeviceFileLeavesTheUnitItsOwn();
     void oemIdentityGoesOutOnlyAsTyped_data();
     void oemIdentityGoesOutOnlyAsTyped();
+    void returnOnAMaintenanceBoxWritesWhatItShows_data();
+    void returnOnAMaintenanceBoxWritesWhatItShows();
 
 private:
     void click(const char *name)
@@ -214,6 +216,8 @@ private:
                 m_bus->widget<QLineEdit>("OEM_GTIN")->text(),
                 m_bus->widget<QLineEdit>("OEM_IdentifyNumber")->text()};
     }
+    // The box of the diagnostics page, shown and focused; null when there is none.
+    QAbstractSpinBox *diagnosticsBox(const char *box);
     // Types the entry into a box of the diagnostics page and presses Return; an empty
     // entry leaves the box alone.
     void typeOnDiagnostics(const char *box, const QString &entry);
@@ -258,18 +262,27 @@ void tst_MainWindowOwnValues::cleanup()
     m_metered = nullptr;
 }
 
+QAbstractSpinBox *tst_MainWindowOwnValues::diagnosticsBox(const char *box)
+{
+    auto *tabs = m_bus->widget<QTabWidget>("DevicePages");
+    auto *page = m_bus->window()->findChild<DiagnosticsMaintenance *>();
+    if (!page)
+        return nullptr;
+    tabs->setCurrentWidget(page);
+    if (tabs->currentWidget() != page)
+        return nullptr;
+    auto *spin = page->findChild<QAbstractSpinBox *>(QLatin1String(box));
+    if (spin)
+        spin->setFocus(Qt::MouseFocusReason);
+    return spin;
+}
+
 void tst_MainWindowOwnValues::typeOnDiagnostics(const char *box, const QString &entry)
 {
     if (entry.isEmpty())
         return;
-    auto *tabs = m_bus->widget<QTabWidget>("DevicePages");
-    auto *page = m_bus->window()->findChild<DiagnosticsMaintenance *>();
-    QVERIFY(page);
-    tabs->setCurrentWidget(page);
-    QCOMPARE(tabs->currentWidget(), page);
-    auto *spin = page->findChild<QAbstractSpinBox *>(QLatin1String(box));
+    QAbstractSpinBox *spin = diagnosticsBox(box);
     QVERIFY(spin);
-    spin->setFocus(Qt::MouseFocusReason);
     QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(spin, entry);
     QTest::keyClick(spin, Qt::Key_Return);
@@ -633,6 +646,55 @@ void tst_MainWindowOwnValues::oemIdentityGoesOutOnlyAsTyped()
     const QSharedPointer<DeviceData> device = m_bus->master()->device(NextUnit);
     QVERIFY(!device->isTyped(QLatin1String(ParamKey::OemGtin)));
     QVERIFY(!device->isTyped(QLatin1String(ParamKey::OemIdentifyNum)));
+}
+
+void tst_MainWindowOwnValues::returnOnAMaintenanceBoxWritesWhatItShows_data()
+{
+    // The luminaire's maintenance values in bank 207 (useful life, reference temperature,
+    // rated starts) and the box Return is pressed in.
+    QTest::addColumn<QByteArray>("values");
+    QTest::addColumn<QString>("box");
+
+    QTest::newRow("useful life MASK")
+            << QByteArray::fromHex("ff7d01f4") << QStringLiteral("LuminaireUsefulLife");
+    QTest::newRow("useful life TMASK")
+            << QByteArray::fromHex("fe7d01f4") << QStringLiteral("LuminaireUsefulLife");
+    QTest::newRow("rated starts MASK")
+            << QByteArray::fromHex("327dffff") << QStringLiteral("LuminaireStartCnt");
+    QTest::newRow("rated starts TMASK")
+            << QByteArray::fromHex("327dfffe") << QStringLiteral("LuminaireStartCnt");
+    QTest::newRow("reference temperature TMASK")
+            << QByteArray::fromHex("32fe01f4") << QStringLiteral("LuminaireInternalRefTemperature");
+    QTest::newRow("useful life 0")
+            << QByteArray::fromHex("007d01f4") << QStringLiteral("LuminaireUsefulLife");
+}
+
+// Return on a box of the diagnostics page confirms what the box shows: "全局写入" then
+// leaves the unit's bank 207 as the page showed it.
+void tst_MainWindowOwnValues::returnOnAMaintenanceBoxWritesWhatItShows()
+{
+    QFETCH(QByteArray, values);
+    QFETCH(QString, box);
+
+    sim::ControlGear &unit = m_bus->gear(NextUnit);
+    sim::MemoryBank bank = unit.bank(MaintenanceBank);
+    bank.data.replace(LampLifeLocation, values.size(), values);
+    unit.setBank(MaintenanceBank, bank);
+    const QByteArray neighbour = m_bus->gear(FirstUnit).bank(MaintenanceBank).data;
+    readAll(NextUnit);
+    QAbstractSpinBox *spin = diagnosticsBox(qPrintable(box));
+    QVERIFY(spin);
+    const QString shown = spin->text();
+    QTest::keyClick(spin, Qt::Key_Return);
+    const QString shownAfterReturn = spin->text();
+
+    writeAll(NextUnit);
+
+    QCOMPARE(m_bus->dialogs.syncErrors, QStringList());
+    QCOMPARE(unit.bank(MaintenanceBank).data.mid(LampLifeLocation, values.size()).toHex(),
+             values.toHex());
+    QCOMPARE(m_bus->gear(FirstUnit).bank(MaintenanceBank).data, neighbour);
+    QCOMPARE(shownAfterReturn, shown);
 }
 
 QTEST_MAIN(tst_MainWindowOwnValues)
