@@ -207,7 +207,7 @@ private:
     void showDeviceNode(NodeItem *node, bool allowLoading);
     void readOemNumber(const char *key, int offset, int length, QLineEdit *edit);
     void writeOemNumber(const char *key, int offset, int length, QLineEdit *edit);
-    // Stores the OEM numbers the fields hold for a write of all parameters.
+    // Stores the OEM numbers typed into the fields, as typed, for a write of all parameters.
     void storeOemFields(DeviceData &data) const;
     void removeDeviceNode();
     void saveProjectAs(const QString &path, const QString &title);

@@ -55,15 +55,17 @@ bool showsUnknownNumber(const QLineEdit *edit)
     return !edit->isModified() && edit->text() == QLatin1String(UnknownNumber);
 }
 
-// Stores the field's number under the key of the node's parameter set. A field without a
-// number keeps the stored value: a click on the write button leaves the field first, and
-// the write then shows that value again. The stand-in for an unknown number is no number.
+// Stores the number the user typed into the field under the key of the node's parameter
+// set, marked as typed: only such a number goes out with the other parameters. A field the
+// user has not typed in shows what is stored already (or the stand-in for an unknown
+// number). A field without a number keeps the stored value: a click on the write button
+// leaves the field first, and the write then shows that value again.
 void storeOemNumber(const QSharedPointer<DeviceData> &data, const char *key, int length,
                     const QLineEdit *edit)
 {
     quint64 value = 0;
-    if (data && !showsUnknownNumber(edit) && oemNumber(edit->text(), length, &value))
-        data->setValue(QLatin1String(key), edit->text());
+    if (data && edit->isModified() && oemNumber(edit->text(), length, &value))
+        data->setTypedValue(QLatin1String(key), edit->text());
 }
 
 } // namespace
@@ -166,6 +168,9 @@ void MainWindow::writeOemNumber(const char *key, int offset, int length, QLineEd
         edit->setText(stored.isValid() ? stored.toString() : QString::fromLatin1(UnknownNumber));
         return;
     }
+    // The user chose to give this number to the unit: it stands as typed for it.
+    if (data)
+        data->setTypedValue(QLatin1String(key), edit->text());
     QList<uint16_t> bytes;
     for (int i = length - 1; i >= 0; --i)
         bytes.append(uint16_t((value >> (i * BitsPerByte)) & LargestByte));
@@ -184,15 +189,16 @@ void MainWindow::writeOemNumber(const char *key, int offset, int length, QLineEd
         const QString next = QString::number(value + 1);
         edit->setText(next);
         if (data)
-            data->setValue(QLatin1String(key), next);
+            data->setTypedValue(QLatin1String(key), next);
     }
 }
 
 void MainWindow::storeOemFields(DeviceData &data) const
 {
-    // The numbers go as the fields hold them; the save leaves out what is not a number. A
-    // field still showing the stand-in for an unknown number keeps the stored value, so
-    // that the unit's own identity is not overwritten with 0.
+    // A number the user typed goes as the field holds it, marked as typed; the save leaves
+    // out what is not a number. A field the user has not typed in shows the stored value or
+    // the stand-in for an unknown number: it leaves the stored value, and the save does not
+    // send it, so that a read, a project or the stand-in never becomes the unit's identity.
     const struct
     {
         const char *key;
@@ -200,8 +206,8 @@ void MainWindow::storeOemFields(DeviceData &data) const
     } fields[] = {{ParamKey::OemGtin, ui->OEM_GTIN},
                   {ParamKey::OemIdentifyNum, ui->OEM_IdentifyNumber}};
     for (const auto &field : fields) {
-        if (!showsUnknownNumber(field.edit))
-            data.setValue(QLatin1String(field.key), field.edit->text());
+        if (field.edit->isModified())
+            data.setTypedValue(QLatin1String(field.key), field.edit->text());
     }
 }
 

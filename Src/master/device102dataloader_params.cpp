@@ -379,8 +379,23 @@ bool Device102DataLoader::writeParameters(Port &port, DALI_Instruction::Addressi
         sendWithDtr0(row.store, bits(row.levelKey));
     }
 
-    if (level == AllParameters && (present(ParamKey::OemGtin) || present(ParamKey::OemIdentifyNum)))
-        return writeOemIdentity(port, way, address, stored);
+    if (level != AllParameters)
+        return true;
+    // The OEM identity goes out only as the user typed it for this unit: a number read from
+    // a unit, brought by a project or shown for an unknown one would make another unit's
+    // identity, or a guess, this unit's.
+    QVariantHash typedIdentity;
+    for (const char *key : {ParamKey::OemGtin, ParamKey::OemIdentifyNum}) {
+        const QString name = QLatin1String(key);
+        if (present(key) && data->isTyped(name))
+            typedIdentity.insert(name, stored.value(name));
+    }
+    if (typedIdentity.isEmpty())
+        return true;
+    if (!writeOemIdentity(port, way, address, typedIdentity))
+        return false;
+    for (auto it = typedIdentity.cbegin(); it != typedIdentity.cend(); ++it)
+        data->clearTyped(it.key(), it.value());
     return true;
 }
 

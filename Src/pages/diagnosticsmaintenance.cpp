@@ -147,11 +147,22 @@ DiagnosticsMaintenance::DiagnosticsMaintenance(QWidget *parent)
         connect(edit, &QLineEdit::textEdited, this, [this]() { m_startsTyped = true; });
     if (auto edit = ui->LightOntimeResettable->findChild<QLineEdit *>())
         connect(edit, &QLineEdit::textEdited, this, [this]() { m_onHoursTyped = true; });
+    for (QSpinBox *box : findChildren<QSpinBox *>())
+        box->installEventFilter(this);
 }
 
 DiagnosticsMaintenance::~DiagnosticsMaintenance()
 {
     delete ui;
+}
+
+bool DiagnosticsMaintenance::eventFilter(QObject *watched, QEvent *event)
+{
+    // Return on a box showing "MASK" or "TMASK" would store the box's lowest value over the
+    // code the unit gave.
+    if (PageValue::endEditOnSpecialText(watched, event))
+        return true;
+    return DevicePage::eventFilter(watched, event);
 }
 
 void DiagnosticsMaintenance::store(const char *key, const QVariant &value)

@@ -29,6 +29,9 @@ public:
     bool updatePage() override;
     bool pageFlag() override { return true; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private slots:
     void on_LuminaireUsefulLife_valueChanged(int arg1);
     void on_LuminaireInternalRefTemperature_valueChanged(int arg1);

@@ -8,7 +8,6 @@
 #include "data/devicedata.h"
 #include "data/paramkeys.h"
 
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -68,22 +67,10 @@ LampInfomation::~LampInfomation()
 
 bool LampInfomation::eventFilter(QObject *watched, QEvent *event)
 {
-    // Return makes a spin box take its text again and report the value, even an unchanged
-    // one. A special text reads back as the box's minimum, which would store "unknown" over
-    // what the text stands for ("not specified", "Part 209 implemented", a value out of the
-    // box's range or not read yet). Nothing was changed, so the key keeps its value: Return
-    // only ends the edit.
-    auto *box = qobject_cast<QSpinBox *>(watched);
-    if (box && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<const QKeyEvent *>(event)->key();
-        const bool showsSpecialText = box->value() == box->minimum()
-                && !box->specialValueText().isEmpty() && box->text() == box->specialValueText();
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && showsSpecialText) {
-            box->selectAll();
-            emit box->editingFinished();
-            return true;
-        }
-    }
+    // Return on a box showing "not specified", "Part 209 implemented" or "unknown" for a
+    // value out of its range would store "unknown" over what the text stands for.
+    if (PageValue::endEditOnSpecialText(watched, event))
+        return true;
     return DevicePage::eventFilter(watched, event);
 }
 

@@ -9,6 +9,9 @@
 
 #include <cstdint>
 
+class QEvent;
+class QObject;
+
 namespace PageValue {
 
 // IEC 62386-102 and -209 codes.
@@ -42,6 +45,14 @@ constexpr quint64 tmaskOf(int bits)
 
 // A stored number read as unsigned; missing or unreadable values give the default.
 quint64 unsignedValue(const QVariant &stored, quint64 defaultValue);
+
+// Return makes a spin box take its text again and report its value, even an unchanged one.
+// A special text reads back as the box's minimum, which is not what the text stands for
+// (a MASK or TMASK code, "not specified", a value out of the box's range or not read yet).
+// Nothing was changed, so Return on a spin box showing its special text only ends the
+// edit: true when the event was such a Return and has been dealt with. For the event
+// filter of a page watching its spin boxes.
+bool endEditOnSpecialText(QObject *watched, QEvent *event);
 
 // Six significant digits, trailing zeros dropped, as measured values are printed.
 inline QString generalNumber(double value)

@@ -215,10 +215,12 @@ void tst_MainWindowOem::leavingAnEditStoresItWithoutBusTraffic()
     m_bus->bus().clearLog();
     auto *edit = m_bus->widget<QLineEdit>("OEM_GTIN");
     edit->setFocus();
-    edit->setText(QStringLiteral("4242"));
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("4242"));
     QTest::keyClick(edit, Qt::Key_Return);
 
     QCOMPARE(group->value(QLatin1String(ParamKey::OemGtin)).toString(), QStringLiteral("4242"));
+    QVERIFY(group->isTyped(QLatin1String(ParamKey::OemGtin)));
     QVERIFY(m_bus->bus().log().isEmpty());
 }
 

@@ -19,6 +19,9 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QDoubleSpinBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -74,6 +77,69 @@ void setRefused(sim::ControlGear &gear, int bank, int location, bool refused)
     gear.setBank(bank, content);
 }
 
+// The OEM GTIN and identification number as bank 1 holds them, in hex.
+QByteArray oemHex(const QStringList &numbers)
+{
+    return QByteArray::number(numbers.at(0).toULongLong(), 16).rightJustified(12, '0')
+            + QByteArray::number(numbers.at(1).toULongLong(), 16).rightJustified(16, '0');
+}
+
+// How many WRITE MEMORY LOCATION frames went to the OEM identity's locations of bank 1, in
+// any unit, followed from the DTR0 and DTR1 frames before them (each write moves DTR0 on).
+int oemWrites(const sim::SimBus &bus)
+{
+    constexpr int SetDtr0 = 0xA3;
+    constexpr int SetDtr1 = 0xC3;
+    constexpr int WriteLocation = 0xC7;
+    constexpr int WriteLocationNoReply = 0xC9;
+    int dtr0 = 0;
+    int dtr1 = 0;
+    int writes = 0;
+    for (const sim::SimBus::LogEntry &entry : bus.log()) {
+        if (entry.bits != 16)
+            continue;
+        const int opcode = int(entry.frame >> 8);
+        const int data = int(entry.frame & 0xFF);
+        if (opcode == SetDtr0) {
+            dtr0 = data;
+        } else if (opcode == SetDtr1) {
+            dtr1 = data;
+        } else if (opcode == WriteLocation || opcode == WriteLocationNoReply) {
+            if (dtr1 == OemBank && dtr0 >= OemGtinLocation && dtr0 < OemGtinLocation + OemLength)
+                ++writes;
+            dtr0 = qMin(dtr0 + 1, 0xFF);
+        }
+    }
+    return writes;
+}
+
+// Puts text under both OEM keys of the unit's entry in a project file, as an earlier build
+// saved them.
+void putProjectOemText(const QString &path, int address, const QString &text)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QJsonObject top = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    QJsonArray units = top.value(QLatin1String("dali102")).toArray();
+    bool found = false;
+    for (int i = 0; i < units.size(); ++i) {
+        QJsonObject entry = units.at(i).toObject();
+        if (entry.value(QLatin1String("address")).toInt(-1) != address)
+            continue;
+        QJsonObject data = entry.value(QLatin1String("data")).toObject();
+        data.insert(QLatin1String(ParamKey::OemGtin), text);
+        data.insert(QLatin1String(ParamKey::OemIdentifyNum), text);
+        entry.insert(QLatin1String("data"), data);
+        units.replace(i, entry);
+        found = true;
+    }
+    QVERIFY(found);
+    top.insert(QLatin1String("dali102"), units);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QJsonDocument(top).toJson());
+}
+
 // The keys that describe the unit itself: a device file of another unit leaves them.
 QStringList ownKeys()
 {
@@ -114,6 +180,10 @@ private slots:
     void countersLoadedFromAFileStayOnTheUnit();
     void appliedDeviceFileLeavesTheUnitItsOwn_data();
     void appliedDeviceFileLeavesTheUnitItsOwn();
+    void oemIdentityGoesOutOnlyAsTyped_data();
+    void oemIdentityGoesOutOnlyAsTyped();
+    void returnOnAMaintenanceBoxWritesWhatItShows_data();
+    void returnOnAMaintenanceBoxWritesWhatItShows();
 
 private:
     void click(const char *name)
@@ -146,6 +216,8 @@ private:
                 m_bus->widget<QLineEdit>("OEM_GTIN")->text(),
                 m_bus->widget<QLineEdit>("OEM_IdentifyNumber")->text()};
     }
+    // The box of the diagnostics page, shown and focused; null when there is none.
+    QAbstractSpinBox *diagnosticsBox(const char *box);
     // Types the entry into a box of the diagnostics page and presses Return; an empty
     // entry leaves the box alone.
     void typeOnDiagnostics(const char *box, const QString &entry);
@@ -190,18 +262,27 @@ void tst_MainWindowOwnValues::cleanup()
     m_metered = nullptr;
 }
 
+QAbstractSpinBox *tst_MainWindowOwnValues::diagnosticsBox(const char *box)
+{
+    auto *tabs = m_bus->widget<QTabWidget>("DevicePages");
+    auto *page = m_bus->window()->findChild<DiagnosticsMaintenance *>();
+    if (!page)
+        return nullptr;
+    tabs->setCurrentWidget(page);
+    if (tabs->currentWidget() != page)
+        return nullptr;
+    auto *spin = page->findChild<QAbstractSpinBox *>(QLatin1String(box));
+    if (spin)
+        spin->setFocus(Qt::MouseFocusReason);
+    return spin;
+}
+
 void tst_MainWindowOwnValues::typeOnDiagnostics(const char *box, const QString &entry)
 {
     if (entry.isEmpty())
         return;
-    auto *tabs = m_bus->widget<QTabWidget>("DevicePages");
-    auto *page = m_bus->window()->findChild<DiagnosticsMaintenance *>();
-    QVERIFY(page);
-    tabs->setCurrentWidget(page);
-    QCOMPARE(tabs->currentWidget(), page);
-    auto *spin = page->findChild<QAbstractSpinBox *>(QLatin1String(box));
+    QAbstractSpinBox *spin = diagnosticsBox(box);
     QVERIFY(spin);
-    spin->setFocus(Qt::MouseFocusReason);
     QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(spin, entry);
     QTest::keyClick(spin, Qt::Key_Return);
@@ -222,9 +303,7 @@ void tst_MainWindowOwnValues::programOem(int address, const QStringList &numbers
         QTest::keyClick(edit, Qt::Key_Return);
         click(writes[i]);
     }
-    QCOMPARE(oemBytes(m_bus->gear(address)).toHex(),
-             (QByteArray::number(numbers.at(0).toULongLong(), 16).rightJustified(12, '0')
-              + QByteArray::number(numbers.at(1).toULongLong(), 16).rightJustified(16, '0')));
+    QCOMPARE(oemBytes(m_bus->gear(address)).toHex(), oemHex(numbers));
     // Checked by reading the unit back, which also ends its readiness to have its memory
     // written: the next unit's writes are its own.
     readAll(address);
@@ -459,6 +538,163 @@ void tst_MainWindowOwnValues::appliedDeviceFileLeavesTheUnitItsOwn()
     QCOMPARE(int(unit.variables().maxLevel), 200);
     QCOMPARE(bankNumber(unit, OemBank, CctLocation, 2), 3000ull);
     QCOMPARE(bankNumber(unit, MaintenanceBank, LampLifeLocation, 1), 60ull);
+}
+
+void tst_MainWindowOwnValues::oemIdentityGoesOutOnlyAsTyped_data()
+{
+    // What the maker programmed into the unit before it was read (and the project saved,
+    // when one is imported); the text an earlier build saved under both OEM keys (null: as
+    // saved); the identity of the unit on the bus at the write (the unit at the address was
+    // replaced); what the user types into the OEM fields before "全局写入" (empty: nothing);
+    // then what bank 1 holds.
+    QTest::addColumn<QStringList>("recorded");
+    QTest::addColumn<bool>("imported");
+    QTest::addColumn<QString>("projectText");
+    QTest::addColumn<QStringList>("own");
+    QTest::addColumn<QStringList>("typed");
+    QTest::addColumn<QByteArray>("held");
+
+    const QStringList old {QStringLiteral("4098765000017"), QStringLiteral("20240417000123")};
+    const QStringList replacement {QStringLiteral("4098765000024"),
+                                   QStringLiteral("20250101000006")};
+    const QStringList unprogrammed {QStringLiteral("281474976710655"),
+                                    QStringLiteral("18446744073709551615")};
+    const QStringList nothing {QString(), QString()};
+    const QString asSaved;
+
+    QTest::newRow("replaced unit, the site's project imported")
+            << old << true << asSaved << replacement << nothing << oemHex(replacement);
+    QTest::newRow("project of an earlier build holding 000000000")
+            << old << true << QStringLiteral("000000000") << replacement << nothing
+            << oemHex(replacement);
+    QTest::newRow("unprogrammed unit, read")
+            << QStringList() << false << asSaved << QStringList() << nothing
+            << oemHex(unprogrammed);
+    QTest::newRow("GTIN typed after the project was imported")
+            << old << true << asSaved << replacement
+            << QStringList {QStringLiteral("4098765000031"), QString()}
+            << oemHex({QStringLiteral("4098765000031"), replacement.at(1)});
+    QTest::newRow("000000000 typed over the earlier build's")
+            << old << true << QStringLiteral("000000000") << replacement
+            << QStringList {QString(), QStringLiteral("000000000")}
+            << oemHex({replacement.at(0), QStringLiteral("0")});
+    QTest::newRow("unprogrammed unit, number typed")
+            << QStringList() << false << asSaved << QStringList()
+            << QStringList {QString(), QStringLiteral("7")}
+            << oemHex({unprogrammed.at(0), QStringLiteral("7")});
+}
+
+// The OEM identity goes to a unit from its OEM fields only as the user typed it for the
+// unit: a read, a project or the text an earlier build saved never makes it go out.
+void tst_MainWindowOwnValues::oemIdentityGoesOutOnlyAsTyped()
+{
+    QFETCH(QStringList, recorded);
+    QFETCH(bool, imported);
+    QFETCH(QString, projectText);
+    QFETCH(QStringList, own);
+    QFETCH(QStringList, typed);
+    QFETCH(QByteArray, held);
+
+    sim::ControlGear &unit = m_bus->gear(NextUnit);
+    programOem(NextUnit, recorded);
+    readAll(NextUnit);
+    const QString project = m_dir.filePath(QStringLiteral("site.pro"));
+    if (imported) {
+        m_bus->promptAnswers << project;
+        click("ProjectSaveButton");
+        if (!projectText.isNull())
+            putProjectOemText(project, NextUnit, projectText);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    if (!own.isEmpty()) {
+        putBankNumber(unit, OemBank, OemGtinLocation, 6, own.at(0).toULongLong());
+        putBankNumber(unit, OemBank, OemGtinLocation + 6, 8, own.at(1).toULongLong());
+    }
+    if (imported) {
+        m_bus->promptAnswers << project;
+        click("ProjectImportButton");
+        QCOMPARE(m_bus->dialogs.messages.last().text, QStringLiteral("工程数据导入成功!"));
+    }
+    m_bus->select(m_bus->deviceNode(NextUnit));
+    const char *const edits[] = {"OEM_GTIN", "OEM_IdentifyNumber"};
+    for (int i = 0; i < 2; ++i) {
+        if (typed.at(i).isEmpty())
+            continue;
+        auto *edit = m_bus->widget<QLineEdit>(edits[i]);
+        edit->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, typed.at(i));
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+    QHash<int, QByteArray> others;
+    for (int address : LineUnits) {
+        if (address != NextUnit)
+            others.insert(address, oemBytes(m_bus->gear(address)));
+    }
+    m_bus->bus().clearLog();
+
+    writeAll(NextUnit);
+
+    QCOMPARE(m_bus->dialogs.syncErrors, QStringList());
+    QCOMPARE(oemBytes(unit).toHex(), held);
+    const int typedCount = int(!typed.at(0).isEmpty()) * 6 + int(!typed.at(1).isEmpty()) * 8;
+    QCOMPARE(oemWrites(m_bus->bus()), typedCount);
+    for (auto it = others.cbegin(); it != others.cend(); ++it)
+        QCOMPARE(oemBytes(m_bus->gear(it.key())), it.value());
+    // Confirmed by the unit, the typed numbers are its own now: they do not go again.
+    const QSharedPointer<DeviceData> device = m_bus->master()->device(NextUnit);
+    QVERIFY(!device->isTyped(QLatin1String(ParamKey::OemGtin)));
+    QVERIFY(!device->isTyped(QLatin1String(ParamKey::OemIdentifyNum)));
+}
+
+void tst_MainWindowOwnValues::returnOnAMaintenanceBoxWritesWhatItShows_data()
+{
+    // The luminaire's maintenance values in bank 207 (useful life, reference temperature,
+    // rated starts) and the box Return is pressed in.
+    QTest::addColumn<QByteArray>("values");
+    QTest::addColumn<QString>("box");
+
+    QTest::newRow("useful life MASK")
+            << QByteArray::fromHex("ff7d01f4") << QStringLiteral("LuminaireUsefulLife");
+    QTest::newRow("useful life TMASK")
+            << QByteArray::fromHex("fe7d01f4") << QStringLiteral("LuminaireUsefulLife");
+    QTest::newRow("rated starts MASK")
+            << QByteArray::fromHex("327dffff") << QStringLiteral("LuminaireStartCnt");
+    QTest::newRow("rated starts TMASK")
+            << QByteArray::fromHex("327dfffe") << QStringLiteral("LuminaireStartCnt");
+    QTest::newRow("reference temperature TMASK")
+            << QByteArray::fromHex("32fe01f4") << QStringLiteral("LuminaireInternalRefTemperature");
+    QTest::newRow("useful life 0")
+            << QByteArray::fromHex("007d01f4") << QStringLiteral("LuminaireUsefulLife");
+}
+
+// Return on a box of the diagnostics page confirms what the box shows: "全局写入" then
+// leaves the unit's bank 207 as the page showed it.
+void tst_MainWindowOwnValues::returnOnAMaintenanceBoxWritesWhatItShows()
+{
+    QFETCH(QByteArray, values);
+    QFETCH(QString, box);
+
+    sim::ControlGear &unit = m_bus->gear(NextUnit);
+    sim::MemoryBank bank = unit.bank(MaintenanceBank);
+    bank.data.replace(LampLifeLocation, values.size(), values);
+    unit.setBank(MaintenanceBank, bank);
+    const QByteArray neighbour = m_bus->gear(FirstUnit).bank(MaintenanceBank).data;
+    readAll(NextUnit);
+    QAbstractSpinBox *spin = diagnosticsBox(qPrintable(box));
+    QVERIFY(spin);
+    const QString shown = spin->text();
+    QTest::keyClick(spin, Qt::Key_Return);
+    const QString shownAfterReturn = spin->text();
+
+    writeAll(NextUnit);
+
+    QCOMPARE(m_bus->dialogs.syncErrors, QStringList());
+    QCOMPARE(unit.bank(MaintenanceBank).data.mid(LampLifeLocation, values.size()).toHex(),
+             values.toHex());
+    QCOMPARE(m_bus->gear(FirstUnit).bank(MaintenanceBank).data, neighbour);
+    QCOMPARE(shownAfterReturn, shown);
 }
 
 QTEST_MAIN(tst_MainWindowOwnValues)

@@ -137,7 +137,10 @@ void tst_MainWindowParams::writeAllSendsTheEditedParametersAndOemIdentity()
     click("ParamUpdate");
     const QSharedPointer<DeviceData> device = m_bus->master()->device(0);
     device->setValue(QLatin1String(ParamKey::MaxLevel), 180);
-    m_bus->widget<QLineEdit>("OEM_GTIN")->setText(QStringLiteral("123456"));
+    auto *gtinEdit = m_bus->widget<QLineEdit>("OEM_GTIN");
+    gtinEdit->setFocus();
+    gtinEdit->selectAll();
+    QTest::keyClicks(gtinEdit, QStringLiteral("123456"));
     m_bus->dialogs.syncRuns.clear();
 
     click("ParamWrite");

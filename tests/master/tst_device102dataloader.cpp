@@ -58,6 +58,13 @@ quint16 code(quint8 opcode)
     return quint16(0x0100 | opcode);
 }
 
+// Stores the values as the user's typing for the unit does.
+void storeTyped(DeviceData &data, const QVariantHash &values)
+{
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        data.setTypedValue(it.key(), it.value());
+}
+
 } // namespace
 
 class TestDevice102DataLoader : public QObject
@@ -83,8 +90,8 @@ private slots:
     void limitsMovePastEachOther();
     void oemIdentityIsWrittenToBank1_data();
     void oemIdentityIsWrittenToBank1();
-    void oemTextWithoutANumberIsNotWritten_data();
-    void oemTextWithoutANumberIsNotWritten();
+    void oemIdentityWithoutATypedNumberIsNotWritten_data();
+    void oemIdentityWithoutATypedNumberIsNotWritten();
     void oemFailureLeavesTheDeviceTypesWritten_data();
     void oemFailureLeavesTheDeviceTypesWritten();
     void levelAndItsColourStayTogether();
@@ -416,7 +423,12 @@ void TestDevice102DataLoader::oemIdentityIsWrittenToBank1()
     QFETCH(QByteArray, locations3To16);
     QFETCH(int, writes);
     const QSharedPointer<DeviceData> d = device(LedUnit);
-    d->setParams(stored);
+    storeTyped(*d, stored);
+    // Only at the level of all parameters.
+    QVERIFY(runSave(*m_fixture, d, BasicParameters));
+    QVERIFY(!frames(m_fixture->bus()).contains(command(LedUnit, EnableWriteMemory)));
+    m_fixture->bus().clearLog();
+
     QVERIFY(runSave(*m_fixture, d, AllParameters));
 
     const sim::MemoryBank bank = gear(LedUnit)->bank(OemBank);
@@ -430,35 +442,48 @@ void TestDevice102DataLoader::oemIdentityIsWrittenToBank1()
     }
     QCOMPARE(dataWrites, writes + 2); // with the unlock and the lock
 
-    // Only at the level of all parameters.
+    // Confirmed by the unit, the numbers are its own: the next save leaves them.
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+        QVERIFY2(!d->isTyped(it.key()), qPrintable(it.key()));
     m_fixture->bus().clearLog();
-    QVERIFY(runSave(*m_fixture, d, BasicParameters));
+    QVERIFY(runSave(*m_fixture, d, AllParameters));
     QVERIFY(!frames(m_fixture->bus()).contains(command(LedUnit, EnableWriteMemory)));
 }
 
-void TestDevice102DataLoader::oemTextWithoutANumberIsNotWritten_data()
+void TestDevice102DataLoader::oemIdentityWithoutATypedNumberIsNotWritten_data()
 {
     QTest::addColumn<QVariantHash>("stored");
+    QTest::addColumn<bool>("typed"); // else stored as a read or a file stores it
     QTest::addColumn<QByteArray>("locations3To16");
 
     const QByteArray mask(14, char(0xFF));
-    QTest::newRow("emptied GTIN") << QVariantHash {{ParamKey::OemGtin, QString()}} << mask;
+    QTest::newRow("emptied GTIN") << QVariantHash {{ParamKey::OemGtin, QString()}} << true
+                                  << mask;
     QTest::newRow("GTIN beyond six bytes")
-            << QVariantHash {{ParamKey::OemGtin, QStringLiteral("281474976710656")}} << mask;
+            << QVariantHash {{ParamKey::OemGtin, QStringLiteral("281474976710656")}} << true
+            << mask;
     QTest::newRow("identification number with a letter")
             << QVariantHash {{ParamKey::OemGtin, QStringLiteral("4711")},
                              {ParamKey::OemIdentifyNum, QStringLiteral("12a4")}}
-            << QByteArray::fromHex("000000001267") + mask.left(8);
+            << true << QByteArray::fromHex("000000001267") + mask.left(8);
+    QTest::newRow("numbers read or loaded")
+            << QVariantHash {{ParamKey::OemGtin, QStringLiteral("4711")},
+                             {ParamKey::OemIdentifyNum, QStringLiteral("000000000")}}
+            << false << mask;
 }
 
-// The write-all stores the OEM edits as they stand: text that is no number must not turn
-// into 0 in the unit.
-void TestDevice102DataLoader::oemTextWithoutANumberIsNotWritten()
+// Text that is no number must not turn into 0 in the unit, and a number nobody typed for
+// the unit must not go to it at all.
+void TestDevice102DataLoader::oemIdentityWithoutATypedNumberIsNotWritten()
 {
     QFETCH(QVariantHash, stored);
+    QFETCH(bool, typed);
     QFETCH(QByteArray, locations3To16);
     const QSharedPointer<DeviceData> d = device(LedUnit);
-    d->setParams(stored);
+    if (typed)
+        storeTyped(*d, stored);
+    else
+        d->setParams(stored);
     QVERIFY(runSave(*m_fixture, d, AllParameters));
 
     const sim::MemoryBank bank = gear(LedUnit)->bank(OemBank);
@@ -489,11 +514,11 @@ void TestDevice102DataLoader::oemFailureLeavesTheDeviceTypesWritten()
     }
     const QSharedPointer<DeviceData> d = found(LedUnit);
     QVERIFY(d);
-    // As the window's write-all stores the OEM edits, "000000000" where nothing was read.
-    d->setParams({{ParamKey::OemGtin, QStringLiteral("000000000")},
-                  {ParamKey::OemIdentifyNum, QStringLiteral("000000000")},
-                  {ParamKey::MaxLevel, 200},
-                  {ParamKey::FastFadeTime, 10}});
+    // "000000000" typed into both OEM fields.
+    d->setParams({{ParamKey::MaxLevel, 200}, {ParamKey::FastFadeTime, 10}});
+    storeTyped(*d,
+               {{ParamKey::OemGtin, QStringLiteral("000000000")},
+                {ParamKey::OemIdentifyNum, QStringLiteral("000000000")}});
 
     QCOMPARE(runSave(*m_fixture, d, AllParameters), saved);
     QCOMPARE(int(gear(LedUnit)->variables().maxLevel), 200);
@@ -502,6 +527,8 @@ void TestDevice102DataLoader::oemFailureLeavesTheDeviceTypesWritten()
         const sim::MemoryBank after = gear(LedUnit)->bank(OemBank);
         QCOMPARE(after.data.mid(3, 3), QByteArray::fromHex("0000ff"));
         QCOMPARE(int(after.at(Bank::LockByte)), int(Bank::Locked)); // not left open
+        // Not confirmed: the numbers stay to be written.
+        QVERIFY(d->isTyped(QLatin1String(ParamKey::OemIdentifyNum)));
     }
 }
 

@@ -230,6 +230,8 @@ void TestDiagnosticsMaintenance::editedBoxShowsWhatIsStored_data()
     };
     QTestEventList tabOut;
     tabOut.addKeyClick(Qt::Key_Tab);
+    QTestEventList returnOnly;
+    returnOnly.addKeyClick(Qt::Key_Return);
 
     QTest::newRow("useful life from TMASK, up and down")
             << "lampLife" << 254.0 << "LuminaireUsefulLife" << upDown << 0.0 << "000H";
@@ -238,6 +240,24 @@ void TestDiagnosticsMaintenance::editedBoxShowsWhatIsStored_data()
     QTest::newRow("reference temperature from TMASK, up and down")
             << "lampInternalTemperature" << 254.0 << "LuminaireInternalRefTemperature" << upDown
             << 255.0 << "MASK";
+    // Return confirms what the box shows, a MASK or TMASK included.
+    QTest::newRow("useful life MASK, Return")
+            << "lampLife" << 255.0 << "LuminaireUsefulLife" << returnOnly << 255.0 << "MASK";
+    QTest::newRow("useful life TMASK, Return")
+            << "lampLife" << 254.0 << "LuminaireUsefulLife" << returnOnly << 254.0 << "TMASK";
+    QTest::newRow("useful life 0, Return")
+            << "lampLife" << 0.0 << "LuminaireUsefulLife" << returnOnly << 0.0 << "000H";
+    QTest::newRow("rated starts MASK, Return")
+            << "lampRatedStartCnt" << 65535.0 << "LuminaireStartCnt" << returnOnly << 65535.0
+            << "MASK";
+    QTest::newRow("rated starts TMASK, Return")
+            << "lampRatedStartCnt" << 65534.0 << "LuminaireStartCnt" << returnOnly << 65534.0
+            << "TMASK";
+    QTest::newRow("reference temperature TMASK, Return")
+            << "lampInternalTemperature" << 254.0 << "LuminaireInternalRefTemperature"
+            << returnOnly << 254.0 << "TMASK";
+    QTest::newRow("useful life MASK, 60 typed")
+            << "lampLife" << 255.0 << "LuminaireUsefulLife" << typed({"60"}) << 60.0 << "60000H";
     QTest::newRow("resettable starts from TMASK, reset to 0")
             << "lampStartCntResettable" << 16777214.0 << "LightStartResettableCnt" << typed({"0"})
             << 0.0 << "0";
