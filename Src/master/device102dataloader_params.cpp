@@ -403,9 +403,12 @@ bool Device102DataLoader::writeOemIdentity(Port &port, DALI_Instruction::Address
                                            int address, const QVariantHash &stored)
 {
     const QString write = QLatin1String(LoaderBus::WriteMemoryLocation);
-    // A garbled answer still shows that the unit (or one of the units) took the byte.
-    const auto confirmed = [](Port::DevState result) {
-        return result == Port::Ack || result == Port::FrameError;
+    // Addressed to a group or to all units, every unit written confirms at the same time: the
+    // answers meet on the bus and arrive garbled, which still shows that the units took the
+    // byte. One unit gives one clean answer; a garbled one confirms nothing.
+    const bool severalUnits = way != DALI_Instruction::ShortAddress;
+    const auto confirmed = [severalUnits](Port::DevState result) {
+        return result == Port::Ack || (severalUnits && result == Port::FrameError);
     };
     // Each byte must be confirmed; gives the first result that is not, else Ack.
     const auto writeNumber = [&](quint64 value, int width, bool presetLocation, int location) {
@@ -430,30 +433,33 @@ bool Device102DataLoader::writeOemIdentity(Port &port, DALI_Instruction::Address
     if (!withGtin && !withIdentifyNum)
         return true;
 
-    const Port::TransactionLock lock = port.lockTransactions();
-    LoaderBus::enableWriteMemory(port, way, address);
-    Port::DevState result = Port::Ack;
-    try {
-        // Unlocking leaves DTR0 on the first OEM location. A unit that does not confirm it
-        // has no bank 1 it could write, so it has no OEM identity to program.
-        if (!confirmed(LoaderBus::writeLockByte(port, OemBank, LoaderBus::BankUnlocked))) {
+    return LoaderBus::runWriteJob(port, way, address, [&]() {
+        Port::DevState result = Port::Ack;
+        try {
+            // Unlocking leaves DTR0 on the first OEM location. A unit that gives no answer has
+            // no bank 1 it could write, so it has no OEM identity to program.
+            const Port::DevState unlocked
+                    = LoaderBus::writeLockByte(port, OemBank, LoaderBus::BankUnlocked);
+            if (!confirmed(unlocked)) {
+                LoaderBus::relockAfterFailure(port, OemBank);
+                return unlocked == Port::AckTimeout;
+            }
+            if (withGtin)
+                result = writeNumber(gtin, GtinWidth, false, OemGtinLocation);
+            if (confirmed(result) && withIdentifyNum) {
+                result = writeNumber(identifyNum, IdentifyNumWidth, !withGtin,
+                                     OemIdentifyNumLocation);
+            }
+        } catch (Port::DevState) {
             LoaderBus::relockAfterFailure(port, OemBank);
-            return true;
+            throw;
         }
-        if (withGtin)
-            result = writeNumber(gtin, GtinWidth, false, OemGtinLocation);
-        if (confirmed(result) && withIdentifyNum) {
-            result = writeNumber(identifyNum, IdentifyNumWidth, !withGtin, OemIdentifyNumLocation);
+        if (!confirmed(result)) {
+            qWarning() << "save device data ecode:" << result;
+            LoaderBus::relockAfterFailure(port, OemBank);
+            return false;
         }
-    } catch (Port::DevState) {
-        LoaderBus::relockAfterFailure(port, OemBank);
-        throw;
-    }
-    if (!confirmed(result)) {
-        qWarning() << "save device data ecode:" << result;
-        LoaderBus::relockAfterFailure(port, OemBank);
-        return false;
-    }
-    LoaderBus::writeLockByte(port, OemBank, LoaderBus::BankLocked);
-    return true;
+        LoaderBus::writeLockByte(port, OemBank, LoaderBus::BankLocked);
+        return true;
+    });
 }

@@ -1,6 +1,7 @@
 #include "device102operinterface.h"
 
 #include "bustransfer.h"
+#include "loaderbus.h"
 
 #include "dali/dali_instruction.h"
 
@@ -234,36 +235,47 @@ int Device102OperInterface::writeMemoryBank(int way, int address, int bank, int 
     const auto confirmed = [severalUnits](Port::DevState result) {
         return result == Port::Ack || (severalUnits && result == Port::FrameError);
     };
-    Port::DevState result = Port::Oper_OK;
     // The write enable and DTR0 live in the unit between the frames.
     const Port::TransactionLock lock = p->lockTransactions();
-    bool lockSent = false;
-    try {
-        send102(*p, QLatin1String(EnableWriteMemoryName), way, address, 0, Frame::SendTwice);
-        result = send102(*p, write, special, 0, BankUnlockValue, presetFlags, BankLockLocation,
-                         bank);
-        if (!confirmed(result))
-            throw result;
-        send102(*p, QLatin1String(Dtr0Name), special, 0, offset, 0);
-        for (const uint16_t value : qAsConst(data)) {
-            result = send102(*p, write, special, 0, value & 0xFF, Frame::ExpectAnswer);
+    const auto writes = [&]() {
+        Port::DevState result = Port::Oper_OK;
+        bool lockSent = false;
+        try {
+            result = send102(*p, write, special, 0, BankUnlockValue, presetFlags, BankLockLocation,
+                             bank);
             if (!confirmed(result))
                 throw result;
+            send102(*p, QLatin1String(Dtr0Name), special, 0, offset, 0);
+            for (const uint16_t value : qAsConst(data)) {
+                result = send102(*p, write, special, 0, value & 0xFF, Frame::ExpectAnswer);
+                if (!confirmed(result))
+                    throw result;
+            }
+            lockSent = true;
+            result = send102(*p, write, special, 0, BankLockValue, presetFlags, BankLockLocation,
+                             bank);
+            if (!confirmed(result))
+                throw result;
+            return true;
+        } catch (Port::DevState failure) {
+            qDebug().noquote() << QStringLiteral("write bank ecode ")
+                            + BusTransfer::stateName(failure);
+            // A write that stopped part-way must not leave the bank open for writing. Best
+            // effort: the failure above is the one reported.
+            if (!lockSent) {
+                try {
+                    send102(*p, write, special, 0, BankLockValue, presetFlags, BankLockLocation,
+                            bank);
+                } catch (Port::DevState) { }
+            }
+            return false;
         }
-        lockSent = true;
-        result = send102(*p, write, special, 0, BankLockValue, presetFlags, BankLockLocation, bank);
-        if (!confirmed(result))
-            throw result;
-        return BankOk;
+    };
+    try {
+        const auto unitWay = DALI_Instruction::AddressingWay(way);
+        return LoaderBus::runWriteJob(*p, unitWay, address, writes) ? BankOk : BankTransferFailed;
     } catch (Port::DevState failure) {
         qDebug().noquote() << QStringLiteral("write bank ecode ") + BusTransfer::stateName(failure);
-        // A write that stopped part-way must not leave the bank open for writing. Best
-        // effort: the failure above is the one reported.
-        if (!lockSent) {
-            try {
-                send102(*p, write, special, 0, BankLockValue, presetFlags, BankLockLocation, bank);
-            } catch (Port::DevState) { }
-        }
         return BankTransferFailed;
     }
 }

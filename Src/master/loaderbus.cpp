@@ -80,6 +80,29 @@ void enableWriteMemory(Port &port, DALI_Instruction::AddressingWay way, int addr
     command(port, QString::fromLatin1(EnableWriteMemory), way, address, true);
 }
 
+void endWriteMemory(Port &port, DALI_Instruction::AddressingWay way, int address)
+{
+    try {
+        query(port, QString::fromLatin1(QueryControlGearPresent), way, address);
+    } catch (Port::DevState) { }
+}
+
+bool runWriteJob(Port &port, DALI_Instruction::AddressingWay way, int address,
+                 const std::function<bool()> &writes)
+{
+    const Port::TransactionLock lock = port.lockTransactions();
+    bool written = false;
+    try {
+        enableWriteMemory(port, way, address);
+        written = writes();
+    } catch (Port::DevState) {
+        endWriteMemory(port, way, address);
+        throw;
+    }
+    endWriteMemory(port, way, address);
+    return written;
+}
+
 Port::DevState writeLockByte(Port &port, int bank, int value)
 {
     return BusTransfer::send102(
@@ -141,15 +164,15 @@ bool writeBankRuns(Port &port, int bank, const QList<BankRun> &runs, int *confir
 bool writeBanks(Port &port, DALI_Instruction::AddressingWay way, int address,
                 const QMap<int, QList<BankRun>> &banks, QMap<int, int> *confirmedRuns)
 {
-    const Port::TransactionLock lock = port.lockTransactions();
-    enableWriteMemory(port, way, address);
-    for (auto it = banks.constBegin(); it != banks.constEnd(); ++it) {
-        // Counted as the runs go, so a transport failure still leaves the count.
-        int *confirmed = confirmedRuns ? &(*confirmedRuns)[it.key()] : nullptr;
-        if (!writeBankRuns(port, it.key(), it.value(), confirmed))
-            return false;
-    }
-    return true;
+    return runWriteJob(port, way, address, [&]() {
+        for (auto it = banks.constBegin(); it != banks.constEnd(); ++it) {
+            // Counted as the runs go, so a transport failure still leaves the count.
+            int *confirmed = confirmedRuns ? &(*confirmedRuns)[it.key()] : nullptr;
+            if (!writeBankRuns(port, it.key(), it.value(), confirmed))
+                return false;
+        }
+        return true;
+    });
 }
 
 bool isPresent(const QVariant &value)

@@ -15,6 +15,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 namespace LoaderBus {
 
 // Command names shared by several loaders, exactly as the command tables hold them.
@@ -24,6 +26,7 @@ inline constexpr char EnableWriteMemory[] = "ENABLE WRITE MEMORY";
 inline constexpr char EnableDeviceType[] = "ENABLE DEVICE TYPE (data)";
 inline constexpr char DtrPattern[] = "DTR%1 (data)";
 inline constexpr char QueryContentDtr0[] = "QUERY CONTENT DTR0";
+inline constexpr char QueryControlGearPresent[] = "QUERY CONTROL GEAR PRESENT";
 
 // What query() gives when the unit did not answer or the answer was garbled.
 constexpr int NoAnswer = -1;
@@ -63,6 +66,20 @@ int readBankOrZero(Port &port, DALI_Instruction::AddressingWay way, int address,
 // "ENABLE WRITE MEMORY" to the unit, sent twice.
 void enableWriteMemory(Port &port, DALI_Instruction::AddressingWay way, int address);
 
+// Ends the readiness of the units at the way and address to have their memory written. A
+// unit keeps it until it acts on a command other than DTR0 to DTR2, the memory writes and
+// QUERY CONTENT DTR0 to DTR2 (IEC 62386-102); the bank writes are special commands that
+// every unit takes, so a unit left ready would take the next unit's bytes too. A query
+// addressed to the same units ends it and changes nothing else; its answer (garbled when
+// several units give it) does not matter. Best effort: a transport failure is ignored.
+void endWriteMemory(Port &port, DALI_Instruction::AddressingWay way, int address);
+
+// A memory-bank write job on the units at the way and address, in one transaction run:
+// "ENABLE WRITE MEMORY", then the writes, then endWriteMemory, however the writes end. The
+// writes' result is the job's; a transport failure they throw is thrown on.
+bool runWriteJob(Port &port, DALI_Instruction::AddressingWay way, int address,
+                 const std::function<bool()> &writes);
+
 // Writes the lock byte of the bank (BankUnlocked or BankLocked), loading DTR0 and DTR1
 // first; the result is the unit's confirmation, which callers do not rely on.
 Port::DevState writeLockByte(Port &port, int bank, int value);
@@ -86,14 +103,14 @@ struct BankRun
 // Appends the field's bytes at location to the runs: to the last run when it ends right
 // before location, else as a run of its own.
 void addToRuns(QList<BankRun> *runs, int location, const QByteArray &bytes);
-// Unlocks the bank, writes the runs with writeBytes and locks it again; the caller has
-// sent "ENABLE WRITE MEMORY". False at the first write that is not confirmed: the rest is
+// Unlocks the bank, writes the runs with writeBytes and locks it again; the caller runs it
+// as part of a write job (runWriteJob). False at the first write that is not confirmed: the rest is
 // not sent, and the bank is locked again (relockAfterFailure), as it is when the transport
 // throws. confirmedRuns, when given, counts the runs the unit confirmed in full, also when
 // the write fails or throws.
 bool writeBankRuns(Port &port, int bank, const QList<BankRun> &runs, int *confirmedRuns = nullptr);
-// Sends "ENABLE WRITE MEMORY" to the unit, then writes each bank's runs with writeBankRuns,
-// all in one transaction run. False at the first write that is not confirmed.
+// Writes each bank's runs with writeBankRuns as one write job (runWriteJob) on the unit.
+// False at the first write that is not confirmed.
 // confirmedRuns, when given, gets the count of runs confirmed in full for each bank begun.
 bool writeBanks(Port &port, DALI_Instruction::AddressingWay way, int address,
                 const QMap<int, QList<BankRun>> &banks,

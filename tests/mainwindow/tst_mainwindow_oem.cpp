@@ -1,11 +1,16 @@
 // The OEM identity rows of the device page (read, edit, write, counting up) and the
-// memory-bank editor, against the banks of the simulated units.
+// memory-bank editor, against the banks of the simulated units; and the bank writes of unit
+// after unit (OEM numbers, write all, the diagnostics page), each reaching its unit alone.
 
+#include "gearbanks.h"
 #include "helper_windowbus.h"
 
+#include "dali/dali_instruction.h"
 #include "data/devicedata.h"
 #include "data/paramkeys.h"
 #include "master/master.h"
+#include "pages/diagnosticsmaintenance.h"
+#include "sim/buspresets.h"
 #include "views/nodeitem.h"
 #include "views/treemodel.h"
 
@@ -15,6 +20,7 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTabWidget>
 #include <QTableView>
 #include <QtTest>
 
@@ -26,6 +32,18 @@ const int OemGtinLength = 6;
 const int OemNumberLocation = 9;
 const int OemNumberLength = 8;
 const char Unprogrammed[] = "18446744073709551615"; // eight bytes of 0xFF
+const int LampBank = 206;
+const int ResettableStartsLocation = 4; // 3 bytes
+const int MaintenanceBank = 207;
+const int UsefulLifeLocation = 4; // 1 byte, thousand hours
+
+// A luminaire line: luminaires (banks 1, 206 and 207) at 0 and 6, each with its maker's
+// OEM GTIN and identification number, and LED units at 3, 4 and 5. Equal answers of
+// several units arrive merged into one clean frame or as a collision.
+const QList<int> Luminaires {0, 6};
+const QList<quint64> LuminaireGtins {4098765000017ULL, 4098765000024ULL};
+const QList<quint64> LuminaireNumbers {20250101000001ULL, 20250101000006ULL};
+const QList<int> LedUnits {3, 4, 5};
 
 quint64 bankNumber(const sim::ControlGear &gear, int location, int length)
 {
@@ -36,12 +54,47 @@ quint64 bankNumber(const sim::ControlGear &gear, int location, int length)
     return value;
 }
 
-void putBankBytes(sim::ControlGear &gear, int location, const QList<int> &bytes)
+void putBankBytes(sim::ControlGear &gear, int location, const QList<int> &bytes,
+                  int number = OemBank)
 {
-    sim::MemoryBank bank = gear.bank(OemBank);
+    sim::MemoryBank bank = gear.bank(number);
     for (int i = 0; i < bytes.size(); ++i)
         bank.data[location + i] = char(bytes.at(i));
-    gear.setBank(OemBank, bank);
+    gear.setBank(number, bank);
+}
+
+void putBankNumber(sim::ControlGear &gear, int bank, int location, int width, quint64 value)
+{
+    QList<int> bytes;
+    for (int i = width - 1; i >= 0; --i)
+        bytes << int((value >> (8 * i)) & 0xFF);
+    putBankBytes(gear, location, bytes, bank);
+}
+
+std::unique_ptr<sim::SimBus> luminaireLine(bool merged)
+{
+    auto bus = std::make_unique<sim::SimBus>();
+    for (int i = 0; i < Luminaires.size(); ++i) {
+        sim::ControlGear *luminaire
+                = sim::BusPresets::addMultiPartUnit(*bus, quint8(Luminaires.at(i)));
+        putBankNumber(*luminaire, OemBank, OemGtinLocation, OemGtinLength, LuminaireGtins.at(i));
+        putBankNumber(*luminaire, OemBank, OemNumberLocation, OemNumberLength,
+                      LuminaireNumbers.at(i));
+    }
+    for (int address : LedUnits)
+        sim::BusPresets::addLedUnit(*bus, quint8(address));
+    bus->setEqualAnswers(merged ? sim::SimBus::EqualAnswers::CleanAnswer
+                                : sim::SimBus::EqualAnswers::FramingError);
+    return bus;
+}
+
+// Types the text into the box as a user does, replacing what it shows, and presses Return.
+void typeInto(QWidget *box, const QString &text)
+{
+    box->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, text);
+    QTest::keyClick(box, Qt::Key_Return);
 }
 
 } // namespace
@@ -70,11 +123,50 @@ private slots:
     void bankEditorReadsIntoTheTable();
     void deviceToolsShowTheUnitChosenOnTheBankEditor();
     void bankEditorTargetsTheUnitChosenOnTheDeviceTools();
+    void oemWritesOfUnitAfterUnitStayWithEachUnit_data();
+    void oemWritesOfUnitAfterUnitStayWithEachUnit();
+    void writeAllOfUnitAfterUnitStaysWithEachUnit_data();
+    void writeAllOfUnitAfterUnitStaysWithEachUnit();
+    void diagnosticsWritesOfUnitAfterUnitStayWithEachUnit_data();
+    void diagnosticsWritesOfUnitAfterUnitStayWithEachUnit();
+    void oemNumberSeriesGivesEachUnitItsNumber_data();
+    void oemNumberSeriesGivesEachUnitItsNumber();
 
 private:
     void click(const char *name)
     {
         QTest::mouseClick(m_bus->widget<QAbstractButton>(name), Qt::LeftButton);
+    }
+    // The window over the luminaire line, its luminaires in the tree.
+    void startLine(bool merged)
+    {
+        m_bus.reset();
+        m_bus = std::make_unique<WindowBus>(luminaireLine(merged));
+        for (int address : Luminaires)
+            QVERIFY(m_bus->addDevice(address));
+    }
+    // Shows the unit and reads all its parameters, as "全局读取" does.
+    void readAll(int address)
+    {
+        m_bus->select(m_bus->deviceNode(address));
+        click("ParamUpdate");
+    }
+    void showDiagnostics()
+    {
+        auto *page = m_bus->window()->findChild<DiagnosticsMaintenance *>();
+        QVERIFY(page);
+        m_bus->widget<QTabWidget>("DevicePages")->setCurrentWidget(page);
+    }
+    QWidget *diagnosticsBox(const char *name) const
+    {
+        return m_bus->window()->findChild<DiagnosticsMaintenance *>()->findChild<QWidget *>(
+                QLatin1String(name));
+    }
+    static void addEqualAnswerRows()
+    {
+        QTest::addColumn<bool>("merged");
+        QTest::newRow("equal answers merged") << true;
+        QTest::newRow("equal answers colliding") << false;
     }
 
     std::unique_ptr<WindowBus> m_bus;
@@ -481,6 +573,154 @@ void tst_MainWindowOem::bankEditorTargetsTheUnitChosenOnTheDeviceTools()
     click("ToolBar_debug");
     QVERIFY(deviceClass->isEnabled());
     QVERIFY(address->isEnabled());
+}
+
+void tst_MainWindowOem::oemWritesOfUnitAfterUnitStayWithEachUnit_data()
+{
+    QTest::addColumn<bool>("merged");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("location");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QStringList>("numbers"); // of unit 0, then of unit 6
+
+    const QStringList gtins {QStringLiteral("4098765000031"), QStringLiteral("4098765000048")};
+    const QStringList numbers {QStringLiteral("20250101000011"), QStringLiteral("20250101000016")};
+    for (const bool merged : {true, false}) {
+        const char *answers = merged ? "merged" : "colliding";
+        QTest::addRow("GTIN, equal answers %s", answers)
+                << merged << "OEM_GTIN"
+                << "OEMGTIN_Write" << OemGtinLocation << OemGtinLength << gtins;
+        QTest::addRow("identification number, equal answers %s", answers)
+                << merged << "OEM_IdentifyNumber"
+                << "OENSN_Write" << OemNumberLocation << OemNumberLength << numbers;
+    }
+}
+
+void tst_MainWindowOem::oemWritesOfUnitAfterUnitStayWithEachUnit()
+{
+    QFETCH(bool, merged);
+    QFETCH(QString, field);
+    QFETCH(QString, button);
+    QFETCH(int, location);
+    QFETCH(int, length);
+    QFETCH(QStringList, numbers);
+
+    startLine(merged);
+    m_bus->widget<QCheckBox>("OEM_IdentifyNumber_inc")->setChecked(false);
+    for (int i = 0; i < Luminaires.size(); ++i) {
+        m_bus->select(m_bus->deviceNode(Luminaires.at(i)));
+        typeInto(m_bus->widget<QLineEdit>(qPrintable(field)), numbers.at(i));
+        click(qPrintable(button));
+    }
+
+    QCOMPARE(m_bus->dialogs.syncErrors, QStringList());
+    for (int i = 0; i < Luminaires.size(); ++i) {
+        QCOMPARE(bankNumber(m_bus->gear(Luminaires.at(i)), OemBank, location, length),
+                 numbers.at(i).toULongLong());
+    }
+}
+
+void tst_MainWindowOem::writeAllOfUnitAfterUnitStaysWithEachUnit_data()
+{
+    addEqualAnswerRows();
+}
+
+void tst_MainWindowOem::writeAllOfUnitAfterUnitStaysWithEachUnit()
+{
+    QFETCH(bool, merged);
+    startLine(merged);
+    sim::ControlGear &first = m_bus->gear(0);
+    putBankNumber(m_bus->gear(6), MaintenanceBank, UsefulLifeLocation, 1, 60);
+
+    // Both read first: a read of a multi-part unit enables its device types, which every
+    // unit takes and which would end the other unit's readiness to be written.
+    readAll(6);
+    readAll(0);
+    click("ParamWrite");
+    QCOMPARE(bankNumber(first, OemBank, OemGtinLocation, OemGtinLength), LuminaireGtins.first());
+    QMap<int, QByteArray> own;
+    for (int bank : {OemBank, LampBank, MaintenanceBank})
+        own.insert(bank, first.bank(bank).data);
+
+    m_bus->select(m_bus->deviceNode(6));
+    // A new identity typed for unit 6.
+    typeInto(m_bus->widget<QLineEdit>("OEM_GTIN"), QStringLiteral("4098765000031"));
+    typeInto(m_bus->widget<QLineEdit>("OEM_IdentifyNumber"), QStringLiteral("20250101000016"));
+    click("ParamWrite");
+
+    QCOMPARE(m_bus->dialogs.syncErrors, QStringList());
+    for (auto it = own.constBegin(); it != own.constEnd(); ++it)
+        QCOMPARE(first.bank(it.key()).data.toHex(), it.value().toHex());
+    QCOMPARE(bankNumber(m_bus->gear(6), OemBank, OemGtinLocation, OemGtinLength), 4098765000031ULL);
+    QCOMPARE(bankNumber(m_bus->gear(6), OemBank, OemNumberLocation, OemNumberLength),
+             20250101000016ULL);
+}
+
+void tst_MainWindowOem::diagnosticsWritesOfUnitAfterUnitStayWithEachUnit_data()
+{
+    addEqualAnswerRows();
+}
+
+void tst_MainWindowOem::diagnosticsWritesOfUnitAfterUnitStayWithEachUnit()
+{
+    QFETCH(bool, merged);
+    startLine(merged);
+    sim::ControlGear &first = m_bus->gear(0);
+    sim::ControlGear &next = m_bus->gear(6);
+    putBankNumber(first, LampBank, ResettableStartsLocation, 3, 500);
+    putBankNumber(first, MaintenanceBank, UsefulLifeLocation, 1, 40);
+    putBankNumber(next, MaintenanceBank, UsefulLifeLocation, 1, 60);
+
+    readAll(6);
+    readAll(0);
+    showDiagnostics();
+    typeInto(diagnosticsBox("LuminaireUsefulLife"), QStringLiteral("50"));
+    click("SingleParamWrite");
+    QCOMPARE(bankNumber(first, MaintenanceBank, UsefulLifeLocation, 1), 50ULL);
+
+    m_bus->select(m_bus->deviceNode(6));
+    showDiagnostics();
+    typeInto(diagnosticsBox("LightStartResettableCnt"), QStringLiteral("0"));
+    click("SingleParamWrite");
+
+    QCOMPARE(m_bus->dialogs.syncErrors, QStringList());
+    QCOMPARE(bankNumber(next, LampBank, ResettableStartsLocation, 3), 0ULL);
+    QCOMPARE(bankNumber(next, MaintenanceBank, UsefulLifeLocation, 1), 60ULL);
+    QCOMPARE(bankNumber(first, LampBank, ResettableStartsLocation, 3), 500ULL);
+    QCOMPARE(bankNumber(first, MaintenanceBank, UsefulLifeLocation, 1), 50ULL);
+}
+
+void tst_MainWindowOem::oemNumberSeriesGivesEachUnitItsNumber_data()
+{
+    addEqualAnswerRows();
+}
+
+// The devices folder programs one short address after the other, the number counting up.
+void tst_MainWindowOem::oemNumberSeriesGivesEachUnitItsNumber()
+{
+    QFETCH(bool, merged);
+    startLine(merged);
+    const QByteArray luminaireBank = m_bus->gear(0).bank(OemBank).data;
+
+    m_bus->select(m_bus->model()->devicesFolder());
+    m_bus->widget<QComboBox>("AddressingMethodSelect")
+            ->setCurrentIndex(DALI_Instruction::ShortAddress);
+    m_bus->widget<QCheckBox>("OEM_IdentifyNumber_inc")->setChecked(true);
+    auto *address = m_bus->widget<QSpinBox>("DeviceAddressSelect");
+    address->setValue(LedUnits.first());
+    typeInto(m_bus->widget<QLineEdit>("OEM_IdentifyNumber"), QStringLiteral("880000"));
+    for (int unit = LedUnits.first(); unit <= Luminaires.last(); ++unit) {
+        address->setValue(unit);
+        click("OENSN_Write");
+    }
+
+    QCOMPARE(m_bus->dialogs.syncErrors, QStringList());
+    for (int unit = LedUnits.first(); unit <= Luminaires.last(); ++unit) {
+        QCOMPARE(bankNumber(m_bus->gear(unit), OemBank, OemNumberLocation, OemNumberLength),
+                 quint64(880000 + unit - LedUnits.first()));
+    }
+    QCOMPARE(m_bus->gear(0).bank(OemBank).data.toHex(), luminaireBank.toHex());
 }
 
 QTEST_MAIN(tst_MainWindowOem)

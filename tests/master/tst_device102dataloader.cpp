@@ -94,6 +94,8 @@ private slots:
     void oemIdentityWithoutATypedNumberIsNotWritten();
     void oemFailureLeavesTheDeviceTypesWritten_data();
     void oemFailureLeavesTheDeviceTypesWritten();
+    void garbledOemConfirmationCountsOnlyFromSeveralUnits_data();
+    void garbledOemConfirmationCountsOnlyFromSeveralUnits();
     void levelAndItsColourStayTogether();
 
 private:
@@ -530,6 +532,48 @@ void TestDevice102DataLoader::oemFailureLeavesTheDeviceTypesWritten()
         // Not confirmed: the numbers stay to be written.
         QVERIFY(d->isTyped(QLatin1String(ParamKey::OemIdentifyNum)));
     }
+}
+
+void TestDevice102DataLoader::garbledOemConfirmationCountsOnlyFromSeveralUnits_data()
+{
+    QTest::addColumn<bool>("toGroup");
+    QTest::addColumn<bool>("saved");
+
+    // One unit addressed gives one clean answer: a garbled one is no confirmation.
+    QTest::newRow("to the unit's short address") << false << false;
+    // Every member confirms at once; their answers meet on the bus.
+    QTest::newRow("to its group") << true << true;
+}
+
+void TestDevice102DataLoader::garbledOemConfirmationCountsOnlyFromSeveralUnits()
+{
+    QFETCH(bool, toGroup);
+    QFETCH(bool, saved);
+    constexpr int Group = 4;
+    sim::ControlGear *led = gear(LedUnit);
+    sim::ControlGear::Settings settings = led->settings();
+    settings.collisionCodes.insert(quint16(WriteMemoryLocation << 8));
+    led->setSettings(settings);
+    led->editVariables([](sim::ControlGear::Variables &v) { v.groups = 1u << Group; });
+    const QByteArray before = led->bank(OemBank).data;
+    const QSharedPointer<DeviceData> d = device(LedUnit);
+    d->setTypedValue(QLatin1String(ParamKey::OemGtin), QStringLiteral("4711"));
+
+    MasterRecorder recorder(m_fixture->master.data());
+    m_fixture->master->setOperationLevel(AllParameters);
+    if (toGroup)
+        m_fixture->master->save(d, DALI_Instruction::GroupAddress, Group);
+    else
+        m_fixture->master->save(d, DALI_Instruction::ShortAddress, -1);
+    QVERIFY(recorder.waitForJobEnds());
+    QVERIFY(m_fixture->waitIdle());
+
+    QCOMPARE(recorder.errors().isEmpty(), saved);
+    const sim::MemoryBank after = led->bank(OemBank);
+    QCOMPARE(after.data.mid(3, 6).toHex(),
+             (saved ? QByteArray::fromHex("000000001267") : before.mid(3, 6)).toHex());
+    QCOMPARE(int(after.at(Bank::LockByte)), int(Bank::Locked));
+    QVERIFY(!led->writeEnabled());
 }
 
 // A sender in another thread asking the same unit for its actual level would put the

@@ -137,6 +137,7 @@ void TestDevice250DataLoader::saveSwitchesTheSupply()
             dtr(0, Bank::LockByte),
             dtr(1, SupplyBank),
             special(WriteMemoryLocation, Bank::Locked),
+            command(Unit, QueryControlGearPresent), // ends the unit's readiness to be written
     };
     QCOMPARE(frames(m_fixture->bus()), expected);
 

@@ -215,15 +215,18 @@ void TestDevice251DataLoader::saveWritesTheBlock()
              QStringLiteral("Downlight 暖白").toUtf8().leftJustified(60, '\0'));
     QCOMPARE(int(bank.at(Bank::LockByte)), int(Bank::Locked));
 
-    // Write enable (sent twice), unlock, DTR0, 101 bytes, lock.
+    // Write enable (sent twice), unlock, DTR0, 101 bytes, lock, and the query that ends the
+    // unit's readiness to be written.
     const QList<quint16> sent = frames(m_fixture->bus());
     QCOMPARE(
             sent.mid(0, 6),
             (QList<quint16> {command(Unit, EnableWriteMemory), command(Unit, EnableWriteMemory),
                              dtr(0, Bank::LockByte), dtr(1, LuminaireBank),
                              special(WriteMemoryLocation, Bank::Unlocked), dtr(0, FirstLocation)}));
-    QCOMPARE(sent.size(), 2 + 3 + 1 + 101 + 3);
-    QCOMPARE(sent.last(), special(WriteMemoryLocation, Bank::Locked));
+    QCOMPARE(sent.size(), 2 + 3 + 1 + 101 + 3 + 1);
+    QCOMPARE(sent.mid(sent.size() - 2),
+             (QList<quint16> {special(WriteMemoryLocation, Bank::Locked),
+                              command(Unit, QueryControlGearPresent)}));
 }
 
 void TestDevice251DataLoader::textIsCutBetweenCharacters_data()
@@ -275,7 +278,7 @@ void TestDevice251DataLoader::onlyKnownFieldsAreWritten()
     expected[CriLocation] = char(70);
     QCOMPARE(m_gear->bank(LuminaireBank).data, expected);
     const QList<quint16> sent = frames(m_fixture->bus());
-    QCOMPARE(sent.size(), 2 + 3 + 1 + 1 + 3);
+    QCOMPARE(sent.size(), 2 + 3 + 1 + 1 + 3 + 1);
     QVERIFY(sent.contains(dtr(0, CriLocation)));
 }
 
@@ -293,11 +296,13 @@ void TestDevice251DataLoader::refusedWriteStopsTheSaveAndLocksTheBank()
     const sim::MemoryBank after = m_gear->bank(LuminaireBank);
     QCOMPARE(int(after.at(FirstLocation)), 30); // written before the refusal
     QCOMPARE(int(after.at(CriLocation + 3)), int(m_bank.at(CriLocation + 3))); // not after it
-    // The refused byte is the last one sent, and the bank is locked again after it.
+    // The refused byte is the last one sent, and the bank is locked again after it; then the
+    // unit's readiness to be written ends.
     const QList<quint16> sent = frames(m_fixture->bus());
-    QCOMPARE(sent.mid(sent.size() - 4),
+    QCOMPARE(sent.mid(sent.size() - 5),
              (QList<quint16> {special(WriteMemoryLocation, 90), dtr(0, Bank::LockByte),
-                              dtr(1, LuminaireBank), special(WriteMemoryLocation, Bank::Locked)}));
+                              dtr(1, LuminaireBank), special(WriteMemoryLocation, Bank::Locked),
+                              command(Unit, QueryControlGearPresent)}));
     QCOMPARE(int(after.at(Bank::LockByte)), int(Bank::Locked));
 }
 

@@ -203,7 +203,7 @@ void TestDevice253DataLoader::saveWritesCountersAndMaintenance()
              << dtr(0, 10) << write(0) << write(0) << write(0) << write(0)
              << lockByte(LampBank, Bank::Locked) << lockByte(MaintenanceBank, Bank::Unlocked)
              << dtr(0, 4) << write(60) << write(130) << write(0x12) << write(0x34)
-             << lockByte(MaintenanceBank, Bank::Locked);
+             << lockByte(MaintenanceBank, Bank::Locked) << command(Unit, QueryControlGearPresent);
     QCOMPARE(frames(m_fixture->bus()), expected);
 }
 
@@ -235,9 +235,10 @@ void TestDevice253DataLoader::refusedWriteStopsTheSaveAndLocksTheBank()
     // Stopped at the refused byte, but the bank is not left open for writing.
     QCOMPARE(int(m_gear->bank(MaintenanceBank).at(Bank::LockByte)), int(Bank::Locked));
     const QList<quint16> sent = frames(m_fixture->bus());
-    QCOMPARE(sent.mid(sent.size() - 3),
+    QCOMPARE(sent.mid(sent.size() - 4),
              (QList<quint16> {dtr(0, Bank::LockByte), dtr(1, MaintenanceBank),
-                              special(WriteMemoryLocation, Bank::Locked)}));
+                              special(WriteMemoryLocation, Bank::Locked),
+                              command(Unit, QueryControlGearPresent)}));
     QCOMPARE(sent.count(special(WriteMemoryLocation, 0x01)), 0); // the byte after the refused one
 }
 

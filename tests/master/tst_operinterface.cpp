@@ -283,9 +283,11 @@ void tst_OperInterface::bankWriteStopsAtTheFirstUnconfirmedByteAndLocksTheBank()
     // The bank is not left open for writing.
     QCOMPARE(after.at(Bank::LockByte), quint8(Bank::Locked));
     const QVector<quint32> frames = BusLog::frames(fixture.bus(), 16);
-    QCOMPARE(frames.mid(frames.size() - 4),
+    // Then the unit's readiness to be written ends.
+    QCOMPARE(frames.mid(frames.size() - 5),
              (QVector<quint32> {special(WriteMemoryLocation, 0x23), special(Dtr0, Bank::LockByte),
-                                special(Dtr1, 1), special(WriteMemoryLocation, Bank::Locked)}));
+                                special(Dtr1, 1), special(WriteMemoryLocation, Bank::Locked),
+                                unitCommand(2, QueryControlGearPresent)}));
     QCOMPARE(BusLog::count(frames, special(WriteMemoryLocation, 0x24)), 0);
 }
 
