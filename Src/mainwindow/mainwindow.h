@@ -231,6 +231,9 @@ private:
     QTranslator *translator = nullptr;
     QuickDimming *quickDimmingDialog = nullptr;
     QHash<QString, std::function<void(int)>> paramSetters;
+    // The colour slider holds no colour of the colour unit shown: the unit has not reported
+    // one and the user has not set one since. A brightness change then sends no colour.
+    bool colourUnknown = false;
     QSharedPointer<Master> master;
 
     QJsonObject settings;

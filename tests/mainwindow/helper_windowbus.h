@@ -7,6 +7,7 @@
 
 #include "mainwindow/fileprompt.h"
 #include "mainwindow/mainwindow.h"
+#include "sentrequests.h"
 #include "simbusfixture.h"
 
 #include <QList>
@@ -78,6 +79,8 @@ public:
     QSharedPointer<DeviceData> addDevice(int address);
 
     sim::SimBus &bus() { return m_fixture.bus(); }
+    // The requests written to the interface since the last call.
+    SentRequests takeRequests();
     sim::ControlGear &gear(int address);
     MainWindow *window() const { return m_window.get(); }
     TreeView *tree() const;
