@@ -185,6 +185,9 @@ private:
     // The command of the chooser's list that its text names, or -1.
     static int typedCommandIndex(const QComboBox *chooser);
     QComboBox *shownCommandChooser() const;
+    // Settles the texts of the shown command chooser and of the instance-number chooser;
+    // false when a chooser the composed frame takes from named none of its entries.
+    bool settleTypedChoosers();
 
     // Device page helpers, filled by the device-page commands.
     void refreshInstruction102();
