@@ -14,9 +14,11 @@ const char ContentKey[] = "data";
 const char DeviceClassKey[] = "deviceclass";
 
 // What describes the one unit a file was saved from: its identity, versions and OEM
-// numbers, and what its meters and diagnostics counted and measured. Applied to another
-// unit these would make it a twin of the first or turn its counters back, so a unit keeps
-// its own; the maintenance values of bank 207 are settings and do apply.
+// numbers, what it reports of its present state (level, colour, status and failure bits,
+// the features and physical limits it was built with), and what its meters and diagnostics
+// counted and measured. Applied to another unit these would make it a twin of the first,
+// show the first one's state as its own, or turn its counters back, so a unit keeps its
+// own; the maintenance values of bank 207 are settings and do apply.
 const QSet<QString> &unitOwnKeys()
 {
     static const QSet<QString> keys = [] {
@@ -28,6 +30,20 @@ const QSet<QString> &unitOwnKeys()
                 ParamKey::DaliVer,
                 ParamKey::OemGtin,
                 ParamKey::OemIdentifyNum,
+                ParamKey::DeviceTypes,
+                ParamKey::SourceType,
+                ParamKey::DeviceStatus,
+                ParamKey::LampFailure,
+                ParamKey::MinPhyLevel,
+                ParamKey::CurrentLevel,
+                ParamKey::CurColourValue,
+                ParamKey::FailureStatus,
+                ParamKey::Dt6DeviceFeatures,
+                ParamKey::MinFastFadeTime,
+                ParamKey::ColourTypeFeatures,
+                ParamKey::ColourStatus,
+                ParamKey::BusPowerMinCurrent,
+                ParamKey::BusPowerMaxCurrent,
                 ParamKey::ActiveEnergyScale,
                 ParamKey::ActiveEnergy,
                 ParamKey::ActivePowerScale,
@@ -74,6 +90,23 @@ const QSet<QString> &unitOwnKeys()
         return set;
     }();
     return keys;
+}
+
+// Of the colour gear's features/status byte only automatic activation is a setting; the
+// other bits tell what the unit can do.
+constexpr quint64 AutomaticActivationBit = 0x01;
+
+// The file's automatic activation with the unit's own other bits (none when the unit has
+// not reported them).
+QVariant gearFeaturesWithSetting(const QVariant &own, const QVariant &fromFile)
+{
+    bool fileOk = false;
+    const quint64 file = fromFile.toULongLong(&fileOk);
+    if (!fileOk)
+        return QVariant();
+    bool ownOk = false;
+    const quint64 unit = own.isValid() ? own.toULongLong(&ownOk) : 0;
+    return uint(((ownOk ? unit : 0) & ~AutomaticActivationBit) | (file & AutomaticActivationBit));
 }
 
 } // namespace
@@ -132,6 +165,15 @@ bool DeviceFileLoader::loadToDevice(const QSharedPointer<DeviceData> &device)
     QVariantHash values = ParamJson::fromJsonObject(content);
     for (const QString &key : unitOwnKeys())
         values.remove(key);
+    const QString gearFeatures = QLatin1String(ParamKey::GearFeaturesStatus);
+    if (values.contains(gearFeatures)) {
+        const QVariant merged
+                = gearFeaturesWithSetting(device->value(gearFeatures), values.value(gearFeatures));
+        if (merged.isValid())
+            values.insert(gearFeatures, merged);
+        else
+            values.remove(gearFeatures);
+    }
     device->setParams(values);
     return true;
 }

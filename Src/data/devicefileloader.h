@@ -25,8 +25,9 @@ public:
     // Applies the loaded document to the device: only to a device of the file's class
     // whose device types are the file's (in any order). Keys the file lacks keep their
     // values, and so do those that describe the unit itself (identity, versions, OEM
-    // numbers, energy and diagnostics counters and readings). False when the document
-    // does not fit the device.
+    // numbers, what it reports of its present state and of its features, energy and
+    // diagnostics counters and readings); of the colour features/status only automatic
+    // activation is taken. False when the document does not fit the device.
     bool loadToDevice(const QSharedPointer<DeviceData> &device);
 };
 

@@ -155,11 +155,13 @@ MainWindow::MainWindow(QWidget *parent)
             DALI_Instruction::instructionList102(InstructionInfo::Set102));
     ui->Instructions103Select->addItems(
             DALI_Instruction::instructionList103(InstructionInfo::Set103));
-    // A name typed into a chooser is settled by Enter, or when the user leaves the chooser
-    // after typing a command's name. A text that names no command is left as typed when the
-    // keyboard goes elsewhere: a press on 发送 takes it before the click, and the send must
-    // then refuse that text, not send the command chosen before.
-    for (QComboBox *chooser : {ui->Instructions102Select, ui->Instructions103Select}) {
+    // A name typed into a chooser (a command's, an instance number) is settled by Enter, or
+    // when the user leaves the chooser after typing an entry's name. A text that names no
+    // entry is left as typed when the keyboard goes elsewhere: a press on 发送 takes it
+    // before the click, and the send must then refuse that text, not send the entry chosen
+    // before.
+    for (QComboBox *chooser :
+         {ui->Instructions102Select, ui->Instructions103Select, ui->InstanceNumber}) {
         connect(chooser->lineEdit(), &QLineEdit::returnPressed, this,
                 [this, chooser]() { settleTypedCommand(chooser); });
         connect(chooser->lineEdit(), &QLineEdit::editingFinished, this, [this, chooser]() {

@@ -185,6 +185,9 @@ private:
     // The command of the chooser's list that its text names, or -1.
     static int typedCommandIndex(const QComboBox *chooser);
     QComboBox *shownCommandChooser() const;
+    // Settles the texts of the shown command chooser and of the instance-number chooser;
+    // false when a chooser the composed frame takes from named none of its entries.
+    bool settleTypedChoosers();
 
     // Device page helpers, filled by the device-page commands.
     void refreshInstruction102();
@@ -231,6 +234,9 @@ private:
     QTranslator *translator = nullptr;
     QuickDimming *quickDimmingDialog = nullptr;
     QHash<QString, std::function<void(int)>> paramSetters;
+    // The colour slider holds no colour of the colour unit shown: the unit has not reported
+    // one and the user has not set one since. A brightness change then sends no colour.
+    bool colourUnknown = false;
     QSharedPointer<Master> master;
 
     QJsonObject settings;

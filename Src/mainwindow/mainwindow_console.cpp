@@ -105,6 +105,15 @@ QComboBox *MainWindow::shownCommandChooser() const
                                                               : ui->Instructions103Select;
 }
 
+bool MainWindow::settleTypedChoosers()
+{
+    const bool commandNamed = settleTypedCommand(shownCommandChooser());
+    const bool instanceNamed = settleTypedCommand(ui->InstanceNumber);
+    const bool frameTakesInstance = ui->InstructionTabView->currentIndex() != Tab16Bit
+            && !ui->InstanceSettingFrame->isHidden() && !ui->InstanceNumberFrame->isHidden();
+    return commandNamed && (instanceNamed || !frameTakesInstance);
+}
+
 void MainWindow::refreshInstruction102()
 {
     on_Instructions102Select_currentIndexChanged(ui->Instructions102Select->currentIndex());
@@ -317,7 +326,7 @@ QSharedPointer<Port> MainWindow::selectedBusPort(QSharedPointer<Master> *busMast
 
 void MainWindow::on_SendInstructionButton_clicked()
 {
-    if (!settleTypedCommand(shownCommandChooser()))
+    if (!settleTypedChoosers())
         return;
     const bool frame16 = ui->InstructionTabView->currentIndex() == Tab16Bit;
     const int frame = frame16 ? ui->Instruction102Code->value() : ui->Instruction103Code->value();

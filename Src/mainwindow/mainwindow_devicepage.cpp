@@ -144,8 +144,10 @@ void MainWindow::showDeviceNode(NodeItem *node, bool allowLoading)
     if (deviceTypes.contains(DeviceType::ColourControl)) {
         bool ok = false;
         const QList<int> colour = data->intList(QLatin1String(ParamKey::CurColourValue), &ok);
-        // A unit without a colour temperature set keeps the controls as they were.
-        if (ok && colour.size() > 1 && colour.first() == ColourTypeTemperature) {
+        // A unit without a colour temperature set keeps the controls as they were, with a
+        // value that is not its own.
+        colourUnknown = !(ok && colour.size() > 1 && colour.first() == ColourTypeTemperature);
+        if (!colourUnknown) {
             setColourTempControlsEnabled(true);
             ui->ColorTempSlider->setMaximum(
                     intValue(*data, ParamKey::ColourTcWarmest, DefaultTcWarmest));

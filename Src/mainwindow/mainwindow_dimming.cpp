@@ -110,7 +110,7 @@ void MainWindow::on_LightSlider_sliderReleased()
 {
     const int level = ui->LightSlider->value() & ByteMask;
     QList<Command> commands;
-    if (ui->LightAndTcAuto->isChecked())
+    if (ui->LightAndTcAuto->isChecked() && !colourUnknown)
         commands = temporaryColour(ui->ColorTempSlider->value());
     commands.append({"DAPC", level});
     int way = DALI_Instruction::ShortAddress;
@@ -131,6 +131,9 @@ void MainWindow::on_LightValue_editingFinished()
 
 void MainWindow::on_ColorTempSlider_valueChanged(int value)
 {
+    // Moved by the user's mouse or keys, not by a range that follows the unit's limits.
+    if (ui->ColorTempSlider->isSliderDown() || ui->ColorTempSlider->hasFocus())
+        colourUnknown = false;
     const int coolest = selectedValue(ui->treeView, ParamKey::ColourTcCoolest, DefaultCoolestMirek);
     const int warmest = selectedValue(ui->treeView, ParamKey::ColourTcWarmest, DefaultWarmestMirek);
     if (value > warmest) {
@@ -147,6 +150,7 @@ void MainWindow::on_ColorTempSlider_valueChanged(int value)
 
 void MainWindow::on_ColorTempSlider_sliderReleased()
 {
+    colourUnknown = false;
     QList<Command> commands = temporaryColour(ui->ColorTempSlider->value());
     if (ui->LightAndTcAuto->isChecked()) {
         commands.append({"DAPC", ui->LightSlider->value() & ByteMask});

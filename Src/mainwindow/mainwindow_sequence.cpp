@@ -271,7 +271,7 @@ void MainWindow::instructionTableIndexChanged(const QModelIndex &current,
 
 void MainWindow::on_AddInstruction_clicked()
 {
-    if (!settleTypedCommand(shownCommandChooser()))
+    if (!settleTypedChoosers())
         return;
     const QJsonObject command = composedEntry(ui);
     if (command.isEmpty())
@@ -332,7 +332,7 @@ void MainWindow::on_AddInstruction_clicked()
 void MainWindow::on_EditInstruction_clicked()
 {
     const int row = currentSequenceRow(ui);
-    if (row < 0 || !settleTypedCommand(shownCommandChooser()))
+    if (row < 0 || !settleTypedChoosers())
         return;
     const QJsonObject command = composedEntry(ui);
     if (command.isEmpty())

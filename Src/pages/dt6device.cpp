@@ -37,6 +37,19 @@ QString yesNo(bool yes)
     return QString::fromLatin1(yes ? PageValue::YesText : PageValue::NoText);
 }
 
+// The rows of the flags the unit reported under the key; a unit not read yet (or whose
+// query got no answer) has nothing to say about them.
+template<size_t N>
+void showFlags(Ui::DT6Device *ui, const FlagRow (&rows)[N], const QVariant &stored)
+{
+    bool ok = false;
+    const int flags = stored.toInt(&ok);
+    for (const FlagRow &row : rows) {
+        (ui->*row.label)->setText(ok ? yesNo(flags & (1 << row.bit))
+                                     : QString::fromLatin1(PageValue::NotReadText));
+    }
+}
+
 } // namespace
 
 DT6Device::DT6Device(QWidget *parent)
@@ -116,12 +129,8 @@ bool DT6Device::updatePage()
     else
         ui->CurveDimming->setChecked(true);
 
-    const int features = data->value(ParamKey::Dt6DeviceFeatures, 0).toInt();
-    for (const FlagRow &row : FeatureRows)
-        (ui->*row.label)->setText(yesNo(features & (1 << row.bit)));
-    const int failures = data->value(ParamKey::FailureStatus, 0).toInt();
-    for (const FlagRow &row : FailureRows)
-        (ui->*row.label)->setText(yesNo(failures & (1 << row.bit)));
+    showFlags(ui, FeatureRows, data->value(ParamKey::Dt6DeviceFeatures));
+    showFlags(ui, FailureRows, data->value(ParamKey::FailureStatus));
 
     connectEditors();
     return true;

@@ -119,16 +119,21 @@ bool DT8Device::updatePage()
     const quint64 features = PageValue::unsignedValue(data->value(ParamKey::GearFeaturesStatus), 0);
     ui->gearFeaturesStatusBit_0->setChecked(features & AutomaticActivationBit);
 
-    const quint64 status = PageValue::unsignedValue(data->value(ParamKey::ColourStatus), 0);
-    ui->ColorStatus_1->setText(yesNo(status & TcOutOfRangeBit));
-    ui->ColorStatus_6->setText(yesNo(status & TcActiveBit));
+    // What the unit reports of itself shows only once it has been read from the unit.
+    const QString notRead = QString::fromLatin1(PageValue::NotReadText);
+    const QVariant storedStatus = data->value(ParamKey::ColourStatus);
+    const quint64 status = PageValue::unsignedValue(storedStatus, 0);
+    const bool statusRead = storedStatus.isValid();
+    ui->ColorStatus_1->setText(statusRead ? yesNo(status & TcOutOfRangeBit) : notRead);
+    ui->ColorStatus_6->setText(statusRead ? yesNo(status & TcActiveBit) : notRead);
 
-    const int types
-            = int(PageValue::unsignedValue(data->value(ParamKey::ColourTypeFeatures), 0) & 0xFF);
-    ui->ColourTypeFeaturesBit_0->setText(yesNo(types & XyCapableBit));
-    ui->ColourTypeFeaturesBit_1->setText(yesNo(types & TcCapableBit));
-    ui->ColourTypeFeaturesBit_2->setText(countOrNo((types >> 2) & 7));
-    ui->ColourTypeFeaturesBit_5->setText(countOrNo(types >> 5));
+    const QVariant storedTypes = data->value(ParamKey::ColourTypeFeatures);
+    const int types = int(PageValue::unsignedValue(storedTypes, 0) & 0xFF);
+    const bool typesRead = storedTypes.isValid();
+    ui->ColourTypeFeaturesBit_0->setText(typesRead ? yesNo(types & XyCapableBit) : notRead);
+    ui->ColourTypeFeaturesBit_1->setText(typesRead ? yesNo(types & TcCapableBit) : notRead);
+    ui->ColourTypeFeaturesBit_2->setText(typesRead ? countOrNo((types >> 2) & 7) : notRead);
+    ui->ColourTypeFeaturesBit_5->setText(typesRead ? countOrNo(types >> 5) : notRead);
     m_loading = false;
 
     // The main window bounds its colour slider by the limits as the sliders show them.

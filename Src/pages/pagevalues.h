@@ -32,6 +32,8 @@ inline constexpr char MaskText[] = "MASK";
 inline constexpr char TMaskText[] = "TMASK";
 inline constexpr char YesText[] = "Yes";
 inline constexpr char NoText[] = "No";
+// Shown for what a unit reports of itself while it has not been read from the unit.
+inline constexpr char NotReadText[] = "-";
 
 // The all-ones value of a field of the given width (MASK) and the value one below (TMASK).
 constexpr quint64 maskOf(int bits)

@@ -144,6 +144,7 @@ void tst_FileContents::deviceFileRoundTrip()
             {QLatin1String(ParamKey::ActiveEnergy), QVariant::fromValue(AllOnes64)},
             {QLatin1String(ParamKey::BusPowerStatus), true},
             {QLatin1String(ParamKey::LuminaireColor), QByteArray("white")},
+            {QLatin1String(ParamKey::GearFeaturesStatus), 0x40u},
     });
     QVERIFY(loader->saveFromDevice(source));
     QCOMPARE(loader->save(path(QStringLiteral("unit.dev"))), int(FileLoader::Saved));
@@ -152,6 +153,7 @@ void tst_FileContents::deviceFileRoundTrip()
     target->setValue(QLatin1String(ParamKey::DeviceTypes), QVariantList {8, 6});
     target->setValue(QLatin1String(ParamKey::MinLevel), 7);
     target->setValue(QLatin1String(ParamKey::Gtin), QStringLiteral("4012345000009"));
+    target->setValue(QLatin1String(ParamKey::GearFeaturesStatus), 0x81u);
     QCOMPARE(loader->load(FileLoader::DeviceFile, path(QStringLiteral("unit.dev"))),
              int(FileLoader::Loaded));
     QVERIFY(loader->loadToDevice(target));
@@ -160,18 +162,19 @@ void tst_FileContents::deviceFileRoundTrip()
     QVERIFY(sameKindAndValue(read.value(QLatin1String(ParamKey::MaxLevel)), QVariant(254.0)));
     QVERIFY(sameKindAndValue(read.value(QLatin1String(ParamKey::NomialInputPower)),
                              QVariant(36.5)));
-    QVERIFY(sameKindAndValue(read.value(QLatin1String(ParamKey::CurColourValue)),
-                             QVariant(QVariantList {32.0, 182.0})));
-    QVERIFY(sameKindAndValue(read.value(QLatin1String(ParamKey::DeviceTypes)),
-                             QVariant(QVariantList {6.0, 8.0})));
     QVERIFY(sameKindAndValue(read.value(QStringLiteral("deviceclass")), QVariant(1.0)));
     // The file holds what describes its unit, but another unit keeps its own.
     const QJsonObject written = readObject(path(QStringLiteral("unit.dev")))
                                         .value(QStringLiteral("data"))
                                         .toObject();
-    for (const char *key : {ParamKey::Gtin, ParamKey::ActiveEnergy, ParamKey::PowerFactor})
+    for (const char *key : {ParamKey::Gtin, ParamKey::ActiveEnergy, ParamKey::PowerFactor,
+                            ParamKey::CurColourValue, ParamKey::GearFeaturesStatus})
         QVERIFY2(written.contains(QLatin1String(key)), key);
     QCOMPARE(read.value(QLatin1String(ParamKey::Gtin)).toString(), QStringLiteral("4012345000009"));
+    QCOMPARE(read.value(QLatin1String(ParamKey::DeviceTypes)), QVariant(QVariantList {8, 6}));
+    QVERIFY(!read.contains(QLatin1String(ParamKey::CurColourValue)));
+    // Automatic activation is the file's; what the unit can do stays its own.
+    QCOMPARE(read.value(QLatin1String(ParamKey::GearFeaturesStatus)).toUInt(), 0x80u);
     QVERIFY(!read.contains(QLatin1String(ParamKey::ActiveEnergy)));
     QVERIFY(!read.contains(QLatin1String(ParamKey::PowerFactor)));
     // Kinds the file does not keep are left out; keys the file lacks keep their values.

@@ -148,6 +148,14 @@ QSharedPointer<DeviceData> WindowBus::addDevice(int address)
     return device;
 }
 
+SentRequests WindowBus::takeRequests()
+{
+    sim::SimUsbInterface &interface = m_fixture.installation.interface();
+    const SentRequests requests = sentRequests(interface);
+    interface.clearReceivedReports();
+    return requests;
+}
+
 sim::ControlGear &WindowBus::gear(int address)
 {
     return *bus().gearAtShortAddress(quint8(address));

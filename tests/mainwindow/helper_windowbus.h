@@ -7,6 +7,7 @@
 
 #include "mainwindow/fileprompt.h"
 #include "mainwindow/mainwindow.h"
+#include "sentrequests.h"
 #include "simbusfixture.h"
 
 #include <QList>
@@ -79,6 +80,8 @@ public:
 
     sim::SimBus &bus() { return m_fixture.bus(); }
     sim::SimUsbInterface &usbInterface() { return m_fixture.installation.interface(); }
+    // The requests written to the interface since the last call.
+    SentRequests takeRequests();
     sim::ControlGear &gear(int address);
     MainWindow *window() const { return m_window.get(); }
     TreeView *tree() const;

@@ -82,6 +82,8 @@ private slots:
     void choosersWithoutACommandChangeNothing();
     void typedNameSendsOnlyTheCommandItNames_data();
     void typedNameSendsOnlyTheCommandItNames();
+    void typedInstanceNumberGoesOutOnlyAsAnEntry_data();
+    void typedInstanceNumberGoesOutOnlyAsAnEntry();
     void hexFieldsDrawCapitals();
     void sendWithoutInterfaceChangesNothing();
 
@@ -460,6 +462,121 @@ void tst_MainWindowConsole::typedNameSendsOnlyTheCommandItNames()
         QCOMPARE(added.value(QStringLiteral("name")).toString(), shown);
         QCOMPARE(quint32(added.value(QStringLiteral("code")).toDouble()),
                  console.composedFrame());
+    }
+    console.click("ClearInstructions");
+}
+
+void tst_MainWindowConsole::typedInstanceNumberGoesOutOnlyAsAnEntry_data()
+{
+    QTest::addColumn<QString>("button"); // 发送, 添加 or 编辑
+    QTest::addColumn<QString>("typed");  // over instance number 3
+    QTest::addColumn<int>("leave");      // how the user leaves the chooser before the click
+    QTest::addColumn<QString>("shown");  // the chooser's text after the click
+    QTest::addColumn<int>("number");     // the instance number that goes out; -1 none
+
+    const QString three = QStringLiteral("3");
+    for (const char *button : {"SendInstructionButton", "AddInstruction", "EditInstruction"}) {
+        const auto row = [button](const char *name) -> QTestData & {
+            return QTest::addRow("%s, %s", button, name) << QString::fromLatin1(button);
+        };
+        // A text that is no entry sends and stores nothing, and the chooser shows the
+        // number chosen before, which the frame still holds.
+        row("beyond the entries") << QStringLiteral("40") << StayIn << three << -1;
+        row("not a number") << QStringLiteral("1x") << StayIn << three << -1;
+        row("emptied") << QString() << StayIn << three << -1;
+        row("beyond the entries, button pressed")
+                << QStringLiteral("40") << PressSend << three << -1;
+        // Enter settles the text at once: the chooser shows 3 again, and 3 goes out.
+        row("beyond the entries, Enter") << QStringLiteral("40") << PressEnter << three << 3;
+        row("not a number, Enter") << QStringLiteral("1x") << PressEnter << three << 3;
+        // An entry typed exactly selects it, however the chooser is left.
+        row("entry") << QStringLiteral("12") << StayIn << QStringLiteral("12") << 12;
+        row("entry, Enter") << QStringLiteral("12") << PressEnter << QStringLiteral("12") << 12;
+        row("entry, button pressed")
+                << QStringLiteral("12") << PressSend << QStringLiteral("12") << 12;
+    }
+}
+
+void tst_MainWindowConsole::typedInstanceNumberGoesOutOnlyAsAnEntry()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, typed);
+    QFETCH(int, leave);
+    QFETCH(QString, shown);
+    QFETCH(int, number);
+
+    // QUERY INSTANCE TYPE to short address 1, instance number n: 0x03nn80.
+    const auto frameOf = [](int instance) { return 0x030080u | quint32(instance) << 8; };
+    const int storedNumber = 7;
+    const bool edit = button == QLatin1String("EditInstruction");
+
+    ConsoleWindow &console = *m_console;
+    console.click("ClearInstructions");
+    auto *chooser = console.widget<QComboBox>("InstanceNumber");
+    console.setAddressing(Short, 1);
+    chooser->setCurrentIndex(storedNumber);
+    console.widget<QComboBox>("InstanceAddressingSelect")->setCurrentIndex(0);
+    QVERIFY(console.chooseCommand(ConsoleWindow::Tab24, Standard,
+                                  QStringLiteral("QUERY INSTANCE TYPE")));
+    console.setAddressing(Short, 1);
+    if (edit) {
+        // The row to edit holds instance number 7; selecting it brings 7 back to the editor.
+        console.click("AddInstruction");
+        console.selectRow(0);
+    }
+    chooser->setCurrentIndex(3);
+    QCOMPARE(console.composedFrame(), frameOf(3));
+    console.click("SendInstructionButton");
+    const QString answer = console.answerText();
+
+    QLineEdit *editor = chooser->lineEdit();
+    editor->selectAll();
+    if (typed.isEmpty())
+        QTest::keyClick(editor, Qt::Key_Delete);
+    else
+        QTest::keyClicks(editor, typed);
+    QCOMPARE(chooser->currentText(), typed);
+    console.takeRequests();
+    if (leave == PressEnter) {
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCOMPARE(chooser->currentText(), shown);
+    }
+    auto *target = console.widget<QAbstractButton>(button.toLatin1().constData());
+    if (leave == PressSend) {
+        // As the mouse does it: the press moves the keyboard to a button that takes it
+        // (发送; the tool buttons leave it in the chooser), then it clicks.
+        QWidget *window = chooser->window();
+        QApplication::setActiveWindow(window);
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        editor->setFocus();
+        QVERIFY(editor->hasFocus());
+        QTest::mouseClick(target, Qt::LeftButton);
+        QCOMPARE(target->hasFocus(), bool(target->focusPolicy() & Qt::ClickFocus));
+    } else {
+        target->click();
+    }
+
+    QCOMPARE(chooser->currentText(), shown);
+    QCOMPARE(chooser->itemText(chooser->currentIndex()), shown);
+    const quint32 expectedFrame = frameOf(number >= 0 ? number : 3);
+    QCOMPARE(console.composedFrame(), expectedFrame);
+    const SentRequests sent = console.takeRequests();
+    const JsonModel *sequence = console.sequence();
+    const auto codeAt = [sequence](int row) {
+        return quint32(sequence->entry(row).value(QStringLiteral("code")).toDouble());
+    };
+    if (button == QLatin1String("SendInstructionButton")) {
+        QCOMPARE(sent, number >= 0 ? SentRequests {request(24, 0x01, frameOf(number))}
+                                   : SentRequests());
+        if (number < 0)
+            QCOMPARE(console.answerText(), answer);
+    } else {
+        QCOMPARE(sent, SentRequests());
+        QCOMPARE(sequence->rowCount(), number >= 0 || edit ? 1 : 0);
+        if (edit)
+            QCOMPARE(codeAt(0), frameOf(number >= 0 ? number : storedNumber));
+        else if (number >= 0)
+            QCOMPARE(codeAt(0), frameOf(number));
     }
     console.click("ClearInstructions");
 }

@@ -1,8 +1,9 @@
 // What belongs to one unit stays with it, checked through the main window on luminaires at
 // the end of a production line: the resettable counters go out only when the user typed
 // them on the diagnostics page, and a device file applied to a unit brings the file's
-// settings but not the source unit's identity, OEM numbers, counters or readings. The
-// luminaires' meters run on a clock the test moves on between the steps.
+// settings but not the source unit's identity, OEM numbers, counters or readings, neither
+// on the pages nor in what the window sends afterwards. The luminaires' meters run on a
+// clock the test moves on between the steps.
 
 #include "gearbanks.h"
 #include "helper_windowbus.h"
@@ -11,6 +12,8 @@
 #include "data/paramkeys.h"
 #include "master/master.h"
 #include "pages/diagnosticsmaintenance.h"
+#include "pages/dt6device.h"
+#include "pages/dt8device.h"
 #include "sim/buspresets.h"
 #include "sim/meteredbus.h"
 #include "views/treemodel.h"
@@ -24,6 +27,8 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
+#include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -39,6 +44,9 @@ constexpr int FirstUnit = 0;
 constexpr int FreshUnit = 5;
 constexpr int NextUnit = 6;
 const QList<int> LineUnits {FirstUnit, FreshUnit, NextUnit};
+// Two tunable-white units of one kind.
+constexpr int FirstColourUnit = 8;
+constexpr int NextColourUnit = 9;
 
 constexpr int OemBank = 1;
 constexpr int OemGtinLocation = 3; // 6 bytes, then the identification number's 8
@@ -51,6 +59,10 @@ constexpr int StartsLocation = 4;  // 3 bytes
 constexpr int OnTimeLocation = 10; // 4 bytes, s
 constexpr int MaintenanceBank = 207;
 constexpr int LampLifeLocation = 4;
+constexpr int PowerSupplyBank = 201;
+constexpr int GuaranteedCurrentLocation = 4;
+
+constexpr char NotReadText[] = "-";
 
 constexpr qint64 SecondUs = 1000 * 1000;
 constexpr int SecondsPerHour = 3600;
@@ -162,6 +174,38 @@ QStringList ownKeys()
             ParamKey::counterKey(QLatin1String(ParamKey::ExtSupplyUnderVoltage))};
 }
 
+// What a unit reports of its present state: a device file of another unit leaves them.
+QStringList readingKeys()
+{
+    return {QLatin1String(ParamKey::DeviceTypes),
+            QLatin1String(ParamKey::DeviceStatus),
+            QLatin1String(ParamKey::LampFailure),
+            QLatin1String(ParamKey::SourceType),
+            QLatin1String(ParamKey::MinPhyLevel),
+            QLatin1String(ParamKey::CurrentLevel),
+            QLatin1String(ParamKey::CurColourValue),
+            QLatin1String(ParamKey::FailureStatus),
+            QLatin1String(ParamKey::Dt6DeviceFeatures),
+            QLatin1String(ParamKey::MinFastFadeTime),
+            QLatin1String(ParamKey::ColourStatus),
+            QLatin1String(ParamKey::ColourTypeFeatures),
+            QLatin1String(ParamKey::BusPowerMinCurrent),
+            QLatin1String(ParamKey::BusPowerMaxCurrent)};
+}
+
+// The forward frames of the requests, all plain 16-bit frames sent once.
+QList<quint32> plainFrames(const SentRequests &requests)
+{
+    QList<quint32> frames;
+    for (const SentRequest &request : requests) {
+        if (request.bits != 16 || request.flags != 0)
+            frames.append(0xDEAD0000 | request.data);
+        else
+            frames.append(request.data);
+    }
+    return frames;
+}
+
 } // namespace
 
 class tst_MainWindowOwnValues : public QObject
@@ -184,6 +228,10 @@ private slots:
     void oemIdentityGoesOutOnlyAsTyped();
     void returnOnAMaintenanceBoxWritesWhatItShows_data();
     void returnOnAMaintenanceBoxWritesWhatItShows();
+    void appliedDeviceFileLeavesTheUnitItsReadings_data();
+    void appliedDeviceFileLeavesTheUnitItsReadings();
+    void brightnessAfterAnAppliedFileTakesOnlyTheUnitsColour_data();
+    void brightnessAfterAnAppliedFileTakesOnlyTheUnitsColour();
 
 private:
     void click(const char *name)
@@ -207,6 +255,19 @@ private:
     {
         m_bus->select(m_bus->deviceNode(address));
         click("ParamWrite");
+    }
+    // Reads the source unit and saves its device file; then shows the target, read first
+    // or only found by the search.
+    void saveSourceFile(int source, int target, bool targetRead);
+    // Applies the file saved last to the unit shown.
+    void applySourceFile();
+    template<class Page> Page *showPage()
+    {
+        auto *page = m_bus->window()->findChild<Page *>();
+        auto *tabs = m_bus->widget<QTabWidget>("DevicePages");
+        if (page && tabs->indexOf(page) >= 0)
+            tabs->setCurrentWidget(page);
+        return page && tabs->currentWidget() == page ? page : nullptr;
     }
     // The factory and OEM numbers as the device tools show them.
     QStringList shownIdentity() const
@@ -249,10 +310,12 @@ void tst_MainWindowOwnValues::init()
     auto bus = std::make_unique<sim::MeteredBus>();
     for (int address : LineUnits)
         bus->addMeter(sim::BusPresets::addMultiPartUnit(*bus, quint8(address)));
+    for (int address : {FirstColourUnit, NextColourUnit})
+        sim::BusPresets::addColourTemperatureUnit(*bus, quint8(address));
     bus->setClock([this] { return m_nowUs.load(); });
     m_metered = bus.get();
     m_bus = std::make_unique<WindowBus>(std::move(bus));
-    for (int address : LineUnits)
+    for (int address : LineUnits + QList<int> {FirstColourUnit, NextColourUnit})
         QVERIFY(m_bus->addDevice(address));
 }
 
@@ -307,6 +370,26 @@ void tst_MainWindowOwnValues::programOem(int address, const QStringList &numbers
     // Checked by reading the unit back, which also ends its readiness to have its memory
     // written: the next unit's writes are its own.
     readAll(address);
+}
+
+void tst_MainWindowOwnValues::saveSourceFile(int source, int target, bool targetRead)
+{
+    const QString file = m_dir.filePath(QStringLiteral("source.dev"));
+    readAll(source);
+    m_bus->promptAnswers << file;
+    trigger(TreeView::SaveDeviceFileAction);
+    QVERIFY(QFile::exists(file));
+    if (targetRead)
+        readAll(target);
+    else
+        m_bus->select(m_bus->deviceNode(target));
+}
+
+void tst_MainWindowOwnValues::applySourceFile()
+{
+    m_bus->promptAnswers << m_dir.filePath(QStringLiteral("source.dev"));
+    trigger(TreeView::LoadDeviceFileAction);
+    QCOMPARE(m_bus->dialogs.messages.last().text, QStringLiteral("设备数据加载成功!"));
 }
 
 void tst_MainWindowOwnValues::runLamp(int address, int starts, int seconds)
@@ -695,6 +778,133 @@ void tst_MainWindowOwnValues::returnOnAMaintenanceBoxWritesWhatItShows()
              values.toHex());
     QCOMPARE(m_bus->gear(FirstUnit).bank(MaintenanceBank).data, neighbour);
     QCOMPARE(shownAfterReturn, shown);
+}
+
+void tst_MainWindowOwnValues::appliedDeviceFileLeavesTheUnitItsReadings_data()
+{
+    QTest::addColumn<bool>("targetRead"); // else only found by the search
+    QTest::addColumn<QString>("shownFailure"); // the open-circuit row of the LED page
+    QTest::addColumn<QString>("shownFeature"); // the load-increase detection row
+
+    QTest::newRow("unit read before") << true << QStringLiteral("No") << QStringLiteral("No");
+    QTest::newRow("unit never read")
+            << false << QString::fromLatin1(NotReadText) << QString::fromLatin1(NotReadText);
+}
+
+void tst_MainWindowOwnValues::appliedDeviceFileLeavesTheUnitItsReadings()
+{
+    QFETCH(bool, targetRead);
+    QFETCH(QString, shownFailure);
+    QFETCH(QString, shownFeature);
+
+    // The source's LED string is open and its lamp failed while it stood at level 100; it
+    // detects load increases, and it is set to the linear curve with a fast fade.
+    const int sourceLevel = 100;
+    sim::ControlGear &source = m_bus->gear(FirstUnit);
+    source.editSettings([](sim::ControlGear::Settings &s) {
+        s.dt6FailureStatus = 0x02;
+        s.dt6Features = 0x07;
+        s.lightSourceType = 4;
+    });
+    source.editVariables([](sim::ControlGear::Variables &v) {
+        v.actualLevel = sourceLevel;
+        v.lampFailure = true;
+        v.dimmingCurve = 1;
+        v.fastFadeTime = 10;
+    });
+    putBankNumber(source, PowerSupplyBank, GuaranteedCurrentLocation, 1, 100);
+    sim::ControlGear &unit = m_bus->gear(NextUnit);
+    unit.editVariables([](sim::ControlGear::Variables &v) { v.actualLevel = 200; });
+    const sim::ControlGear::Variables sourceBefore = source.variables();
+
+    const QSharedPointer<DeviceData> device = m_bus->master()->device(NextUnit);
+    saveSourceFile(FirstUnit, NextUnit, targetRead);
+    QVariantHash own;
+    for (const QString &key : readingKeys()) {
+        if (device->contains(key))
+            own.insert(key, device->value(key));
+    }
+    applySourceFile();
+
+    for (const QString &key : readingKeys()) {
+        QVERIFY2(device->contains(key) == own.contains(key) && device->value(key) == own.value(key),
+                 qPrintable(key));
+    }
+    auto *light = m_bus->widget<QSlider>("LightSlider");
+    if (targetRead)
+        QCOMPARE(light->value(), 200);
+    else
+        QCOMPARE(light->value(), light->minimum());
+
+    auto *page = showPage<DT6Device>();
+    QVERIFY(page);
+    QCOMPARE(page->findChild<QLabel *>(QStringLiteral("Failure_2"))->text(), shownFailure);
+    QCOMPARE(page->findChild<QLabel *>(QStringLiteral("Features_3"))->text(), shownFeature);
+    // The settings came with the file.
+    QVERIFY(page->findChild<QRadioButton *>(QStringLiteral("LineDimming"))->isChecked());
+
+    writeAll(NextUnit);
+    QCOMPARE(m_bus->dialogs.syncErrors, QStringList());
+    const sim::ControlGear::Variables held = unit.variables();
+    QCOMPARE(int(held.dimmingCurve), 1);
+    QCOMPARE(int(held.fastFadeTime), 10);
+    QCOMPARE(int(held.actualLevel), 200);
+    const sim::ControlGear::Variables sourceAfter = source.variables();
+    QCOMPARE(int(sourceAfter.actualLevel), int(sourceBefore.actualLevel));
+    QCOMPARE(int(sourceAfter.dimmingCurve), 1);
+}
+
+void tst_MainWindowOwnValues::brightnessAfterAnAppliedFileTakesOnlyTheUnitsColour_data()
+{
+    QTest::addColumn<bool>("targetRead"); // else only found by the search
+    QTest::addColumn<QString>("shownStatus"); // "colour temperature active" of the colour page
+    QTest::addColumn<QList<quint32>>("expected"); // frames of the brightness drag to 150
+
+    // The unit's own 370 mirek with the level; a unit whose colour is not known gets the
+    // level alone.
+    QTest::newRow("unit read before")
+            << true << QStringLiteral("Yes")
+            << QList<quint32> {0xA372, 0xC301, 0xC108, 0x13E7, 0x1296};
+    QTest::newRow("unit never read")
+            << false << QString::fromLatin1(NotReadText) << QList<quint32> {0x1296};
+}
+
+void tst_MainWindowOwnValues::brightnessAfterAnAppliedFileTakesOnlyTheUnitsColour()
+{
+    QFETCH(bool, targetRead);
+    QFETCH(QString, shownStatus);
+    QFETCH(QList<quint32>, expected);
+
+    sim::ControlGear &source = m_bus->gear(FirstColourUnit);
+    source.editVariables([](sim::ControlGear::Variables &v) {
+        v.actualLevel = 100;
+        v.colour = sim::GearColour::colourTemperature(250);
+        v.maxLevel = 240;
+    });
+    sim::ControlGear &unit = m_bus->gear(NextColourUnit);
+    unit.editVariables([](sim::ControlGear::Variables &v) {
+        v.actualLevel = 200;
+        v.colour = sim::GearColour::colourTemperature(370);
+    });
+    saveSourceFile(FirstColourUnit, NextColourUnit, targetRead);
+    applySourceFile();
+
+    auto *page = showPage<DT8Device>();
+    QVERIFY(page);
+    QCOMPARE(page->findChild<QLabel *>(QStringLiteral("ColorStatus_6"))->text(), shownStatus);
+
+    m_bus->widget<QAbstractButton>("LightAndTcAuto")->setChecked(true);
+    auto *light = m_bus->widget<QSlider>("LightSlider");
+    m_bus->takeRequests();
+    light->setSliderDown(true);
+    light->setValue(150);
+    light->setSliderDown(false);
+    QCOMPARE(plainFrames(m_bus->takeRequests()), expected);
+
+    QVERIFY(QTest::qWaitFor([&unit] { return unit.actualLevel() == 150; }));
+    QCOMPARE(int(unit.variables().colour.tc), 370);
+    QCOMPARE(int(source.variables().colour.tc), 250);
+    QCOMPARE(int(source.actualLevel()), 100);
 }
 
 QTEST_MAIN(tst_MainWindowOwnValues)

@@ -82,9 +82,13 @@ void TestDT6Device::loadShowsStoredValues_data()
                                                       {"FastFadeTimeSlider.enabled", false},
                                                       {"FastFadeTimeText", "No Fade"},
                                                       {"CurveDimming.checked", true},
-                                                      {"Features_1", "No"},
-                                                      {"Failure_8", "No"}}
+                                                      {"Features_1", "-"},
+                                                      {"Failure_8", "-"}}
                                       << 0;
+    // A query that got no answer tells nothing either; a read 0 is "No".
+    QTest::newRow("failure status unanswered")
+            << QVariantHash {{"failureStatus", QVariant()}, {"dt6DeviceFeatures", 0}}
+            << QVariantMap {{"Failure_2", "-"}, {"Failure_8", "-"}, {"Features_2", "No"}} << 0;
     QTest::newRow("fast fade 13") << QVariantHash {{"fastFadeTime", 13}}
                                   << QVariantMap {{"FastFadeTimeEnable.checked", true},
                                                   {"FastFadeTimeSlider.enabled", true},

@@ -50,8 +50,8 @@ void TestDT8Device::loadShowsStoredValues_data()
                                               {"TcPHYCoolestLimitValue", "20000K [50]"},
                                               {"TcCoolestLimitValue", "20000K [50]"},
                                               {"gearFeaturesStatusBit_0.checked", false},
-                                              {"ColorStatus_1", "No"},
-                                              {"ColourTypeFeaturesBit_1", "No"}};
+                                              {"ColorStatus_1", "-"},
+                                              {"ColourTypeFeaturesBit_1", "-"}};
     QTest::newRow("limits inside the physical ones")
             << QVariantHash {{"colourTcPHYCoolest", 153},
                              {"colourTcPHYWarmest", 370},
