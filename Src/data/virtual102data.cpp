@@ -91,3 +91,8 @@ Virtual102Data::Virtual102Data(int address, QObject *parent)
 }
 
 Virtual102Data::~Virtual102Data() = default;
+
+bool Virtual102Data::sendsValue(const DeviceData &data, const QString &key)
+{
+    return data.deviceClass() != ClassVirtual102 || data.isTyped(key);
+}

@@ -2,7 +2,8 @@
 #define VIRTUAL102DATA_H
 
 // The parameter set of a tree node that stands for several devices (a group, the groups
-// folder, the devices folder), pre-filled with a complete IEC 62386-102 default set.
+// folder, the devices folder), pre-filled with a complete IEC 62386-102 default set for its
+// pages to show. Only what the user sets on those pages is ever sent to the devices.
 
 #include "devicedata.h"
 
@@ -17,6 +18,13 @@ public:
 
     explicit Virtual102Data(int address, QObject *parent = nullptr);
     ~Virtual102Data() override;
+
+    // Whether a save sends the value stored under the key. A device's set holds that unit's
+    // own settings and sends them all. The set of a group or folder stands for units that
+    // each keep settings of their own: it sends only what the user set on its pages in this
+    // run (stored with setTypedValue()), never the defaults it starts with or values read
+    // from a project file, which show on the pages but say nothing about the units.
+    static bool sendsValue(const DeviceData &data, const QString &key);
 };
 
 #endif // VIRTUAL102DATA_H

@@ -12,6 +12,7 @@
 
 #include "data/paramkeys.h"
 #include "data/paramvalue.h"
+#include "data/virtual102data.h"
 
 #include <QDebug>
 
@@ -312,10 +313,14 @@ bool Device102DataLoader::writeParameters(Port &port, DALI_Instruction::Addressi
                                           const QList<int> &types, OperationLevel level)
 {
     // Only values the unit gave (or the user set) go out: a key that is missing, or holds
-    // the invalid value of an unanswered query, is left as the unit has it.
+    // the invalid value of an unanswered query, is left as the unit has it. A group's or
+    // folder's set sends only what the user set on its pages.
     const QVariantHash stored = data->params();
     const auto present = [&stored](const char *key) {
         return LoaderBus::isPresent(stored.value(QLatin1String(key)));
+    };
+    const auto sent = [&](const QString &key) {
+        return LoaderBus::isPresent(stored.value(key)) && Virtual102Data::sendsValue(*data, key);
     };
     const auto bits = [&stored](const QString &key) {
         return int(LoaderBus::toBits(stored.value(key)) & ByteMask);
@@ -324,11 +329,11 @@ bool Device102DataLoader::writeParameters(Port &port, DALI_Instruction::Addressi
         LoaderBus::command(port, name, way, address, true, Frame::LoadDtr0, dtr0);
     };
 
-    if (present(ParamKey::FadeTimeRate)) {
+    if (sent(QLatin1String(ParamKey::FadeTimeRate))) {
         const int fade = bits(QLatin1String(ParamKey::FadeTimeRate));
         sendWithDtr0(QStringLiteral("SET FADE TIME (DTR0)"), (fade >> FadeTimeShift) & NibbleMask);
         sendWithDtr0(QStringLiteral("SET FADE RATE (DTR0)"), fade & NibbleMask);
-        if (present(ParamKey::ExtendFadeTime)) {
+        if (sent(QLatin1String(ParamKey::ExtendFadeTime))) {
             sendWithDtr0(QStringLiteral("SET EXTENDED FADE TIME (DTR0)"),
                          bits(QLatin1String(ParamKey::ExtendFadeTime)));
         }
@@ -340,7 +345,7 @@ bool Device102DataLoader::writeParameters(Port &port, DALI_Instruction::Addressi
         int firstGroup;
     } groupBytes[] = {{ParamKey::Group0To7, 0}, {ParamKey::Group8To15, GroupsPerByte}};
     for (const auto &groups : groupBytes) {
-        if (!present(groups.key))
+        if (!sent(QLatin1String(groups.key)))
             continue;
         const int members = bits(QLatin1String(groups.key));
         for (int i = 0; i < GroupsPerByte; ++i) {
@@ -352,8 +357,8 @@ bool Device102DataLoader::writeParameters(Port &port, DALI_Instruction::Addressi
 
     // The unit keeps each limit on its side of the other one's present value, so moving
     // both past each other (100-254 to 50-80) needs the maximum again after the minimum.
-    const bool maxPresent = present(ParamKey::MaxLevel);
-    const bool minPresent = present(ParamKey::MinLevel);
+    const bool maxPresent = sent(QLatin1String(ParamKey::MaxLevel));
+    const bool minPresent = sent(QLatin1String(ParamKey::MinLevel));
     const QString setMax = QStringLiteral("SET MAX LEVEL (DTR0)");
     if (maxPresent)
         sendWithDtr0(setMax, bits(QLatin1String(ParamKey::MaxLevel)));
@@ -369,9 +374,14 @@ bool Device102DataLoader::writeParameters(Port &port, DALI_Instruction::Addressi
     for (const LevelRow &row : levelRows()) {
         if (row.store.isEmpty() || !LoaderBus::isPresent(stored.value(row.levelKey)))
             continue;
-        // The level command stores the temporary colour set just before it.
+        // A colour goes only with its level, and the level command stores the temporary
+        // colour set just before it; without one set, the unit keeps its own colour. So a
+        // colour set on a group's page takes the level shown beside it along.
+        const bool colourSent = colour && Virtual102Data::sendsValue(*data, row.colourKey);
+        if (!colourSent && !Virtual102Data::sendsValue(*data, row.levelKey))
+            continue;
         const Port::TransactionLock lock = port.lockTransactions();
-        if (colour) {
+        if (colourSent) {
             colour->writeColour(
                     way, address,
                     stored.value(row.colourKey, QVariantList {Device208DataLoader::ColourMask}));

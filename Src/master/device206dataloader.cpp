@@ -3,6 +3,7 @@
 #include "loaderbus.h"
 
 #include "data/paramkeys.h"
+#include "data/virtual102data.h"
 
 namespace {
 
@@ -92,8 +93,9 @@ bool Device206DataLoader::saveToDevice(DALI_Instruction::AddressingWay addressin
     try {
         for (const Setting &setting : Settings) {
             // A value that was never read is not sent: zero would be a real setting.
-            const QVariant value = data->value(QLatin1String(setting.key));
-            if (!LoaderBus::isPresent(value))
+            const QString key = QLatin1String(setting.key);
+            const QVariant value = data->value(key);
+            if (!LoaderBus::isPresent(value) || !Virtual102Data::sendsValue(*data, key))
                 continue;
             // DTR0 goes first as a frame of its own: a preset in the command's request would
             // fall between the enable and the command.

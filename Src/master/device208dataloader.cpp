@@ -4,6 +4,7 @@
 
 #include "data/paramkeys.h"
 #include "data/paramvalue.h"
+#include "data/virtual102data.h"
 
 namespace {
 
@@ -336,11 +337,12 @@ bool Device208DataLoader::saveToDevice(DALI_Instruction::AddressingWay addressin
     if (!(colourFeatures & FeatureColourTemperature))
         return true;
     // A limit that was never read, or whose read failed, is not a limit: sending it would
-    // move the unit's range to 0 or to MASK.
+    // move the unit's range to 0 or to MASK. Nor is one a group's set was not given.
     const auto storedLimit = [&data](const Limit &limit, quint64 *mirek) {
         const QVariant stored = data->value(QLatin1String(limit.key));
         *mirek = LoaderBus::toBits(stored);
-        return LoaderBus::isPresent(stored) && *mirek <= Max16Bit;
+        return LoaderBus::isPresent(stored) && *mirek <= Max16Bit
+                && Virtual102Data::sendsValue(*data, QLatin1String(limit.key));
     };
     const auto storeLimit = [&](const Limit &limit, quint64 mirek) {
         sendWithDtrs(*port, {int(mirek & 0xFF), int(mirek >> 8), limit.storeIndex},
@@ -367,7 +369,8 @@ bool Device208DataLoader::saveToDevice(DALI_Instruction::AddressingWay addressin
         if (coolestPresent && warmestPresent)
             storeLimit(Coolest, coolest);
         const QVariant gearFeatures = data->value(QLatin1String(ParamKey::GearFeaturesStatus));
-        if (LoaderBus::isPresent(gearFeatures)) {
+        if (LoaderBus::isPresent(gearFeatures)
+            && Virtual102Data::sendsValue(*data, QLatin1String(ParamKey::GearFeaturesStatus))) {
             sendWithDtrs(*port, {int(LoaderBus::toBits(gearFeatures) & 0xFF)},
                          StoreGearFeaturesName, addressingWay, address, true);
         }

@@ -3,6 +3,7 @@
 #include "loaderbus.h"
 
 #include "data/paramkeys.h"
+#include "data/virtual102data.h"
 
 namespace {
 
@@ -70,8 +71,9 @@ bool Device250DataLoader::saveToDevice(DALI_Instruction::AddressingWay addressin
 
     // A status that was never read is not written: 0 would switch off the supply that may
     // be powering the bus.
-    const QVariant status = data->value(QLatin1String(ParamKey::BusPowerStatus));
-    if (!LoaderBus::isPresent(status))
+    const QString key = QLatin1String(ParamKey::BusPowerStatus);
+    const QVariant status = data->value(key);
+    if (!LoaderBus::isPresent(status) || !Virtual102Data::sendsValue(*data, key))
         return true;
     const QByteArray byte(1, status.toBool() ? SupplyOn : SupplyOff);
     try {

@@ -3,6 +3,7 @@
 #include "loaderbus.h"
 
 #include "data/paramkeys.h"
+#include "data/virtual102data.h"
 
 namespace {
 
@@ -125,12 +126,14 @@ bool Device251DataLoader::saveToDevice(DALI_Instruction::AddressingWay addressin
     if (!port || !data)
         return false;
 
-    // Only the fields that hold a value are written; the others stay as the unit has them.
+    // Only the fields that hold a value are written, and of a group's set only those set on
+    // its page; the others stay as the unit has them.
     const QVariantHash stored = data->params();
     QList<LoaderBus::BankRun> runs;
     for (const Field &field : Fields) {
-        const QVariant value = stored.value(QLatin1String(field.key));
-        if (LoaderBus::isPresent(value))
+        const QString key = QLatin1String(field.key);
+        const QVariant value = stored.value(key);
+        if (LoaderBus::isPresent(value) && Virtual102Data::sendsValue(*data, key))
             LoaderBus::addToRuns(&runs, field.location, fieldBytes(field, value));
     }
     if (runs.isEmpty())

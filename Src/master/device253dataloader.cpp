@@ -3,6 +3,7 @@
 #include "loaderbus.h"
 
 #include "data/paramkeys.h"
+#include "data/virtual102data.h"
 
 namespace {
 
@@ -190,7 +191,8 @@ bool Device253DataLoader::saveToDevice(DALI_Instruction::AddressingWay addressin
     for (const Writable &w : Writables) {
         const QString key = QLatin1String(w.key);
         const QVariant value = stored.value(key);
-        if (!LoaderBus::isPresent(value) || (w.running && !data->isTyped(key)))
+        if (!LoaderBus::isPresent(value) || (w.running && !data->isTyped(key))
+            || !Virtual102Data::sendsValue(*data, key))
             continue;
         QList<LoaderBus::BankRun> &bankRuns = runs[w.bank];
         LoaderBus::addToRuns(&bankRuns, w.location,

@@ -332,7 +332,7 @@ void BasicDevicePage::minLevelSlider_valueChanged(int value)
         ui->MinLevelSlider->setValue(value);
     }
     showLevel(ui->MinLevelValue, value, curveValue);
-    data->setValue(ParamKey::MinLevel, value);
+    storeEdit(*data, ParamKey::MinLevel, value);
     emit valueChanged(QString::fromLatin1(ParamKey::MinLevel), value);
 }
 
@@ -357,7 +357,7 @@ void BasicDevicePage::maxLevelSlider_valueChanged(int value)
         ui->MaxLevelSlider->setValue(value);
     }
     showLevel(ui->MaxLevelValue, value, curve(*data));
-    data->setValue(ParamKey::MaxLevel, value);
+    storeEdit(*data, ParamKey::MaxLevel, value);
     emit valueChanged(QString::fromLatin1(ParamKey::MaxLevel), value);
 }
 
@@ -377,7 +377,7 @@ void BasicDevicePage::maskableSliderMoved(MaskableLevel &row, int value)
         return;
     row.atMask = false;
     showLevel(row.box, value, curve(*data));
-    data->setValue(row.key, value);
+    storeEdit(*data, row.key, value);
 }
 
 void BasicDevicePage::maskableCheckClicked(MaskableLevel &row, bool checked)
@@ -392,11 +392,11 @@ void BasicDevicePage::maskableCheckClicked(MaskableLevel &row, bool checked)
         const int level
                 = row.atMask ? data->value(ParamKey::MinLevel, 0).toInt() : row.slider->value();
         showLevel(row.box, level, curve(*data));
-        data->setValue(row.key, level);
+        storeEdit(*data, row.key, level);
     } else {
         row.box->setSpecialValueText(QString::fromLatin1(PageValue::MaskText));
         showPercent(row.box, 0);
-        data->setValue(row.key, PageValue::MaskLevel);
+        storeEdit(*data, row.key, PageValue::MaskLevel);
     }
 }
 
@@ -452,7 +452,7 @@ void BasicDevicePage::fadeRateSlider_valueChanged(int value)
     if (!data || m_loading)
         return;
     showFadeRate(value);
-    data->setValue(ParamKey::FadeTimeRate, (ui->FadeTimeSlider->value() * 16) % 256 + value % 16);
+    storeEdit(*data, ParamKey::FadeTimeRate, (ui->FadeTimeSlider->value() * 16) % 256 + value % 16);
 }
 
 void BasicDevicePage::fadeTimeSlider_valueChanged(int value)
@@ -461,7 +461,7 @@ void BasicDevicePage::fadeTimeSlider_valueChanged(int value)
     if (!data || m_loading)
         return;
     showFadeTime(value);
-    data->setValue(ParamKey::FadeTimeRate, (value * 16) % 256 + ui->FadeRateSlider->value() % 16);
+    storeEdit(*data, ParamKey::FadeTimeRate, (value * 16) % 256 + ui->FadeRateSlider->value() % 16);
 }
 
 void BasicDevicePage::fadeTimeBase_valueChanged(int arg1)
@@ -473,7 +473,7 @@ void BasicDevicePage::fadeTimeBase_valueChanged(int arg1)
     int index = ui->FadeTimeMultiplier->currentIndex();
     if (index < 0)
         index = extendedMultiplierIndex(*data);
-    data->setValue(ParamKey::ExtendFadeTime, (index % 8) * 16 + (arg1 - 1));
+    storeEdit(*data, ParamKey::ExtendFadeTime, (index % 8) * 16 + (arg1 - 1));
 }
 
 void BasicDevicePage::fadeTimeMultiplier_currentIndexChanged(int index)
@@ -482,7 +482,7 @@ void BasicDevicePage::fadeTimeMultiplier_currentIndexChanged(int index)
     if (!data || m_loading || index < 0)
         return;
     showExtendedFadeTime();
-    data->setValue(ParamKey::ExtendFadeTime, (index % 8) * 16 + (ui->FadeTimeBase->value() - 1));
+    storeEdit(*data, ParamKey::ExtendFadeTime, (index % 8) * 16 + (ui->FadeTimeBase->value() - 1));
 }
 
 // Colour caption -----------------------------------------------------------------------

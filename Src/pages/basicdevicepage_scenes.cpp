@@ -117,9 +117,9 @@ void BasicDevicePage::applySceneState(int scene, bool state, bool keepLevel)
                 colour[0] = PageValue::ColourTypeMask;
         }
     }
-    data->setValue(ParamKey::sceneLevelKey(scene), level);
+    storeEdit(*data, ParamKey::sceneLevelKey(scene), level);
     if (colourShown) {
-        data->setValue(colourKey, colour);
+        storeEdit(*data, colourKey, colour);
         setColourCaption(row.colour, colour);
     }
 }
@@ -137,8 +137,8 @@ void BasicDevicePage::sceneLevelChange(int scene, double value)
             row.state->setChecked(true);
             applySceneState(scene, true, true);
         }
-        data->setValue(ParamKey::sceneLevelKey(scene),
-                       DALI_Instruction::percentToArc(value, curve(*data)));
+        storeEdit(*data, ParamKey::sceneLevelKey(scene),
+                  DALI_Instruction::percentToArc(value, curve(*data)));
     } else {
         // With a colour set the scene stays in use with a MASK level. A unit without colour
         // has none, whatever the hidden button still reads from a unit shown before.
@@ -147,7 +147,7 @@ void BasicDevicePage::sceneLevelChange(int scene, double value)
             row.state->setChecked(false);
             applySceneState(scene, false, false);
         }
-        data->setValue(ParamKey::sceneLevelKey(scene), PageValue::MaskLevel);
+        storeEdit(*data, ParamKey::sceneLevelKey(scene), PageValue::MaskLevel);
     }
 }
 
@@ -163,7 +163,7 @@ void BasicDevicePage::sceneColorChange(int scene)
     const QVariantList colour = data->value(colourKey, PageValue::maskColour()).toList();
     const QVariantList result = chooseColour(PageValue::ColourTypeTc, colour,
                                              colourLimits(*data, colourType(colour)));
-    data->setValue(colourKey, result);
+    storeEdit(*data, colourKey, result);
     setColourCaption(row.colour, result);
 
     const bool noColour = colourType(result) == PageValue::ColourTypeMask;
@@ -189,7 +189,7 @@ void BasicDevicePage::chooseLevelColour(MaskableLevel &row)
     const QVariantList result
             = chooseColour(type == PageValue::ColourTypeTc ? PageValue::ColourTypeTc : 0, colour,
                            colourLimits(*data, type));
-    data->setValue(row.colourKey, result);
+    storeEdit(*data, row.colourKey, result);
     setColourCaption(row.colourButton, result);
 }
 

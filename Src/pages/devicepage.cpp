@@ -32,3 +32,13 @@ bool DevicePage::setNode(NodeItem *node)
     m_deviceData = node->objectAs<DeviceData>();
     return true;
 }
+
+void DevicePage::storeEdit(DeviceData &data, const QString &key, const QVariant &value)
+{
+    if (data.deviceClass() != DeviceData::ClassVirtual102) {
+        data.setValue(key, value);
+        return;
+    }
+    if (data.isTyped(key) || data.value(key) != value)
+        data.setTypedValue(key, value);
+}

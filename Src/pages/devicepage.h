@@ -44,6 +44,11 @@ signals:
 protected:
     DevicePage(const QString &title, int level, QWidget *parent = nullptr);
 
+    // Stores a value the user set on the page. On the set of a group or folder the value is
+    // marked as set, since only such values go to its units (Virtual102Data::sendsValue);
+    // an edit that leaves the value as it was (a field entered and left) sets nothing there.
+    static void storeEdit(DeviceData &data, const QString &key, const QVariant &value);
+
     QWeakPointer<DeviceData> m_deviceData;
     QWeakPointer<Master> m_master;
 

@@ -79,7 +79,7 @@ void LampInfomation::store(const char *key, const QVariant &value)
     if (m_loading)
         return;
     if (const QSharedPointer<DeviceData> data = m_deviceData.toStrongRef())
-        data->setValue(QString::fromLatin1(key), value);
+        storeEdit(*data, QString::fromLatin1(key), value);
 }
 
 bool LampInfomation::updatePage()

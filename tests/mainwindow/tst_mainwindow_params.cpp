@@ -225,7 +225,10 @@ void tst_MainWindowParams::writeAllOfAGroupOrFolderGoesToItsTarget()
         m_bus->widget<QComboBox>("AddressingMethodSelect")->setCurrentIndex(method);
         m_bus->widget<QSpinBox>("DeviceAddressSelect")->setValue(3);
     }
-    node->objectAs<DeviceData>().toStrongRef()->setValue(QLatin1String(ParamKey::MaxLevel), 160);
+    // Set on the node's basic page: only what its pages set goes to the units.
+    auto *maxLevel = tabs()->widget(0)->findChild<QSlider *>(QStringLiteral("MaxLevelSlider"));
+    QVERIFY(maxLevel);
+    maxLevel->setValue(160);
 
     click("ParamWrite");
 
