@@ -30,6 +30,11 @@ endfunction()
 # goes: the program's restart closes its display connection and opens a new one at once, and
 # a connection made while the server resets is refused. The tests write their screenshots to the
 # folder LUMORA_SCREENSHOT_DIR names, "screenshots" in the build folder beside them.
+# The program draws with widgets only and never uses OpenGL, so the xcb plugin's GL integration
+# is left unloaded (QT_XCB_GL_INTEGRATION=none): otherwise it loads the machine's GL driver
+# (Mesa's, where installed) into the program, and the driver's own allocations, which it keeps
+# until exit and unloads itself before LeakSanitizer looks, would fail the sanitizer build on
+# machines that have it and not on others.
 # The tests named after WINDOW_MANAGER run on a laptop-sized screen (1366 x 768) under a
 # stacking window manager (openbox), as on a user's desktop; the others on a large screen
 # with no window manager.
@@ -58,7 +63,8 @@ function(lumora_add_x11_tests)
             add_test(NAME ${name}
                      COMMAND ${LUMORA_XVFB_RUN} -a -s "-screen 0 ${screen} -noreset"
                              ${CMAKE_SOURCE_DIR}/tools/run-in-temp-home.sh
-                             env QT_QPA_PLATFORM=xcb ${window_manager} $<TARGET_FILE:${name}>)
+                             env QT_QPA_PLATFORM=xcb QT_XCB_GL_INTEGRATION=none
+                                 ${window_manager} $<TARGET_FILE:${name}>)
         elseif(LUMORA_XVFB_RUN)
             add_test(NAME ${name}
                      COMMAND sh -c "echo '${name} needs openbox (apt-get install openbox)' >&2; exit 1")
