@@ -389,11 +389,12 @@ bool Device102DataLoader::writeParameters(Port &port, DALI_Instruction::Addressi
         sendWithDtr0(row.store, bits(row.levelKey));
     }
 
-    if (level != AllParameters)
-        return true;
     // The OEM identity goes out only as the user typed it for this unit: a number read from
     // a unit, brought by a project or shown for an unknown one would make another unit's
-    // identity, or a guess, this unit's.
+    // identity, or a guess, this unit's. It names one unit, so a write to a group or to
+    // all units never carries it.
+    if (level != AllParameters || way != DALI_Instruction::ShortAddress)
+        return true;
     QVariantHash typedIdentity;
     for (const char *key : {ParamKey::OemGtin, ParamKey::OemIdentifyNum}) {
         const QString name = QLatin1String(key);
@@ -413,12 +414,8 @@ bool Device102DataLoader::writeOemIdentity(Port &port, DALI_Instruction::Address
                                            int address, const QVariantHash &stored)
 {
     const QString write = QLatin1String(LoaderBus::WriteMemoryLocation);
-    // Addressed to a group or to all units, every unit written confirms at the same time: the
-    // answers meet on the bus and arrive garbled, which still shows that the units took the
-    // byte. One unit gives one clean answer; a garbled one confirms nothing.
-    const bool severalUnits = way != DALI_Instruction::ShortAddress;
-    const auto confirmed = [severalUnits](Port::DevState result) {
-        return result == Port::Ack || (severalUnits && result == Port::FrameError);
+    const auto confirmed = [way](Port::DevState result) {
+        return LoaderBus::writeConfirmed(result, way);
     };
     // Each byte must be confirmed; gives the first result that is not, else Ack.
     const auto writeNumber = [&](quint64 value, int width, bool presetLocation, int location) {

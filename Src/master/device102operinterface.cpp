@@ -229,11 +229,8 @@ int Device102OperInterface::writeMemoryBank(int way, int address, int bank, int 
     const QString write = QLatin1String(WriteMemoryName);
     const int special = DALI_Instruction::SpecialCommand;
     const int presetFlags = Frame::ExpectAnswer | Frame::LoadDtr0 | Frame::LoadDtr1;
-    // Addressed to a group or to all units, every unit written confirms at the same time: the
-    // answers meet on the bus and arrive garbled, which still shows that the units took it.
-    const bool severalUnits = way != DALI_Instruction::ShortAddress;
-    const auto confirmed = [severalUnits](Port::DevState result) {
-        return result == Port::Ack || (severalUnits && result == Port::FrameError);
+    const auto confirmed = [way](Port::DevState result) {
+        return LoaderBus::writeConfirmed(result, DALI_Instruction::AddressingWay(way));
     };
     // The write enable and DTR0 live in the unit between the frames.
     const Port::TransactionLock lock = p->lockTransactions();

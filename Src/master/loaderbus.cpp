@@ -117,14 +117,21 @@ void relockAfterFailure(Port &port, int bank)
     } catch (Port::DevState) { }
 }
 
-bool writeBytes(Port &port, int first, const QByteArray &bytes)
+bool writeConfirmed(Port::DevState result, DALI_Instruction::AddressingWay way)
+{
+    return result == Port::Ack
+            || (way != DALI_Instruction::ShortAddress && result == Port::FrameError);
+}
+
+bool writeBytes(Port &port, DALI_Instruction::AddressingWay way, int first,
+                const QByteArray &bytes)
 {
     loadDtr(port, 0, first);
     const QString name = QString::fromLatin1(WriteMemoryLocation);
     for (const char byte : bytes) {
         const Port::DevState result = BusTransfer::send102(
                 port, name, DALI_Instruction::SpecialCommand, 0, quint8(byte), Frame::ExpectAnswer);
-        if (result < 0)
+        if (!writeConfirmed(result, way))
             return false;
     }
     return true;
@@ -138,7 +145,8 @@ void addToRuns(QList<BankRun> *runs, int location, const QByteArray &bytes)
         runs->append({location, bytes});
 }
 
-bool writeBankRuns(Port &port, int bank, const QList<BankRun> &runs, int *confirmedRuns)
+bool writeBankRuns(Port &port, DALI_Instruction::AddressingWay way, int bank,
+                   const QList<BankRun> &runs, int *confirmedRuns)
 {
     const Port::TransactionLock lock = port.lockTransactions();
     if (confirmedRuns)
@@ -146,7 +154,7 @@ bool writeBankRuns(Port &port, int bank, const QList<BankRun> &runs, int *confir
     try {
         writeLockByte(port, bank, BankUnlocked);
         for (const BankRun &run : runs) {
-            if (!writeBytes(port, run.first, run.bytes)) {
+            if (!writeBytes(port, way, run.first, run.bytes)) {
                 relockAfterFailure(port, bank);
                 return false;
             }
@@ -168,7 +176,7 @@ bool writeBanks(Port &port, DALI_Instruction::AddressingWay way, int address,
         for (auto it = banks.constBegin(); it != banks.constEnd(); ++it) {
             // Counted as the runs go, so a transport failure still leaves the count.
             int *confirmed = confirmedRuns ? &(*confirmedRuns)[it.key()] : nullptr;
-            if (!writeBankRuns(port, it.key(), it.value(), confirmed))
+            if (!writeBankRuns(port, way, it.key(), it.value(), confirmed))
                 return false;
         }
         return true;

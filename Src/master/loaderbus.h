@@ -89,10 +89,18 @@ Port::DevState writeLockByte(Port &port, int bank, int value);
 // since the failure being reported is the one that counts.
 void relockAfterFailure(Port &port, int bank);
 
+// Whether the answer to a memory write addressed by way confirms it. One unit gives one
+// clean answer, and a garbled one confirms nothing. Addressed to a group or to all units,
+// every unit written confirms at the same time: the answers meet on the bus and arrive
+// garbled, which still shows that the units took the byte.
+bool writeConfirmed(Port::DevState result, DALI_Instruction::AddressingWay way);
+
 // Loads DTR0 with the first location (a special command of its own), then writes the
 // bytes one "WRITE MEMORY LOCATION (DTR1, DTR0, data)" each, the unit confirming each and
-// advancing DTR0. False at the first write that is not confirmed; the rest is not sent.
-bool writeBytes(Port &port, int first, const QByteArray &bytes);
+// advancing DTR0. False at the first write that is not confirmed (writeConfirmed for the
+// job's way); the rest is not sent.
+bool writeBytes(Port &port, DALI_Instruction::AddressingWay way, int first,
+                const QByteArray &bytes);
 
 // A stretch of consecutive bank locations to write, from first.
 struct BankRun
@@ -108,7 +116,8 @@ void addToRuns(QList<BankRun> *runs, int location, const QByteArray &bytes);
 // not sent, and the bank is locked again (relockAfterFailure), as it is when the transport
 // throws. confirmedRuns, when given, counts the runs the unit confirmed in full, also when
 // the write fails or throws.
-bool writeBankRuns(Port &port, int bank, const QList<BankRun> &runs, int *confirmedRuns = nullptr);
+bool writeBankRuns(Port &port, DALI_Instruction::AddressingWay way, int bank,
+                   const QList<BankRun> &runs, int *confirmedRuns = nullptr);
 // Writes each bank's runs with writeBankRuns as one write job (runWriteJob) on the unit.
 // False at the first write that is not confirmed.
 // confirmedRuns, when given, gets the count of runs confirmed in full for each bank begun.

@@ -219,8 +219,16 @@ void tst_MainWindowGroupWrite::groupWriteSendsOnlyWhatItsPagesSet_data()
             << QStringList {QStringLiteral("power on level: 229"),
                             QStringLiteral("power on colour: 32/222")}
             << QByteArray();
-    QTest::newRow("CCT set on the luminaire page, write all")
-            << false << "CCT" << "ParamWrite" << QStringList() << QByteArray::fromHex("0bb8");
+    for (bool collide : {false, true}) {
+        const QByteArray bus = collide ? "colliding bus" : "merging bus";
+        // The members' confirmations of each byte meet on the bus.
+        QTest::newRow(bus + ", CCT set on the luminaire page, write all")
+                << collide << "CCT" << "ParamWrite" << QStringList()
+                << QByteArray::fromHex("0bb8");
+        // An OEM number names one unit: typed on a group, it is no member's own.
+        QTest::newRow(bus + ", OEM number typed, write all")
+                << collide << "OEM number" << "ParamWrite" << QStringList() << QByteArray();
+    }
     QTest::newRow("CCT set on the luminaire page, page write")
             << false << "CCT" << "SingleParamWrite" << QStringList()
             << QByteArray::fromHex("0bb8");
@@ -273,6 +281,12 @@ void tst_MainWindowGroupWrite::groupWriteSendsOnlyWhatItsPagesSet()
         QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(box, QStringLiteral("3000"));
         QTest::keyClick(box, Qt::Key_Return);
+    } else if (edit == QLatin1String("OEM number")) {
+        auto *field = m_bus->widget<QLineEdit>("OEM_IdentifyNumber");
+        field->setFocus(Qt::MouseFocusReason);
+        field->selectAll();
+        QTest::keyClicks(field, QStringLiteral("880000"));
+        QTest::keyClick(field, Qt::Key_Return);
     } else if (edit == QLatin1String("luminaire colour")) {
         tabs()->setCurrentIndex(LuminaireTab);
         auto *field = tabs()->currentWidget()->findChild<QLineEdit *>(

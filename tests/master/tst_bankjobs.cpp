@@ -98,7 +98,9 @@ void tst_BankJobs::everyBankWriteEndsTheUnitsReadiness_data()
     for (const char *job : {"bank runs", "OEM identity", "bank editor"}) {
         QTest::addRow("%s, written", job) << job << false << false << true;
         QTest::addRow("%s, byte refused", job) << job << false << true << false;
-        QTest::addRow("%s, to the group", job) << job << true << false << true;
+        // A save to a group carries no OEM identity: it names one unit.
+        if (job != QLatin1String("OEM identity"))
+            QTest::addRow("%s, to the group", job) << job << true << false << true;
     }
 }
 

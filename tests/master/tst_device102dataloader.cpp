@@ -94,8 +94,8 @@ private slots:
     void oemIdentityWithoutATypedNumberIsNotWritten();
     void oemFailureLeavesTheDeviceTypesWritten_data();
     void oemFailureLeavesTheDeviceTypesWritten();
-    void garbledOemConfirmationCountsOnlyFromSeveralUnits_data();
-    void garbledOemConfirmationCountsOnlyFromSeveralUnits();
+    void oemIdentityGoesToOneUnitAndItsCleanAnswer_data();
+    void oemIdentityGoesToOneUnitAndItsCleanAnswer();
     void levelAndItsColourStayTogether();
 
 private:
@@ -534,21 +534,23 @@ void TestDevice102DataLoader::oemFailureLeavesTheDeviceTypesWritten()
     }
 }
 
-void TestDevice102DataLoader::garbledOemConfirmationCountsOnlyFromSeveralUnits_data()
+void TestDevice102DataLoader::oemIdentityGoesToOneUnitAndItsCleanAnswer_data()
 {
     QTest::addColumn<bool>("toGroup");
     QTest::addColumn<bool>("saved");
+    QTest::addColumn<bool>("written");
 
     // One unit addressed gives one clean answer: a garbled one is no confirmation.
-    QTest::newRow("to the unit's short address") << false << false;
-    // Every member confirms at once; their answers meet on the bus.
-    QTest::newRow("to its group") << true << true;
+    QTest::newRow("to the unit's short address") << false << false << false;
+    // An OEM identity names one unit: a save to a group leaves it out, whatever is typed.
+    QTest::newRow("to its group") << true << true << false;
 }
 
-void TestDevice102DataLoader::garbledOemConfirmationCountsOnlyFromSeveralUnits()
+void TestDevice102DataLoader::oemIdentityGoesToOneUnitAndItsCleanAnswer()
 {
     QFETCH(bool, toGroup);
     QFETCH(bool, saved);
+    QFETCH(bool, written);
     constexpr int Group = 4;
     sim::ControlGear *led = gear(LedUnit);
     sim::ControlGear::Settings settings = led->settings();
@@ -571,7 +573,7 @@ void TestDevice102DataLoader::garbledOemConfirmationCountsOnlyFromSeveralUnits()
     QCOMPARE(recorder.errors().isEmpty(), saved);
     const sim::MemoryBank after = led->bank(OemBank);
     QCOMPARE(after.data.mid(3, 6).toHex(),
-             (saved ? QByteArray::fromHex("000000001267") : before.mid(3, 6)).toHex());
+             (written ? QByteArray::fromHex("000000001267") : before.mid(3, 6)).toHex());
     QCOMPARE(int(after.at(Bank::LockByte)), int(Bank::Locked));
     QVERIFY(!led->writeEnabled());
 }
