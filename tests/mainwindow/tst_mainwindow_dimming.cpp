@@ -26,18 +26,6 @@ const int DeviceAddress = 0;
 
 using Frames = QList<quint32>;
 
-// The forward frames of the requests, all plain 16-bit frames sent once.
-Frames plainFrames(const SentRequests &requests)
-{
-    Frames frames;
-    for (const SentRequest &request : requests) {
-        if (request.bits != 16 || request.flags != 0)
-            frames.append(0xDEAD0000 | request.data);
-        else
-            frames.append(request.data);
-    }
-    return frames;
-}
 
 // The percentage as the two-decimal field holds it.
 double shownPercent(int level, int curve)

@@ -193,18 +193,6 @@ QStringList readingKeys()
             QLatin1String(ParamKey::BusPowerMaxCurrent)};
 }
 
-// The forward frames of the requests, all plain 16-bit frames sent once.
-QList<quint32> plainFrames(const SentRequests &requests)
-{
-    QList<quint32> frames;
-    for (const SentRequest &request : requests) {
-        if (request.bits != 16 || request.flags != 0)
-            frames.append(0xDEAD0000 | request.data);
-        else
-            frames.append(request.data);
-    }
-    return frames;
-}
 
 } // namespace
 

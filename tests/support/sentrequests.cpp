@@ -50,3 +50,15 @@ char *toString(const SentRequests &requests)
         parts.append(request.toString());
     return QTest::toString(QLatin1Char('[') + parts.join(QLatin1String(", ")) + QLatin1Char(']'));
 }
+
+QList<quint32> plainFrames(const SentRequests &requests)
+{
+    QList<quint32> frames;
+    for (const SentRequest &request : requests) {
+        if (request.bits != 16 || request.flags != 0)
+            frames.append(0xDEAD0000 | request.data);
+        else
+            frames.append(request.data);
+    }
+    return frames;
+}

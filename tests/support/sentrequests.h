@@ -35,6 +35,10 @@ using SentRequests = QList<SentRequest>;
 // Every request report the interface received since its reports were last cleared.
 SentRequests sentRequests(const sim::SimUsbInterface &interface);
 
+// The forward frames of the requests, each plain 16-bit frame sent once as it is; any other
+// request is marked 0xDEAD in its upper half, so that it never equals a plain frame.
+QList<quint32> plainFrames(const SentRequests &requests);
+
 // For QCOMPARE: the requests in a form that shows what differs.
 char *toString(const SentRequest &request);
 char *toString(const SentRequests &requests);
