@@ -128,6 +128,9 @@ void ColorSettingDialog::on_ColorTempValue_editingFinished()
 {
     ui->ColorTempSlider->setValue(
             DALI_Instruction::kelvinToMirek(quint16(ui->ColorTempValue->value())));
+    // The slider keeps within the unit's limits, and a value it already held moves nothing:
+    // the box shows the colour temperature OK gives, not the one typed.
+    on_ColorTempSlider_valueChanged(ui->ColorTempSlider->value());
 }
 
 void ColorSettingDialog::colorTypeChanged(bool state)

@@ -156,6 +156,8 @@ void MainWindow::showDeviceNode(NodeItem *node, bool allowLoading)
             ui->ColorTempSlider->setValue(colour.at(1));
         }
     } else {
+        // The slider keeps the colour of the unit shown before; it is not this unit's.
+        colourUnknown = true;
         setColourTempControlsEnabled(false);
     }
 

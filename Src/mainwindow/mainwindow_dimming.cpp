@@ -49,6 +49,17 @@ int selectedValue(const TreeView *tree, const char *key, int defaultValue)
     return params ? params->value(QLatin1String(key), defaultValue).toInt() : defaultValue;
 }
 
+// Only a unit of device type 8 takes a colour; the colour slider of any other is hidden and
+// holds a value that is not its own.
+bool selectedTakesColour(const TreeView *tree)
+{
+    NodeItem *node = TreeModel::nodeOf(tree->currentIndex());
+    const QSharedPointer<DeviceData> params = selectedParams(tree);
+    return node && node->type() == NodeItem::DeviceNode && params
+            && params->intList(QLatin1String(ParamKey::DeviceTypes))
+                       .contains(ColourControlDeviceType);
+}
+
 // The colour temperature as a temporary colour, ready for ACTIVATE or the next DAPC.
 QList<Command> temporaryColour(int mirek)
 {
@@ -110,7 +121,7 @@ void MainWindow::on_LightSlider_sliderReleased()
 {
     const int level = ui->LightSlider->value() & ByteMask;
     QList<Command> commands;
-    if (ui->LightAndTcAuto->isChecked() && !colourUnknown)
+    if (ui->LightAndTcAuto->isChecked() && !colourUnknown && selectedTakesColour(ui->treeView))
         commands = temporaryColour(ui->ColorTempSlider->value());
     commands.append({"DAPC", level});
     int way = DALI_Instruction::ShortAddress;
@@ -169,8 +180,10 @@ void MainWindow::on_ColorTempValue_editingFinished()
 {
     const int mirek = int(quint32(DALI_Instruction::kelvinToMirek(ui->ColorTempValue->value()))
                           & SixteenBits);
-    ui->ColorTempValue->setSuffix(QStringLiteral("K[%1]").arg(mirek));
     ui->ColorTempSlider->setValue(mirek);
+    // The slider keeps within the unit's limits, and a value it already held moves nothing:
+    // the box shows the colour temperature that goes on the bus, not the one typed.
+    on_ColorTempSlider_valueChanged(ui->ColorTempSlider->value());
     on_ColorTempSlider_sliderReleased();
 }
 

@@ -33,6 +33,14 @@ QString countOrNo(int count)
     return count != 0 ? QString::number(count) : QString::fromLatin1(PageValue::NoText);
 }
 
+// A limit as the page shows it. A limit is a 16-bit field: a wider value (a read that failed
+// leaves all ones in 32 bits) is unknown, shown as MASK is.
+int shownLimit(const DeviceData &data, const char *key, quint64 defaultValue)
+{
+    return int(qMin<quint64>(PageValue::unsignedValue(data.value(key), defaultValue),
+                             PageValue::TcMask));
+}
+
 } // namespace
 
 DT8Device::DT8Device(QWidget *parent)
@@ -88,11 +96,9 @@ bool DT8Device::updatePage()
     disconnectEditors();
     connectEditors();
 
-    // All four are read before any range moves a slider. A limit is a 16-bit field: a wider
-    // value (a read that failed leaves all ones in 32 bits) is unknown, shown as MASK is.
+    // All four are read before any range moves a slider.
     auto limit = [&data](const char *key, quint64 defaultValue) {
-        return int(qMin<quint64>(PageValue::unsignedValue(data->value(key), defaultValue),
-                                 PageValue::TcMask));
+        return shownLimit(*data, key, defaultValue);
     };
     const int warmest = limit(ParamKey::ColourTcWarmest, DefaultWarmest);
     const int coolest = limit(ParamKey::ColourTcCoolest, DefaultCoolest);
@@ -214,29 +220,41 @@ void DT8Device::tcCoolestLimitSlider_valueChanged(int value)
     emit valueChanged(QString::fromLatin1(ParamKey::ColourTcCoolest), value);
 }
 
-void DT8Device::kelvinEdited(QSlider *slider, QSpinBox *box)
+void DT8Device::kelvinEdited(QSlider *slider, QSpinBox *box, const char *key,
+                             quint64 defaultValue)
 {
     const int mirek = quint16(DALI_Instruction::kelvinToMirek(box->value()));
+    const int before = slider->value();
     slider->setValue(mirek);
-    box->setSuffix(QStringLiteral("K [%1]").arg(mirek));
+    // The slider keeps within the other limits, and where it does not move nothing is
+    // stored: the box shows the limit as it is stored, not the value typed.
+    const QSharedPointer<DeviceData> data = m_deviceData.toStrongRef();
+    if (slider->value() == before && data)
+        showKelvin(box, shownLimit(*data, key, defaultValue));
+    else
+        showKelvin(box, slider->value());
 }
 
 void DT8Device::on_TcPHYWarmestLimitValue_editingFinished()
 {
-    kelvinEdited(ui->TcPHYWarmestLimitSlider, ui->TcPHYWarmestLimitValue);
+    kelvinEdited(ui->TcPHYWarmestLimitSlider, ui->TcPHYWarmestLimitValue,
+                 ParamKey::ColourTcPhyWarmest, DefaultWarmest);
 }
 
 void DT8Device::on_TcPHYCoolestLimitValue_editingFinished()
 {
-    kelvinEdited(ui->TcPHYCoolestLimitSlider, ui->TcPHYCoolestLimitValue);
+    kelvinEdited(ui->TcPHYCoolestLimitSlider, ui->TcPHYCoolestLimitValue,
+                 ParamKey::ColourTcPhyCoolest, DefaultCoolest);
 }
 
 void DT8Device::on_TcWarmestLimitValue_editingFinished()
 {
-    kelvinEdited(ui->TcWarmestLimitSlider, ui->TcWarmestLimitValue);
+    kelvinEdited(ui->TcWarmestLimitSlider, ui->TcWarmestLimitValue, ParamKey::ColourTcWarmest,
+                 DefaultWarmest);
 }
 
 void DT8Device::on_TcCoolestLimitValue_editingFinished()
 {
-    kelvinEdited(ui->TcCoolestLimitSlider, ui->TcCoolestLimitValue);
+    kelvinEdited(ui->TcCoolestLimitSlider, ui->TcCoolestLimitValue, ParamKey::ColourTcCoolest,
+                 DefaultCoolest);
 }

@@ -43,7 +43,8 @@ private:
     void disconnectEditors();
     static void showLimit(QSlider *slider, QSpinBox *box, int mirek);
     static void showKelvin(QSpinBox *box, int mirek);
-    static void kelvinEdited(QSlider *slider, QSpinBox *box);
+    // Takes the Kelvin value typed in the box for the slider of the limit stored under key.
+    void kelvinEdited(QSlider *slider, QSpinBox *box, const char *key, quint64 defaultValue);
 
     Ui::DT8Device *ui;
     QList<QMetaObject::Connection> m_connections;

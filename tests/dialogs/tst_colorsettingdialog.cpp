@@ -274,19 +274,25 @@ void tst_ColorSettingDialog::eachRunStartsFromItsOwnInput()
 
 void tst_ColorSettingDialog::typingKelvinMovesSlider_data()
 {
+    QTest::addColumn<int>("start"); // mirek
     QTest::addColumn<int>("typed");
     QTest::addColumn<int>("mirek");
     QTest::addColumn<int>("shown");
 
-    QTest::newRow("4000 K") << 4000 << 250 << 4000;
-    QTest::newRow("6500 K") << 6500 << 153 << 6535;
-    QTest::newRow("2700 K") << 2700 << 370 << 2702;
-    QTest::newRow("warmer than the slider") << 500 << 1000 << 1000;
-    QTest::newRow("cooler than the slider") << 19000 << 85 << 11764;
+    QTest::newRow("4000 K") << 300 << 4000 << 250 << 4000;
+    QTest::newRow("6500 K") << 300 << 6500 << 153 << 6535;
+    QTest::newRow("2700 K") << 300 << 2700 << 370 << 2702;
+    QTest::newRow("warmer than the slider") << 300 << 500 << 1000 << 1000;
+    QTest::newRow("cooler than the slider") << 300 << 19000 << 85 << 11764;
+    // The slider does not move: the box still shows the value OK gives.
+    QTest::newRow("cooler than the slider, at its coolest end") << 85 << 19000 << 85 << 11764;
+    QTest::newRow("warmer than the slider, at its warmest end") << 1000 << 500 << 1000 << 1000;
+    QTest::newRow("the mirek the slider holds") << 153 << 6500 << 153 << 6535;
 }
 
 void tst_ColorSettingDialog::typingKelvinMovesSlider()
 {
+    QFETCH(int, start);
     QFETCH(int, typed);
     QFETCH(int, mirek);
     QFETCH(int, shown);
@@ -300,7 +306,7 @@ void tst_ColorSettingDialog::typingKelvinMovesSlider()
         boxValue = d->findChild<QSpinBox *>(QStringLiteral("ColorTempValue"))->value();
         finish(d, QStringLiteral("OK"));
     });
-    const Colour result = ColorSettingDialog::getColour(&dialog, list({32, 300}), Colour());
+    const Colour result = ColorSettingDialog::getColour(&dialog, list({32, start}), Colour());
     QCOMPARE(sliderValue, mirek);
     QCOMPARE(boxValue, shown);
     QCOMPARE(result, list({32, mirek}));

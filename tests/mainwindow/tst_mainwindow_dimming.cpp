@@ -1,6 +1,7 @@
 // Direct dimming from the device page on a simulated installation: the frames each control
 // sends to the selected device in either colour mode, the typed values, the limits of the
-// device's parameter set, and a transport failure in the middle of a sequence.
+// device's parameter set, a colour only for a unit that takes colour, and a transport failure
+// in the middle of a sequence.
 
 #include "helper_consolewindow.h"
 
@@ -8,6 +9,7 @@
 #include "data/devicedata.h"
 #include "data/paramkeys.h"
 #include "master/master.h"
+#include "sim/simbus.h"
 #include "views/nodeitem.h"
 #include "views/treemodel.h"
 #include "views/treeview.h"
@@ -21,8 +23,12 @@
 
 namespace {
 
-// The device the tests select; a unit of the demo bus answers there.
-const int DeviceAddress = 0;
+// The tunable-white unit of the demo bus, which the tests select, and the LED unit beside it.
+const int DeviceAddress = 1;
+const int LedAddress = 0;
+const int ColourTemperatureType = 0x20;
+const int CoolestMirek = 153;
+const int WarmestMirek = 370;
 
 using Frames = QList<quint32>;
 
@@ -58,39 +64,73 @@ private slots:
     void transportFailureDropsTheRest();
     void controlsFollowTheSelectedNode_data();
     void controlsFollowTheSelectedNode();
+    void autoModeSendsColourOnlyToAColourUnit_data();
+    void autoModeSendsColourOnlyToAColourUnit();
+    void typedKelvinShowsWhatIsSent_data();
+    void typedKelvinShowsWhatIsSent();
 
 private:
+    NodeItem *deviceNode(int address) const;
+    void select(int address);
+
     std::unique_ptr<ConsoleWindow> m_console;
     QSharedPointer<DeviceData> m_device;
+    QSharedPointer<DeviceData> m_led;
 };
+
+NodeItem *tst_MainWindowDimming::deviceNode(int address) const
+{
+    NodeItem *folder = m_console->treeModel()->devicesFolder();
+    for (int row = 0; row < folder->childCount(); ++row) {
+        NodeItem *node = folder->child(row);
+        const QSharedPointer<DeviceData> data = node->objectAs<DeviceData>().toStrongRef();
+        if (data && data->address() == address)
+            return node;
+    }
+    return nullptr;
+}
+
+void tst_MainWindowDimming::select(int address)
+{
+    NodeItem *node = deviceNode(address);
+    QVERIFY(node);
+    m_console->tree()->setCurrentIndex(m_console->indexOf(node));
+}
 
 void tst_MainWindowDimming::initTestCase()
 {
     m_console = std::make_unique<ConsoleWindow>();
     QVERIFY(m_console->waitForLink());
     m_console->click("ToolBar_device");
+    // The page shows what the tests put in the parameter sets, not what a read brings.
+    m_console->widget<QAbstractButton>("AutoLoading")->setChecked(false);
     const QSharedPointer<Master> master
             = m_console->treeModel()->busNode()->objectAs<Master>().toStrongRef();
     m_device = master->createDevice(1, DeviceAddress);
+    m_led = master->createDevice(1, LedAddress);
     QVERIFY(m_device);
-    // The LED unit of the demo bus; the tree offers a unit once its types are known.
-    QVERIFY(m_device->setValue(QLatin1String(ParamKey::DeviceTypes), QVariantList {6}));
+    QVERIFY(m_led);
+    // The tree offers a unit once its types are known; the tunable-white unit has reported
+    // its colour.
+    QVERIFY(m_device->setValue(QLatin1String(ParamKey::DeviceTypes), QVariantList {8}));
+    QVERIFY(m_device->setValue(QLatin1String(ParamKey::CurColourValue),
+                               QVariantList {ColourTemperatureType, WarmestMirek}));
+    QVERIFY(m_led->setValue(QLatin1String(ParamKey::DeviceTypes), QVariantList {6}));
     m_console->tree()->updateDevices();
-    NodeItem *node = m_console->treeModel()->devicesFolder()->child(0);
-    QVERIFY(node);
-    m_console->tree()->setCurrentIndex(m_console->indexOf(node));
+    select(DeviceAddress);
     QVERIFY(!m_console->widget<QWidget>("LightDimmingSettingFrame")->isHidden());
+    QVERIFY(!m_console->widget<QWidget>("ColorTempSlider")->isHidden());
 }
 
 void tst_MainWindowDimming::init()
 {
     m_device->setValue(QLatin1String(ParamKey::MinLevel), 0);
     m_device->setValue(QLatin1String(ParamKey::MaxLevel), 254);
-    m_device->setValue(QLatin1String(ParamKey::ColourTcCoolest), 153);
-    m_device->setValue(QLatin1String(ParamKey::ColourTcWarmest), 370);
+    m_device->setValue(QLatin1String(ParamKey::ColourTcCoolest), CoolestMirek);
+    m_device->setValue(QLatin1String(ParamKey::ColourTcWarmest), WarmestMirek);
     m_device->setValue(QLatin1String(ParamKey::DimmingCurve), 0);
     m_console->widget<QSlider>("LightSlider")->setRange(0, 254);
-    m_console->widget<QSlider>("ColorTempSlider")->setRange(153, 370);
+    m_console->widget<QSlider>("ColorTempSlider")->setRange(CoolestMirek, WarmestMirek);
     m_console->widget<QAbstractButton>("LightAndTcAuto")->setChecked(false);
     m_console->takeRequests();
 }
@@ -98,6 +138,7 @@ void tst_MainWindowDimming::init()
 void tst_MainWindowDimming::cleanupTestCase()
 {
     m_device.clear();
+    m_led.clear();
     m_console.reset();
 }
 
@@ -109,24 +150,24 @@ void tst_MainWindowDimming::controlsSendTheirFrames_data()
     QTest::addColumn<int>("mirek"); // colour slider, or the Kelvin typed
     QTest::addColumn<Frames>("expected");
 
-    const Frames colour370 {0xA372, 0xC301, 0xC108, 0x01E7};
-    QTest::newRow("brightness released") << "LightSlider" << false << 200 << 370 << Frames {0x00C8};
+    const Frames colour370 {0xA372, 0xC301, 0xC108, 0x03E7};
+    QTest::newRow("brightness released") << "LightSlider" << false << 200 << 370 << Frames {0x02C8};
     QTest::newRow("brightness released, colour with it")
-            << "LightSlider" << true << 200 << 370 << colour370 + Frames {0x00C8};
+            << "LightSlider" << true << 200 << 370 << colour370 + Frames {0x02C8};
     QTest::newRow("colour released")
-            << "ColorTempSlider" << false << 200 << 370 << colour370 + Frames {0xC108, 0x01E2};
+            << "ColorTempSlider" << false << 200 << 370 << colour370 + Frames {0xC108, 0x03E2};
     QTest::newRow("colour released, brightness with it")
-            << "ColorTempSlider" << true << 200 << 370 << colour370 + Frames {0x00C8};
-    QTest::newRow("percent typed") << "LightValue" << false << 50 << 370 << Frames {0x00E5};
+            << "ColorTempSlider" << true << 200 << 370 << colour370 + Frames {0x02C8};
+    QTest::newRow("percent typed") << "LightValue" << false << 50 << 370 << Frames {0x02E5};
     QTest::newRow("percent typed, colour with it")
-            << "LightValue" << true << 50 << 370 << colour370 + Frames {0x00E5};
+            << "LightValue" << true << 50 << 370 << colour370 + Frames {0x02E5};
     QTest::newRow("Kelvin typed") << "ColorTempValue" << false << 200 << 4000
-                                  << Frames {0xA3FA, 0xC300, 0xC108, 0x01E7, 0xC108, 0x01E2};
-    QTest::newRow("maximum") << "MaxLightLevel" << false << 0 << 0 << Frames {0x0105};
-    QTest::newRow("minimum") << "MinLightLevel" << false << 0 << 0 << Frames {0x0106};
-    QTest::newRow("up") << "DimmingUP" << true << 0 << 0 << Frames {0x0101};
-    QTest::newRow("down") << "DimmingDown" << false << 0 << 0 << Frames {0x0102};
-    QTest::newRow("off") << "OFF" << false << 0 << 0 << Frames {0x0100};
+                                  << Frames {0xA3FA, 0xC300, 0xC108, 0x03E7, 0xC108, 0x03E2};
+    QTest::newRow("maximum") << "MaxLightLevel" << false << 0 << 0 << Frames {0x0305};
+    QTest::newRow("minimum") << "MinLightLevel" << false << 0 << 0 << Frames {0x0306};
+    QTest::newRow("up") << "DimmingUP" << true << 0 << 0 << Frames {0x0301};
+    QTest::newRow("down") << "DimmingDown" << false << 0 << 0 << Frames {0x0302};
+    QTest::newRow("off") << "OFF" << false << 0 << 0 << Frames {0x0300};
 }
 
 void tst_MainWindowDimming::controlsSendTheirFrames()
@@ -233,7 +274,7 @@ void tst_MainWindowDimming::transportFailureDropsTheRest()
     QVERIFY(console.waitForLink());
     release(console.widget<QSlider>("LightSlider"), 90);
     QCOMPARE(plainFrames(console.takeRequests()),
-             (Frames {0xA372, 0xC301, 0xC108, 0x01E7, 0x005A}));
+             (Frames {0xA372, 0xC301, 0xC108, 0x03E7, 0x025A}));
 }
 
 void tst_MainWindowDimming::controlsFollowTheSelectedNode_data()
@@ -262,9 +303,93 @@ void tst_MainWindowDimming::controlsFollowTheSelectedNode()
     QVERIFY(QMetaObject::invokeMethod(console.window.get(), "on_OFF_clicked"));
     QCOMPARE(plainFrames(console.takeRequests()), expected);
 
-    console.tree()->setCurrentIndex(
-            console.indexOf(console.treeModel()->devicesFolder()->child(0)));
+    select(DeviceAddress);
     console.takeRequests();
+}
+
+void tst_MainWindowDimming::autoModeSendsColourOnlyToAColourUnit_data()
+{
+    QTest::addColumn<int>("shownBefore"); // the unit selected first, with the mode set
+    QTest::addColumn<int>("target");
+    QTest::addColumn<Frames>("expected"); // of the brightness released at 180
+
+    // The LED unit takes no colour: the one left in the hidden slider is not its own.
+    QTest::newRow("LED unit after a tunable-white one")
+            << DeviceAddress << LedAddress << Frames {0x00B4};
+    QTest::newRow("tunable-white unit after an LED one")
+            << LedAddress << DeviceAddress
+            << Frames {0xA3FA, 0xC300, 0xC108, 0x03E7, 0x02B4};
+}
+
+void tst_MainWindowDimming::autoModeSendsColourOnlyToAColourUnit()
+{
+    QFETCH(int, shownBefore);
+    QFETCH(int, target);
+    QFETCH(Frames, expected);
+
+    ConsoleWindow &console = *m_console;
+    const int neutralMirek = 250;
+    m_device->setValue(QLatin1String(ParamKey::CurColourValue),
+                       QVariantList {ColourTemperatureType, neutralMirek});
+    sim::ControlGear *unit = console.bus->bus().gearAtShortAddress(quint8(target));
+    QVERIFY(unit);
+    unit->editVariables([](sim::ControlGear::Variables &v) { v.actualLevel = 100; });
+
+    // From another node, so that the first unit is drawn afresh.
+    console.tree()->setCurrentIndex(console.indexOf(console.treeModel()->busNode()));
+    select(shownBefore);
+    console.widget<QAbstractButton>("LightAndTcAuto")->setChecked(true);
+    select(target);
+    QCOMPARE(console.widget<QSlider>("ColorTempSlider")->value(), neutralMirek);
+    console.takeRequests();
+
+    release(console.widget<QSlider>("LightSlider"), 180);
+    QCOMPARE(plainFrames(console.takeRequests()), expected);
+    QVERIFY(QTest::qWaitFor([unit] { return unit->actualLevel() == 180; }));
+
+    m_device->setValue(QLatin1String(ParamKey::CurColourValue),
+                       QVariantList {ColourTemperatureType, WarmestMirek});
+    select(DeviceAddress);
+}
+
+void tst_MainWindowDimming::typedKelvinShowsWhatIsSent_data()
+{
+    QTest::addColumn<int>("kelvin");
+    QTest::addColumn<int>("mirek"); // sent, and then held by the unit
+    QTest::addColumn<QString>("shown");
+
+    // The unit stands at its coolest end, 153 mirek.
+    QTest::newRow("inside the range") << 4000 << 250 << "4000K[250]";
+    QTest::newRow("between two mirek steps") << 3000 << 333 << "3003K[333]";
+    QTest::newRow("at the coolest end") << 6535 << 153 << "6535K[153]";
+    QTest::newRow("beyond the coolest end") << 10000 << 153 << "6535K[153]";
+    QTest::newRow("beyond the warmest end") << 1000 << 370 << "2702K[370]";
+}
+
+void tst_MainWindowDimming::typedKelvinShowsWhatIsSent()
+{
+    QFETCH(int, kelvin);
+    QFETCH(int, mirek);
+    QFETCH(QString, shown);
+
+    ConsoleWindow &console = *m_console;
+    sim::ControlGear *unit = console.bus->bus().gearAtShortAddress(DeviceAddress);
+    QVERIFY(unit);
+    unit->editVariables([](sim::ControlGear::Variables &v) {
+        v.colour = sim::GearColour::colourTemperature(CoolestMirek);
+    });
+    console.widget<QSlider>("ColorTempSlider")->setValue(CoolestMirek);
+    console.takeRequests();
+
+    auto *box = console.widget<QSpinBox>("ColorTempValue");
+    box->setValue(kelvin);
+    emit box->editingFinished();
+
+    QCOMPARE(box->text(), shown);
+    QCOMPARE(plainFrames(console.takeRequests()),
+             (Frames {quint32(0xA300 | (mirek & 0xFF)), quint32(0xC300 | (mirek >> 8)), 0xC108,
+                      0x03E7, 0xC108, 0x03E2}));
+    QVERIFY(QTest::qWaitFor([unit, mirek] { return unit->variables().colour.tc == mirek; }));
 }
 
 QTEST_MAIN(tst_MainWindowDimming)

@@ -26,8 +26,8 @@ private slots:
     void loadAnnouncesColourSliderBounds_data();
     void loadAnnouncesColourSliderBounds();
     void limitSliderStoresAndBoundsOtherLimit();
-    void typedKelvinMovesSlider_data();
-    void typedKelvinMovesSlider();
+    void typedKelvinShowsWhatIsStored_data();
+    void typedKelvinShowsWhatIsStored();
     void automaticActivationKeepsOtherBits();
 
 private:
@@ -169,31 +169,55 @@ void TestDT8Device::limitSliderStoresAndBoundsOtherLimit()
     QCOMPARE(widget<QSlider>("TcWarmestLimitSlider")->minimum(), 250);
 }
 
-void TestDT8Device::typedKelvinMovesSlider_data()
+void TestDT8Device::typedKelvinShowsWhatIsStored_data()
 {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("warmest"); // stored before
     QTest::addColumn<int>("kelvin");
     QTest::addColumn<int>("stored");
     QTest::addColumn<QString>("shown");
 
-    QTest::newRow("2700 K") << 2700 << 370 << "2702K [370]";
-    QTest::newRow("above the physical coolest temperature") << 10000 << 153 << "6535K [100]";
+    // Physical limits 153 and 500, coolest limit 153: its slider stands at its end.
+    const QString physicalWarmest = QStringLiteral("TcPHYWarmestLimitValue");
+    const QString coolest = QStringLiteral("TcCoolestLimitValue");
+    const QString warmest = QStringLiteral("TcWarmestLimitValue");
+    QTest::newRow("2700 K") << physicalWarmest << "colourTcPHYWarmest" << 400 << 2700 << 370
+                            << "2702K [370]";
+    QTest::newRow("above the physical coolest temperature")
+            << physicalWarmest << "colourTcPHYWarmest" << 400 << 10000 << 153 << "6535K [153]";
+    QTest::newRow("coolest limit at its end, a cooler one typed")
+            << coolest << "colourTcCoolest" << 400 << 10000 << 153 << "6535K [153]";
+    QTest::newRow("coolest limit at its end, the same mirek typed")
+            << coolest << "colourTcCoolest" << 400 << 6500 << 153 << "6535K [153]";
+    QTest::newRow("warmest limit beyond the physical one")
+            << warmest << "colourTcWarmest" << 400 << 1000 << 500 << "2000K [500]";
+    // A MASK limit shows its slider at the end: a value that does not move it is refused.
+    QTest::newRow("warmest limit MASK, its slider's end typed")
+            << warmest << "colourTcWarmest" << 65535 << 2000 << 65535 << "1000K [65535]";
 }
 
-void TestDT8Device::typedKelvinMovesSlider()
+void TestDT8Device::typedKelvinShowsWhatIsStored()
 {
+    QFETCH(QString, box);
+    QFETCH(QString, key);
+    QFETCH(int, warmest);
     QFETCH(int, kelvin);
     QFETCH(int, stored);
     QFETCH(QString, shown);
 
-    const auto data = unitWith({{"colourTcPHYCoolest", 153}, {"colourTcPHYWarmest", 500}});
+    const auto data = unitWith({{"colourTcPHYCoolest", 153},
+                                {"colourTcPHYWarmest", 500},
+                                {"colourTcCoolest", 153},
+                                {"colourTcWarmest", warmest}});
     bindPage(m_page, data);
     QVERIFY(m_page->updatePage());
-    auto box = widget<QSpinBox>("TcPHYWarmestLimitValue");
-    box->setValue(kelvin);
-    emit box->editingFinished();
-    QCOMPARE(widget<QSlider>("TcPHYWarmestLimitSlider")->value(), stored);
-    QCOMPARE(data->value("colourTcPHYWarmest").toInt(), stored);
-    QCOMPARE(box->text(), shown);
+    auto *spin = widget<QSpinBox>(box.toLatin1().constData());
+    QVERIFY(spin);
+    spin->setValue(kelvin);
+    emit spin->editingFinished();
+    QCOMPARE(data->value(key).toInt(), stored);
+    QCOMPARE(spin->text(), shown);
 }
 
 void TestDT8Device::automaticActivationKeepsOtherBits()
