@@ -92,7 +92,8 @@ void QuickDimming::send(const QList<Command> &commands, Repeat repeat)
         // right before the command that reads it, whatever other thread uses the bus.
         Port::TransactionLock lock = port->lockTransactions();
         for (const auto &[forward, flags, dtr0] : qAsConst(frames)) {
-            const Frame request = DALI_Instruction::makeFrame(FrameBits, flags, forward, dtr0, 0, 0);
+            const Frame request
+                    = DALI_Instruction::makeFrame(FrameBits, flags, forward, dtr0, 0, 0);
             port->transfer(request, nullptr, UnusedTransferArgument);
         }
     } catch (Port::DevState) {

@@ -373,7 +373,8 @@ void TestTreeViewGrouping::failedGroupButtonShowsWhatTheUnitHolds()
     QFETCH(bool, checked);
 
     device0->setValue(ParamKey::Group0To7, 1 << 5);
-    bus->bus().gearAtShortAddress(0)->editVariables([](sim::GearVariables &v) { v.groups = 1 << 5; });
+    bus->bus().gearAtShortAddress(0)->editVariables(
+            [](sim::GearVariables &v) { v.groups = 1 << 5; });
     showTree();
     view->setCurrentIndex(deviceIndex(0));
     QSignalSpy told(view.get(), &TreeView::groupNotChanged);
