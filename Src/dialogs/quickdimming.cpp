@@ -14,8 +14,6 @@ constexpr int UnusedTransferArgument = 3;
 constexpr int ColourControlDeviceType = 8;
 // The dimming curve the level box converts with: logarithmic.
 constexpr int LogarithmicCurve = 0;
-constexpr int InitialLevel = 0;
-constexpr int InitialColourMirek = 83;
 
 // Indexes of the addressing selector: the addressing ways.
 constexpr int ShortAddressing = DALI_Instruction::ShortAddress;
@@ -35,8 +33,15 @@ QuickDimming::QuickDimming(QWidget *parent)
     installFrameLook(ui->DialogWidget, ShadowBlur);
     connect(ui->ExitButton, &QPushButton::clicked, this, &QuickDimming::on_CloseButton_clicked);
 
-    lastLevel = InitialLevel;
-    lastColour = InitialColourMirek;
+    connect(ui->LightValue, &QDoubleSpinBox::textChanged, this, [this]() {
+        if (!m_updatingBoxes)
+            m_levelTyped = true;
+    });
+    connect(ui->ColorTempValue, &QSpinBox::textChanged, this, [this]() {
+        if (!m_updatingBoxes)
+            m_colourTyped = true;
+    });
+
     ui->AddressingMethodSelect->setCurrentIndex(BroadcastAddressing);
     // The boxes show what the sliders stand at from the start.
     on_LightSlider_valueChanged(ui->LightSlider->value());
@@ -51,6 +56,8 @@ QuickDimming::~QuickDimming()
 void QuickDimming::open(QWeakPointer<Port> port)
 {
     m_port = port;
+    // While the panel was closed other frames may have changed the units.
+    m_lastSent.clear();
     QDialog::open();
 }
 
@@ -62,34 +69,39 @@ std::pair<int, int> QuickDimming::currentAddressing() const
     return {way, address};
 }
 
-bool QuickDimming::hasPort() const
-{
-    return !m_port.isNull();
-}
-
-void QuickDimming::send(const QList<Command> &commands)
+void QuickDimming::send(const QList<Command> &commands, Repeat repeat)
 {
     const QSharedPointer<Port> port = m_port.toStrongRef();
     if (!port)
         return;
     const auto [way, address] = currentAddressing();
+    SentFrames frames;
+    for (const Command &command : commands) {
+        const int forward = DALI_Instruction::encode102(command.name, way, address, command.param);
+        if (forward < 0)
+            return;
+        frames.append({forward, command.flags, command.dtr0});
+    }
+    // Only a slider released twice at one place, with nothing sent between, is left out.
+    if (repeat == Repeat::Skip && frames == m_lastSent)
+        return;
+    // Until the whole sequence is through, what the units hold is not known.
+    m_lastSent.clear();
     try {
         // Held for the whole sequence: a DTR or ENABLE DEVICE TYPE must reach the units
         // right before the command that reads it, whatever other thread uses the bus.
         Port::TransactionLock lock = port->lockTransactions();
-        for (const Command &command : commands) {
-            const int forward
-                    = DALI_Instruction::encode102(command.name, way, address, command.param);
-            if (forward < 0)
-                return;
-            const Frame request = DALI_Instruction::makeFrame(FrameBits, command.flags, forward,
-                                                              command.dtr0, 0, 0);
+        for (const auto &[forward, flags, dtr0] : qAsConst(frames)) {
+            const Frame request
+                    = DALI_Instruction::makeFrame(FrameBits, flags, forward, dtr0, 0, 0);
             port->transfer(request, nullptr, UnusedTransferArgument);
         }
     } catch (Port::DevState) {
         // No adapter, a bus error or a lost reply: the rest of the sequence is dropped and
-        // the panel stays usable.
+        // the panel stays usable; the next release sends its level again.
+        return;
     }
+    m_lastSent = frames;
 }
 
 void QuickDimming::sendCommand(const QString &name)
@@ -131,40 +143,31 @@ void QuickDimming::on_RemoveScene_clicked()
 
 void QuickDimming::on_LightSlider_valueChanged(int value)
 {
+    m_updatingBoxes = true;
     ui->LightValue->setValue(DALI_Instruction::arcToPercent(value, LogarithmicCurve));
+    m_updatingBoxes = false;
     m_shownPercent = ui->LightValue->value();
 }
 
 void QuickDimming::on_LightSlider_sliderReleased()
 {
-    if (!hasPort())
-        return;
-    const int level = ui->LightSlider->value();
-    if (level == lastLevel)
-        return;
-    // Remembered before sending, so a failed send is not repeated by releasing the slider
-    // again at the same place.
-    lastLevel = level;
-    send({{QStringLiteral("DAPC"), level, 0, 0}});
+    send({{QStringLiteral("DAPC"), ui->LightSlider->value(), 0, 0}}, Repeat::Skip);
 }
 
 void QuickDimming::on_ColorTempSlider_valueChanged(int value)
 {
+    m_updatingBoxes = true;
     ui->ColorTempValue->setValue(DALI_Instruction::mirekToKelvin(quint16(value)));
+    m_updatingBoxes = false;
 }
 
 void QuickDimming::on_ColorTempSlider_sliderReleased()
 {
-    if (!hasPort())
-        return;
     const int mirek = ui->ColorTempSlider->value();
-    if (mirek == lastColour)
-        return;
-    lastColour = mirek;
     QList<Command> commands = colourCommands(mirek);
     commands.append({QStringLiteral("ENABLE DEVICE TYPE (data)"), ColourControlDeviceType, 0, 0});
     commands.append({QStringLiteral("ACTIVATE"), 0, 0, 0});
-    send(commands);
+    send(commands, Repeat::Skip);
 }
 
 void QuickDimming::on_MaxLightLevel_clicked()
@@ -213,15 +216,22 @@ void QuickDimming::on_AddressingMethodSelect_currentIndexChanged(int index)
 
 void QuickDimming::on_LightValue_editingFinished()
 {
-    if (ui->LightValue->value() == m_shownPercent)
+    // Leaving the box as it stands sets nothing.
+    if (!m_levelTyped)
         return;
-    ui->LightSlider->setValue(
-            DALI_Instruction::percentToArc(ui->LightValue->value(), LogarithmicCurve));
+    m_levelTyped = false;
+    // Typed as the box shows it: the slider's level, not the one the rounded text maps to.
+    if (ui->LightValue->value() != m_shownPercent)
+        ui->LightSlider->setValue(
+                DALI_Instruction::percentToArc(ui->LightValue->value(), LogarithmicCurve));
     on_LightSlider_sliderReleased();
 }
 
 void QuickDimming::on_ColorTempValue_editingFinished()
 {
+    if (!m_colourTyped)
+        return;
+    m_colourTyped = false;
     ui->ColorTempSlider->setValue(
             DALI_Instruction::kelvinToMirek(quint16(ui->ColorTempValue->value())));
     on_ColorTempSlider_sliderReleased();

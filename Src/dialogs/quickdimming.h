@@ -7,8 +7,10 @@
 
 #include "basedialog.h"
 
+#include <QVector>
 #include <QWeakPointer>
 
+#include <tuple>
 #include <utility>
 
 class Port;
@@ -57,22 +59,32 @@ private:
         int dtr0 = 0;
     };
 
+    // One request as it went to the port: forward frame, flags, DTR0.
+    using SentFrames = QVector<std::tuple<int, int, int>>;
+    enum class Repeat { Send, Skip };
+
     // The addressing way (the selector's index) and the address, -1 where the way has none.
     std::pair<int, int> currentAddressing() const;
-    bool hasPort() const;
     // Sends the commands in order to the current target; the first failing transfer ends
-    // the sequence.
-    void send(const QList<Command> &commands);
+    // the sequence. With Repeat::Skip nothing goes out when the very same frames, to the same
+    // target, were the last ones this panel sent.
+    void send(const QList<Command> &commands, Repeat repeat = Repeat::Send);
     void sendCommand(const QString &name);
     QList<Command> colourCommands(int mirek) const;
 
     Ui_QuickDimming *ui;
     QWeakPointer<Port> m_port;
-    qint64 lastLevel = 0;
-    qint64 lastColour = 0;
-    // The percentage the level box was given for the slider's level: leaving the box
-    // without typing must not send the level its two-decimal text maps back to.
+    // The frames of the last sequence that went out whole; empty when a send failed or the
+    // panel was opened again (anything may have reached the units meanwhile).
+    SentFrames m_lastSent;
+    // The percentage the level box was given for the slider's level: a box left as it
+    // stands must not send the level its two-decimal text maps back to.
     double m_shownPercent = 0;
+    // Whether the user typed in the level box or the colour box since it was last settled;
+    // the sliders' own updates of the boxes do not count.
+    bool m_levelTyped = false;
+    bool m_colourTyped = false;
+    bool m_updatingBoxes = false;
 };
 
 #endif // QUICKDIMMING_H

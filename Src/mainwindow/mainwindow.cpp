@@ -6,6 +6,7 @@
 #include "data/devicedata.h"
 #include "data/paramkeys.h"
 #include "dialogs/devicesyncdialog.h"
+#include "dialogs/messagedialog.h"
 #include "dialogs/quickdimming.h"
 #include "dialogs/searchdialog.h"
 #include "master/master.h"
@@ -50,6 +51,13 @@ const int PagesStartWidth = 1210;
 // digits, and cut short it would be written back as another number.
 const char OemGtinPattern[] = "\\d{0,15}";
 const char OemIdentifyNumberPattern[] = "\\d{0,19}";
+
+// A job the bus did not carry out, told to the user.
+void showFailure(QWidget *parent, const QString &title, const QString &text)
+{
+    MessageDialog box(parent);
+    box.showMessage(QDialogButtonBox::Ok, MessageDialog::Failure, title, text);
+}
 
 } // namespace
 
@@ -147,6 +155,13 @@ MainWindow::MainWindow(QWidget *parent)
                 else
                     model->deviceChanged(device.data());
             });
+    // Told once the edit or the drop is over, not from inside the view's own handling.
+    connect(ui->DeviceTable, &TableView::addressNotChanged, this,
+            [this](const QString &text) { showFailure(this, tr("地址修改"), text); },
+            Qt::QueuedConnection);
+    connect(ui->treeView, &TreeView::groupNotChanged, this,
+            [this](const QString &text) { showFailure(this, tr("分组"), text); },
+            Qt::QueuedConnection);
 
     ui->InstructionSplitter->setStretchFactor(0, SequenceTableStretch);
     ui->InstructionSplitter->setStretchFactor(1, ConsoleEditorStretch);

@@ -140,12 +140,13 @@ void TableView::showNode(NodeItem *node)
     }
     for (const QSharedPointer<DeviceData> &device : qAsConst(devices)) {
         if (device)
-            appendDeviceRow(*device);
+            appendDeviceRow(device);
     }
 }
 
-void TableView::appendDeviceRow(const DeviceData &device)
+void TableView::appendDeviceRow(const QSharedPointer<DeviceData> &record)
 {
+    const DeviceData &device = *record;
     const Qt::ItemFlags readOnly = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
     const Qt::ItemFlags editable = readOnly | Qt::ItemIsEditable;
 
@@ -157,6 +158,8 @@ void TableView::appendDeviceRow(const DeviceData &device)
     }
 
     auto *state = new QStandardItem(QIcon(QString::fromLatin1(LampOffIcon)), QString());
+    // Edits in the row act on this device, whatever number its address cell shows.
+    state->setData(QVariant::fromValue(record.toWeakRef()), DeviceRole);
     auto *typesItem = new QStandardItem(types);
     typesItem->setFlags(readOnly);
     m_itemModel.appendRow({
@@ -169,6 +172,14 @@ void TableView::appendDeviceRow(const DeviceData &device)
     });
 }
 
+QSharedPointer<DeviceData> TableView::deviceOfRow(int row) const
+{
+    return m_itemModel.index(row, StateColumn)
+            .data(DeviceRole)
+            .value<QWeakPointer<DeviceData>>()
+            .toStrongRef();
+}
+
 void TableView::m_dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
                               const QVector<int> &roles)
 {
@@ -179,21 +190,21 @@ void TableView::m_dataChanged(const QModelIndex &topLeft, const QModelIndex &bot
     const QSharedPointer<Master> master = m_master.toStrongRef();
     if (!master)
         return;
-    // The cell being edited is in the current row.
-    const QSharedPointer<DeviceData> device = master->devices().value(int(m_currentAddress));
+    // The edited cell's own row names the device, not the number its address cell shows.
+    const QSharedPointer<DeviceData> device = deviceOfRow(topLeft.row());
     if (!device)
         return;
-    // A cell the filter no longer shows (the edit made the filter hide its row) changes
-    // nothing.
-    const QModelIndex shown = m_filterModel->mapFromSource(topLeft);
-    if (!shown.isValid())
-        return;
-    const QString text = shown.data().toString();
-    switch (shown.column()) {
+    const QString text = topLeft.data().toString();
+    switch (topLeft.column()) {
     case NameColumn:
-        device->setName(text);
+        // A name the filter no longer shows (the edit made the filter hide its row) is not
+        // taken.
+        if (m_filterModel->mapFromSource(topLeft).isValid())
+            device->setName(text);
         break;
     case AddressColumn:
+        // An address typed for the unit is meant for it, even when the filter then hides the
+        // row.
         readdress(*master, device, topLeft, text);
         break;
     default:
@@ -208,14 +219,22 @@ void TableView::readdress(Master &master, const QSharedPointer<DeviceData> &devi
     const uint address = text.trimmed().toUInt(&ok);
     // Junk or a negative number must never read as address 0.
     if (!ok) {
-        restoreAddressCell(cell);
+        showHeldAddress(master, device, cell);
         return;
     }
+    // A unit whose short address was deleted (or that a new search replaced) is no longer
+    // reached at any short address.
+    if (master.devices().value(device->address()) != device) {
+        refuseAddress(master, device, cell, tr("该设备没有短地址,地址未修改!"));
+        return;
+    }
+    const int oldAddress = device->address();
     // Two units on one short address could no longer be told apart.
     if (address < uint(Master::ShortAddressCount)) {
         const QSharedPointer<DeviceData> holder = master.devices().value(int(address));
         if (holder && holder != device) {
-            restoreAddressCell(cell);
+            refuseAddress(master, device, cell,
+                          tr("地址%1已被其他设备占用,设备地址%2未修改!").arg(address).arg(oldAddress));
             return;
         }
     }
@@ -224,19 +243,35 @@ void TableView::readdress(Master &master, const QSharedPointer<DeviceData> &devi
     if (newAddress >= Master::ShortAddressCount)
         endFlickerBeforeDelete();
     if (!master.setShortAddress(device, newAddress)) {
-        restoreAddressCell(cell);
+        refuseAddress(master, device, cell,
+                      tr("地址修改失败,设备仍在地址%1,请检查电气连接是否正常后重试!")
+                              .arg(oldAddress));
         return;
     }
-    m_currentAddress = address;
+    showHeldAddress(master, device, cell);
     emit deviceReaddressed(device);
 }
 
-void TableView::restoreAddressCell(const QModelIndex &cell)
+void TableView::showHeldAddress(const Master &master, const QSharedPointer<DeviceData> &device,
+                                const QModelIndex &cell)
 {
-    QStandardItem *item = m_itemModel.itemFromIndex(cell);
-    if (!item)
-        return;
-    m_writingCell = true;
-    item->setText(QString::number(m_currentAddress));
-    m_writingCell = false;
+    // A device the bus master no longer lists under its address has no short address.
+    const int held = master.devices().value(device->address()) == device
+            ? device->address()
+            : DeviceOperInterface::NoShortAddress;
+    if (QStandardItem *item = m_itemModel.itemFromIndex(cell)) {
+        m_writingCell = true;
+        item->setText(QString::number(held));
+        m_writingCell = false;
+    }
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && m_filterModel->mapToSource(current).row() == cell.row())
+        m_currentAddress = uint(held);
+}
+
+void TableView::refuseAddress(const Master &master, const QSharedPointer<DeviceData> &device,
+                              const QModelIndex &cell, const QString &reason)
+{
+    showHeldAddress(master, device, cell);
+    emit addressNotChanged(reason);
 }

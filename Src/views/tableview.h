@@ -35,6 +35,8 @@ public:
         TypesColumn = 5,
         ColumnCount
     };
+    // The role under which each row's state cell keeps the device the row was built from.
+    static constexpr int DeviceRole = Qt::UserRole + 1;
 
     explicit TableView(QWidget *parent = nullptr);
     ~TableView() override;
@@ -62,6 +64,9 @@ signals:
     void flickerStopped();
     // An address cell's edit gave the device another short address, or deleted it.
     void deviceReaddressed(const QSharedPointer<DeviceData> &device);
+    // An address typed in a cell was not given to the unit: the text says why. The cell shows
+    // the address the unit holds again.
+    void addressNotChanged(const QString &text);
 
 private slots:
     void m_updateTabel();
@@ -72,11 +77,16 @@ private slots:
 
 private:
     void setHeaders(QHeaderView::ResizeMode addressResizeMode);
-    void appendDeviceRow(const DeviceData &device);
+    void appendDeviceRow(const QSharedPointer<DeviceData> &device);
+    // The device the row of the item model was built from; null once it is gone.
+    QSharedPointer<DeviceData> deviceOfRow(int row) const;
     void readdress(Master &master, const QSharedPointer<DeviceData> &device,
                    const QModelIndex &cell, const QString &text);
-    // Shows the current address again in an address cell whose edit was not carried out.
-    void restoreAddressCell(const QModelIndex &cell);
+    // Writes the address the device holds into its address cell, after any edit of it.
+    void showHeldAddress(const Master &master, const QSharedPointer<DeviceData> &device,
+                         const QModelIndex &cell);
+    void refuseAddress(const Master &master, const QSharedPointer<DeviceData> &device,
+                       const QModelIndex &cell, const QString &reason);
     void setCurrentStateIcon(const QString &icon);
     // Ends a running blink as a stop does, before the current row's unit loses its short
     // address, and announces it through flickerStopped().

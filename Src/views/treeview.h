@@ -65,6 +65,9 @@ public:
 signals:
     void currentIndexChange(const QModelIndex &index, const QModelIndex &previous);
     void signals_trigger(QAction *action);
+    // A group button or a drop could not change a unit's groups on the bus: the text says
+    // which units and which group.
+    void groupNotChanged(const QString &text);
 
 public slots:
     // Sent by the main window's group buttons, GroupButton_<n>.

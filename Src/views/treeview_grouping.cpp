@@ -12,6 +12,7 @@
 #include "master/deviceoperinterface.h"
 #include "master/master.h"
 
+#include <QAbstractButton>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
@@ -28,6 +29,7 @@ const char CreatedGroupNamePattern[] = "G%1";
 const char DeviceNodeNamePattern[] = "A%1";
 const int DevicesFolderRow = 1;
 const int GroupsFolderRow = 0;
+const char DeviceListSeparator[] = "、";
 
 bool showsDevice(const NodeItem *node, const QSharedPointer<DeviceData> &device)
 {
@@ -152,17 +154,23 @@ void TreeView::group_Button_toggled(bool state)
     const QPersistentModelIndex groupsFolder
             = m_treeModel->index(GroupsFolderRow, 0, findParentIndex(current, folderType));
     // A device the tree cannot show in a group is not grouped on the bus either.
-    if (!groupsFolder.isValid())
+    const QSharedPointer<DeviceOperInterface> operations = groupsFolder.isValid()
+            ? operationsFor(masterAbove(current), *device)
+            : QSharedPointer<DeviceOperInterface>();
+    const bool done = operations
+            && (state ? operations->addToGroup(device->address(), group)
+                      : operations->removeFromGroup(device->address(), group));
+    if (!done) {
+        // The button goes back to the membership the unit holds.
+        if (auto *groupButton = qobject_cast<QAbstractButton *>(sender()))
+            groupButton->setChecked(GroupMask::storedMask(*device, group)
+                                    & GroupMask::bitOf(group));
+        emit groupNotChanged(
+                tr("设备%1的分组%2未改变,请检查电气连接是否正常后重试!")
+                        .arg(QString::fromLatin1(DeviceNodeNamePattern).arg(device->address()))
+                        .arg(group));
         return;
-    const QSharedPointer<DeviceOperInterface> operations
-            = operationsFor(masterAbove(current), *device);
-    if (!operations)
-        return;
-
-    const bool done = state ? operations->addToGroup(device->address(), group)
-                            : operations->removeFromGroup(device->address(), group);
-    if (!done)
-        return;
+    }
     if (state)
         addToGroup(groupsFolder, group, device);
     else
@@ -233,10 +241,11 @@ void TreeView::dropEvent(QDropEvent *event)
     QStringList parts = event->mimeData()->text().split(AddressSeparator);
     // The text ends with a separator: the last part is not an address.
     parts.removeLast();
+    QStringList refused;
     for (const QString &part : qAsConst(parts)) {
         // Nodes may have gone while a unit was being told.
         if (!target.isValid() || !devicesFolder.isValid())
-            return;
+            break;
         bool ok = false;
         const uint address = part.toUInt(&ok, 10);
         if (!ok)
@@ -248,12 +257,18 @@ void TreeView::dropEvent(QDropEvent *event)
                 = TreeModel::nodeOf(deviceIndex)->objectAs<DeviceData>().toStrongRef();
         const QSharedPointer<DeviceOperInterface> operations
                 = device ? operationsFor(masterAbove(target), *device) : nullptr;
-        if (!operations || !operations->addToGroup(int(address), group))
+        const QString name = QString::fromLatin1(DeviceNodeNamePattern).arg(address);
+        if (!operations || !operations->addToGroup(int(address), group)) {
+            refused.append(name);
             continue;
+        }
         if (!target.isValid())
-            return;
-        m_treeModel->appendNode(target, QString::fromLatin1(DeviceNodeNamePattern).arg(address),
-                                NodeItem::DeviceNode, device, NodeItem::NoTag);
+            break;
+        m_treeModel->appendNode(target, name, NodeItem::DeviceNode, device, NodeItem::NoTag);
         GroupMask::store(*device, group, true);
     }
+    if (!refused.isEmpty())
+        emit groupNotChanged(tr("设备%1未加入分组%2,请检查电气连接是否正常后重试!")
+                                     .arg(refused.join(QString::fromUtf8(DeviceListSeparator)))
+                                     .arg(group));
 }

@@ -6,6 +6,7 @@
 #include "simbusfixture.h"
 
 #include "dali/dali_instruction.h"
+#include "port/port.h"
 #include "sim/buspresets.h"
 
 #include <QAbstractButton>
@@ -23,8 +24,8 @@ using Frames = QList<quint32>;
 // shared the way the program shares it.
 struct Bus
 {
-    Bus()
-        : fixture(sim::BusPresets::oneColourTemperatureUnit())
+    explicit Bus(std::unique_ptr<sim::SimBus> bus = sim::BusPresets::oneColourTemperatureUnit())
+        : fixture(std::move(bus))
     {
         connected = fixture.connect();
         port = QSharedPointer<Port>(fixture.port.release());
@@ -101,6 +102,9 @@ private slots:
     void goneAdapterSendsNothingButKeepsLastLevel();
     void busErrorDropsRestOfSequence();
     void closingHidesAndReopenKeepsState();
+    void setValueGoesOutUnlessRepeated_data();
+    void setValueGoesOutUnlessRepeated();
+    void failedLevelGoesOutOnTheNextRelease();
 
 private:
     void showWith(QuickDimming *dialog, Bus &bus);
@@ -214,8 +218,9 @@ void tst_QuickDimming::levelReleaseSendsOnlyNewLevels()
     target(&dialog, 2, -1);
     auto *slider = child<QSlider>(&dialog, "LightSlider");
 
+    // A release at the slider's first place sets that level too: nothing was sent before.
     dragSlider(slider, 0);
-    QCOMPARE(bus.take(), Frames()); // the first release at the initial level
+    QCOMPARE(bus.take(), Frames {0xFC00});
     dragSlider(slider, 254);
     QCOMPARE(bus.take(), Frames {0xFCFE});
     dragSlider(slider, 254);
@@ -237,7 +242,7 @@ void tst_QuickDimming::colourReleaseSendsOnlyNewColours()
     auto *slider = child<QSlider>(&dialog, "ColorTempSlider");
 
     dragSlider(slider, 83);
-    QCOMPARE(bus.take(), Frames());
+    QCOMPARE(bus.take(), (Frames {0xA353, 0xC300, 0xC108, 0x01E7, 0xC108, 0x01E2}));
     dragSlider(slider, 250);
     QCOMPARE(bus.take(), (Frames {0xA3FA, 0xC300, 0xC108, 0x01E7, 0xC108, 0x01E2}));
     QCOMPARE(child<QSpinBox>(&dialog, "ColorTempValue")->value(), 4000);
@@ -335,7 +340,7 @@ void tst_QuickDimming::goneAdapterSendsNothingButKeepsLastLevel()
     dragSlider(child<QSlider>(&dialog, "LightSlider"), 120);
     QCOMPARE(bus.take(), Frames());
 
-    // Plugged in again: the level released while it was away is not sent again.
+    // Plugged in again: the units were switched off since, so the same level goes out.
     bus.fixture.installation.interface().plug();
     QTRY_VERIFY_WITH_TIMEOUT(bus.port->isOpen(), 10000);
     QTest::qWait(200); // the port finishes its handshake
@@ -344,7 +349,7 @@ void tst_QuickDimming::goneAdapterSendsNothingButKeepsLastLevel()
         return !bus.take().isEmpty();
     }());
     dragSlider(child<QSlider>(&dialog, "LightSlider"), 120);
-    QCOMPARE(bus.take(), Frames());
+    QCOMPARE(bus.take(), Frames {0xFE78});
 
     // A port that is gone altogether: nothing is sent and nothing breaks.
     bus.port.reset();
@@ -387,11 +392,129 @@ void tst_QuickDimming::closingHidesAndReopenKeepsState()
     QVERIFY(dialog.isVisible());
     QCOMPARE(child<QComboBox>(&dialog, "AddressingMethodSelect")->currentIndex(), 1);
     QCOMPARE(child<QSpinBox>(&dialog, "DeviceAddressSelect")->value(), 7);
+    // While the panel was closed anything may have reached the group: the level goes again.
+    dragSlider(child<QSlider>(&dialog, "LightSlider"), 180);
+    QCOMPARE(bus.take(), Frames {0x8EB4});
     dragSlider(child<QSlider>(&dialog, "LightSlider"), 180);
     QCOMPARE(bus.take(), Frames());
 
     QTest::mouseClick(child<QAbstractButton>(&dialog, "ExitButton"), Qt::LeftButton);
     QVERIFY(dialog.isHidden());
+}
+
+void tst_QuickDimming::setValueGoesOutUnlessRepeated_data()
+{
+    QTest::addColumn<QString>("control");  // "level slider", "level box", "colour slider", ...
+    QTest::addColumn<QString>("between");  // "off", "other target" or "nothing"
+
+    for (const char *control : {"level slider", "level box", "colour slider", "colour box"}) {
+        for (const char *between : {"off", "other target", "nothing"})
+            QTest::addRow("%s, %s", control, between) << control << between;
+    }
+}
+
+// Broadcast, a value set, then OFF, another target or nothing, and the same value set again:
+// it goes out to the target now chosen unless it repeats the very frames last sent.
+void tst_QuickDimming::setValueGoesOutUnlessRepeated()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, between);
+
+    // A colour-temperature unit at 0 and an LED unit at 2.
+    auto simBus = sim::BusPresets::oneColourTemperatureUnit();
+    sim::BusPresets::addLedUnit(*simBus, 2);
+    Bus bus(std::move(simBus));
+    QuickDimming dialog;
+    showWith(&dialog, bus);
+    QApplication::setActiveWindow(&dialog);
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    sim::ControlGear *unit0 = bus.fixture.bus().gearAtShortAddress(0);
+    sim::ControlGear *unit2 = bus.fixture.bus().gearAtShortAddress(2);
+
+    const bool level = control.startsWith(QLatin1String("level"));
+    const bool box = control.endsWith(QLatin1String("box"));
+    // 4000 K is 250 mirek.
+    const int arc = DALI_Instruction::percentToArc(30, 0);
+    const int mirek = 250;
+    const auto set = [&] {
+        if (level && box)
+            typeInto(child<QDoubleSpinBox>(&dialog, "LightValue"), QStringLiteral("30"));
+        else if (level)
+            dragSlider(child<QSlider>(&dialog, "LightSlider"), arc);
+        else if (box)
+            typeInto(child<QSpinBox>(&dialog, "ColorTempValue"), QStringLiteral("4000"));
+        else
+            dragSlider(child<QSlider>(&dialog, "ColorTempSlider"), mirek);
+    };
+    const auto colourFrames = [](int first, int second) {
+        return Frames {quint32(0xA300 | (mirek & 0xFF)), 0xC300, 0xC108, quint32(first),
+                       0xC108, quint32(second)};
+    };
+
+    set();
+    QCOMPARE(bus.take(), level ? Frames {quint32(0xFE00 | arc)} : colourFrames(0xFFE7, 0xFFE2));
+    QCOMPARE(child<QSlider>(&dialog, "LightSlider")->value(), level ? arc : 0);
+
+    Frames expected;
+    if (between == QLatin1String("off")) {
+        QTest::mouseClick(child<QAbstractButton>(&dialog, "OFF"), Qt::LeftButton);
+        QCOMPARE(bus.take(), Frames {0xFF00});
+        QCOMPARE(int(unit0->actualLevel()), 0);
+        expected = level ? Frames {quint32(0xFE00 | arc)} : colourFrames(0xFFE7, 0xFFE2);
+    } else if (between == QLatin1String("other target")) {
+        // Something else changed both units since.
+        unit0->editVariables([](sim::GearVariables &v) {
+            v.actualLevel = 100;
+            v.colour = sim::GearColour::colourTemperature(300);
+        });
+        unit2->editVariables([](sim::GearVariables &v) { v.actualLevel = 254; });
+        // The level goes to the LED unit at 2, the colour to the tunable-white unit at 0.
+        target(&dialog, 0, level ? 2 : 0);
+        expected = level ? Frames {quint32(0x0400 | arc)} : colourFrames(0x01E7, 0x01E2);
+    }
+    set();
+    QCOMPARE(bus.take(), expected);
+    const bool otherTarget = between == QLatin1String("other target");
+    if (level) {
+        // The unit the frame went to shows the level now; the other keeps its own.
+        QCOMPARE(int(unit2->actualLevel()), arc);
+        QCOMPARE(int(unit0->actualLevel()), otherTarget ? 100 : arc);
+    } else {
+        QCOMPARE(unit0->variables().colour, sim::GearColour::colourTemperature(mirek));
+        QCOMPARE(int(unit2->actualLevel()), between == QLatin1String("off") ? 0 : 254);
+    }
+}
+
+// A level that never reached the bus is not the last level sent: releasing the slider at the
+// same place once the adapter is back sends it.
+void tst_QuickDimming::failedLevelGoesOutOnTheNextRelease()
+{
+    Bus bus;
+    QuickDimming dialog;
+    showWith(&dialog, bus);
+    auto *slider = child<QSlider>(&dialog, "LightSlider");
+    bus.fixture.installation.interface().unplug();
+    QTRY_VERIFY(!bus.port->isOpen());
+    dragSlider(slider, 200);
+    QCOMPARE(bus.take(), Frames());
+
+    bus.fixture.installation.interface().plug();
+    QTRY_VERIFY_WITH_TIMEOUT(bus.port->isOpen(), 10000);
+    // The port carries frames again once a frame to an empty address reaches the bus.
+    const Frame probe = DALI_Instruction::makeFrame(
+            16, 0, DALI_Instruction::encode102(QStringLiteral("OFF"), 0, 63, 0), 0, 0, 0);
+    QTRY_VERIFY([&] {
+        try {
+            bus.port->transfer(probe, nullptr, 3);
+        } catch (Port::DevState) {
+        }
+        return !bus.take().isEmpty();
+    }());
+    dragSlider(slider, 200);
+    QCOMPARE(bus.take(), Frames {0xFEC8});
+    QCOMPARE(int(bus.fixture.bus().gearAtShortAddress(0)->actualLevel()), 200);
+    dragSlider(slider, 200);
+    QCOMPARE(bus.take(), Frames());
 }
 
 QTEST_MAIN(tst_QuickDimming)

@@ -97,6 +97,7 @@ private slots:
     void shortAddressChangeRedrawsTheUnitsTreeRows_data();
     void shortAddressChangeRedrawsTheUnitsTreeRows();
     void deletedAddressLeavesNoNodeWritingToItsNextHolder();
+    void tableAddressTheBusRefusedIsToldAndShowsTheHeldAddress();
     void searchStartPassesTheChosenOptions_data();
     void searchStartPassesTheChosenOptions();
     void searchEndedAnyWayLeavesRowsOnlyForTheUnitsTheyShow_data();
@@ -462,6 +463,28 @@ void tst_MainWindowAddressing::deletedAddressLeavesNoNodeWritingToItsNextHolder(
     // The deleted unit has left the tree, under the devices folder and its group alike.
     QVERIFY(!listed.isValid());
     QVERIFY(nodesOf(deleted).isEmpty());
+}
+
+void tst_MainWindowAddressing::tableAddressTheBusRefusedIsToldAndShowsTheHeldAddress()
+{
+    QVERIFY(m_bus->addDevice(1));
+    QVERIFY(m_bus->addDevice(3));
+    m_bus->select(m_bus->model()->busNode());
+    m_bus->bus().setBusError(true);
+    editTableAddress(1, QStringLiteral("20"));
+    m_bus->bus().setBusError(false);
+
+    QTRY_COMPARE(m_bus->dialogs.messages.size(), 1);
+    QCOMPARE(m_bus->dialogs.messages.last().title, QStringLiteral("地址修改"));
+    QVERIFY(m_bus->dialogs.messages.last().text.contains(QStringLiteral("1")));
+    QCOMPARE(int(m_bus->gear(1).shortAddress()), 1);
+    QCOMPARE(int(m_bus->gear(3).shortAddress()), 3);
+    QVERIFY(m_bus->deviceNode(1));
+    // The row shows the address the unit still holds, so the next edit goes to it.
+    editTableAddress(1, QStringLiteral("20"));
+    QCOMPARE(int(m_bus->bus().gearAtShortAddress(20)->shortAddress()), 20);
+    QVERIFY(!m_bus->bus().gearAtShortAddress(1));
+    QCOMPARE(m_bus->dialogs.messages.size(), 1);
 }
 
 void tst_MainWindowAddressing::searchStartPassesTheChosenOptions_data()

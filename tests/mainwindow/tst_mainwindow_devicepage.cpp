@@ -61,6 +61,7 @@ private slots:
     void deviceShowsItsPartsAndIdentity();
     void colourTemperatureControlsFollowTheUnit();
     void storedGroupsSetButtonsAndTreeWithoutBusTraffic();
+    void groupButtonsWithTheBusDownShowWhatTheUnitHolds();
     void shortAddressListMarksTheAddressesInUse();
     void groupsAndFoldersShowTheirParameterSet_data();
     void groupsAndFoldersShowTheirParameterSet();
@@ -197,6 +198,35 @@ void tst_MainWindowDevicePage::storedGroupsSetButtonsAndTreeWithoutBusTraffic()
         QCOMPARE(m_bus->deviceNodeInGroup(group, 0) != nullptr, member);
     }
     QVERIFY(m_bus->bus().log().isEmpty());
+}
+
+void tst_MainWindowDevicePage::groupButtonsWithTheBusDownShowWhatTheUnitHolds()
+{
+    const QSharedPointer<DeviceData> device = m_bus->master()->device(0);
+    device->setValue(QLatin1String(ParamKey::Group0To7), 1 << 5);
+    m_bus->gear(0).editVariables([](sim::GearVariables &v) { v.groups = 1 << 5; });
+    m_bus->tree()->updateDevices();
+    m_bus->select(m_bus->deviceNode(0));
+    QVERIFY(buttonChecked(5));
+
+    m_bus->bus().setBusError(true);
+    for (int group : {9, 5}) {
+        QTest::mouseClick(m_bus->widget<QAbstractButton>(
+                                  qPrintable(QStringLiteral("GroupButton_%1").arg(group))),
+                          Qt::LeftButton);
+    }
+    m_bus->bus().setBusError(false);
+
+    QTRY_COMPARE(m_bus->dialogs.messages.size(), 2);
+    for (const DialogAnswerer::Message &message : qAsConst(m_bus->dialogs.messages)) {
+        QCOMPARE(message.title, QStringLiteral("分组"));
+        QVERIFY(message.text.contains(QStringLiteral("A0")));
+    }
+    QVERIFY(!buttonChecked(9));
+    QVERIFY(buttonChecked(5));
+    QCOMPARE(m_bus->gear(0).variables().groups, quint16(1 << 5));
+    QVERIFY(m_bus->deviceNodeInGroup(5, 0));
+    QVERIFY(!m_bus->deviceNodeInGroup(9, 0));
 }
 
 void tst_MainWindowDevicePage::shortAddressListMarksTheAddressesInUse()

@@ -10,6 +10,7 @@
 #include "views/tableview.h"
 #include "views/treemodel.h"
 
+#include "data/paramkeys.h"
 #include "master/master.h"
 
 #include <QAbstractItemModelTester>
@@ -17,6 +18,16 @@
 #include <QtTest>
 
 #include <memory>
+
+namespace {
+
+// The GTIN each unit of the table is given, to tell its row by.
+quint64 gtinOf(int address)
+{
+    return 111111ull * quint64(address);
+}
+
+} // namespace
 
 class TestTableViewEdit : public QObject
 {
@@ -34,8 +45,13 @@ private slots:
     void nameEditHiddenByTheFilterChangesNothing();
     void addressEdit_data();
     void addressEdit();
+    void addressEditActsOnTheRowsOwnUnit();
+    void addressEditOfAUnitWithoutShortAddressIsRefused();
 
 private:
+    // The cell in the column of the row that shows the GTIN, whatever its address cell says.
+    QModelIndex cellOfGtin(quint64 gtin, int column) const;
+    void editCell(const QModelIndex &cell, const QString &text);
     // Commits an edit of the cell as the item delegate does.
     void edit(int address, int column, const QString &text);
     int logSize() const { return bus->bus().log().size(); }
@@ -68,7 +84,7 @@ void TestTableViewEdit::init()
         const int address = addresses[i];
         bus->bus().gear(i)->editVariables(
                 [address](sim::GearVariables &v) { v.shortAddress = quint8(address); });
-        enterDevice(*bus->master, address);
+        enterDevice(*bus->master, address)->setValue(ParamKey::Gtin, gtinOf(address));
     }
     tree = std::make_unique<TreeModel>();
     showBus(*tree, bus->master);
@@ -85,6 +101,23 @@ void TestTableViewEdit::cleanup()
 void TestTableViewEdit::edit(int address, int column, const QString &text)
 {
     const QModelIndex cell = cellOf(*table, address, column);
+    QVERIFY(cell.isValid());
+    table->setCurrentIndex(cell);
+    QVERIFY(table->model()->setData(cell, text, Qt::EditRole));
+}
+
+QModelIndex TestTableViewEdit::cellOfGtin(quint64 gtin, int column) const
+{
+    const QAbstractItemModel *model = table->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->index(row, TableView::GtinColumn).data().toString() == QString::number(gtin))
+            return model->index(row, column);
+    }
+    return QModelIndex();
+}
+
+void TestTableViewEdit::editCell(const QModelIndex &cell, const QString &text)
+{
     QVERIFY(cell.isValid());
     table->setCurrentIndex(cell);
     QVERIFY(table->model()->setData(cell, text, Qt::EditRole));
@@ -139,16 +172,19 @@ void TestTableViewEdit::addressEdit_data()
     QTest::addColumn<QString>("cellText"); // the address cell afterwards
     QTest::addColumn<uint>("current");     // the table's current address afterwards
     QTest::addColumn<bool>("busError");
+    QTest::addColumn<bool>("told"); // whether the table said the address was not changed
 
-    QTest::newRow("free address") << "20" << 20 << 20 << "20" << 20u << false;
-    QTest::newRow("junk") << "abc" << 7 << 7 << "7" << 7u << false;
-    QTest::newRow("empty") << "" << 7 << 7 << "7" << 7u << false;
-    QTest::newRow("negative") << "-3" << 7 << 7 << "7" << 7u << false;
-    QTest::newRow("held by another device") << "12" << 7 << 7 << "7" << 7u << false;
-    QTest::newRow("64 deletes") << "64" << 255 << -1 << "64" << 64u << false;
-    QTest::newRow("far above") << "4294967295" << 255 << -1 << "4294967295" << 4294967295u << false;
+    QTest::newRow("free address") << "20" << 20 << 20 << "20" << 20u << false << false;
+    QTest::newRow("junk") << "abc" << 7 << 7 << "7" << 7u << false << false;
+    QTest::newRow("empty") << "" << 7 << 7 << "7" << 7u << false << false;
+    QTest::newRow("negative") << "-3" << 7 << 7 << "7" << 7u << false << false;
+    QTest::newRow("held by another device") << "12" << 7 << 7 << "7" << 7u << false << true;
+    // Without a short address the unit holds 255, whatever number deleted it.
+    QTest::newRow("64 deletes") << "64" << 255 << -1 << "255" << 255u << false << false;
+    QTest::newRow("far above") << "4294967295" << 255 << -1 << "255" << 255u << false << false;
     // The delete never reached the unit: the device stays, with its row's address.
-    QTest::newRow("64 on a failing bus") << "64" << 7 << 7 << "7" << 7u << true;
+    QTest::newRow("64 on a failing bus") << "64" << 7 << 7 << "7" << 7u << true << true;
+    QTest::newRow("20 on a failing bus") << "20" << 7 << 7 << "7" << 7u << true << true;
 }
 
 void TestTableViewEdit::addressEdit()
@@ -159,12 +195,14 @@ void TestTableViewEdit::addressEdit()
     QFETCH(QString, cellText);
     QFETCH(uint, current);
     QFETCH(bool, busError);
+    QFETCH(bool, told);
 
     const QSharedPointer<DeviceData> device = bus->master->device(7);
     const QModelIndex cell = cellOf(*table, 7, TableView::AddressColumn);
     bus->bus().setBusError(busError);
     const int from = logSize();
     QSignalSpy readdressed(table.get(), &TableView::deviceReaddressed);
+    QSignalSpy refused(table.get(), &TableView::addressNotChanged);
     edit(7, TableView::AddressColumn, text);
     bus->bus().setBusError(false);
 
@@ -183,6 +221,63 @@ void TestTableViewEdit::addressEdit()
     QCOMPARE(bus->master->devices().size(), tableKey >= 0 ? 3 : 2);
     // Only a change carried out is announced.
     QCOMPARE(readdressed.count(), unitAddress == 7 ? 0 : 1);
+    QCOMPARE(refused.count(), told ? 1 : 0);
+}
+
+// The address filter shows only "3": the unit at 3 given 20 goes to 20 though its row is then
+// hidden, and the row's later edits still reach that unit, not whichever holds its number.
+void TestTableViewEdit::addressEditActsOnTheRowsOwnUnit()
+{
+    sim::ControlGear *unitA = bus->bus().gear(0); // at 3
+    sim::ControlGear *unitB = bus->bus().gear(1); // at 7
+    QSignalSpy refused(table.get(), &TableView::addressNotChanged);
+    table->filterModel()->setFilterKeyColumn(TableView::AddressColumn);
+    table->filterModel()->setFilterRegExp(QRegExp(QStringLiteral("3")));
+
+    editCell(cellOfGtin(gtinOf(3), TableView::AddressColumn), QStringLiteral("20"));
+    QVERIFY(!cellOfGtin(gtinOf(3), TableView::AddressColumn).isValid());
+    QCOMPARE(int(unitA->shortAddress()), 20);
+    QCOMPARE(int(unitB->shortAddress()), 7);
+    QCOMPARE(bus->master->device(20)->value(ParamKey::Gtin).toULongLong(), gtinOf(3));
+
+    table->filterModel()->setFilterRegExp(QRegExp());
+    QCOMPARE(cellOfGtin(gtinOf(3), TableView::AddressColumn).data().toString(),
+             QStringLiteral("20"));
+
+    // 20 is taken now: the unit at 7 keeps its address and its cell says so.
+    editCell(cellOfGtin(gtinOf(7), TableView::AddressColumn), QStringLiteral("20"));
+    QCOMPARE(int(unitB->shortAddress()), 7);
+    QCOMPARE(int(unitA->shortAddress()), 20);
+    QCOMPARE(cellOfGtin(gtinOf(7), TableView::AddressColumn).data().toString(),
+             QStringLiteral("7"));
+    QCOMPARE(refused.count(), 1);
+
+    editCell(cellOfGtin(gtinOf(3), TableView::AddressColumn), QStringLiteral("21"));
+    QCOMPARE(int(unitA->shortAddress()), 21);
+    QCOMPARE(int(unitB->shortAddress()), 7);
+    QCOMPARE(cellOfGtin(gtinOf(3), TableView::AddressColumn).data().toString(),
+             QStringLiteral("21"));
+    QCOMPARE(table->currentAddress(), 21u);
+    QCOMPARE(refused.count(), 1);
+}
+
+// 70 deletes the unit's short address; 7 typed in the same row then has no unit to reach
+// by address: nothing is sent, and the cell shows that the unit has none.
+void TestTableViewEdit::addressEditOfAUnitWithoutShortAddressIsRefused()
+{
+    QSignalSpy refused(table.get(), &TableView::addressNotChanged);
+    editCell(cellOfGtin(gtinOf(7), TableView::AddressColumn), QStringLiteral("70"));
+    QCOMPARE(int(bus->bus().gear(1)->shortAddress()), 255);
+    QCOMPARE(refused.count(), 0);
+
+    const int from = logSize();
+    editCell(cellOfGtin(gtinOf(7), TableView::AddressColumn), QStringLiteral("7"));
+    QCOMPARE(logSize(), from);
+    QCOMPARE(int(bus->bus().gear(1)->shortAddress()), 255);
+    QVERIFY(!bus->master->device(7));
+    QCOMPARE(cellOfGtin(gtinOf(7), TableView::AddressColumn).data().toString(),
+             QStringLiteral("255"));
+    QCOMPARE(refused.count(), 1);
 }
 
 QTEST_MAIN(TestTableViewEdit)

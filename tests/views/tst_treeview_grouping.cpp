@@ -19,6 +19,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <memory>
@@ -74,6 +75,9 @@ private slots:
     void uncheckingMovesTheCurrentRowAway();
     void groupButtonIgnoresGroupsAndFolders();
     void failedGroupButtonChangesNothing();
+    void failedGroupButtonShowsWhatTheUnitHolds_data();
+    void failedGroupButtonShowsWhatTheUnitHolds();
+    void dropTellsWhichUnitsItCouldNotAdd();
     void treeGroupingChangesOnlyTheTree();
 
 private:
@@ -350,6 +354,72 @@ void TestTreeViewGrouping::failedGroupButtonChangesNothing()
     QCOMPARE(device5->value(ParamKey::Group0To7).toInt(), 2);
     QCOMPARE(addressesIn(view->treeModel()->groupsFolder()->child(1)), QList<int>({5}));
     QCOMPARE(view->treeModel()->groupsFolder()->child(4)->childCount(), 0);
+}
+
+void TestTreeViewGrouping::failedGroupButtonShowsWhatTheUnitHolds_data()
+{
+    QTest::addColumn<int>("group");
+    QTest::addColumn<bool>("checked"); // the state the click gave the button
+
+    // The unit at 0 is in group 5 only.
+    QTest::newRow("join 9") << 9 << true;
+    QTest::newRow("leave 5") << 5 << false;
+}
+
+// Bus power lost: the button goes back to the membership the unit holds, and the user is told.
+void TestTreeViewGrouping::failedGroupButtonShowsWhatTheUnitHolds()
+{
+    QFETCH(int, group);
+    QFETCH(bool, checked);
+
+    device0->setValue(ParamKey::Group0To7, 1 << 5);
+    bus->bus().gearAtShortAddress(0)->editVariables(
+            [](sim::GearVariables &v) { v.groups = 1 << 5; });
+    showTree();
+    view->setCurrentIndex(deviceIndex(0));
+    QSignalSpy told(view.get(), &TreeView::groupNotChanged);
+
+    QPushButton button;
+    button.setObjectName(QStringLiteral("GroupButton_%1").arg(group));
+    button.setCheckable(true);
+    button.setChecked(!checked);
+    connect(&button, &QPushButton::clicked, view.get(), &TreeView::group_Button_toggled);
+    bus->bus().setBusError(true);
+    button.click();
+    bus->bus().setBusError(false);
+
+    QCOMPARE(button.isChecked(), !checked);
+    QCOMPARE(unitGroups(0), quint16(1 << 5));
+    QCOMPARE(device0->value(ParamKey::Group0To7).toInt(), 1 << 5);
+    QCOMPARE(addressesIn(view->treeModel()->groupsFolder()->child(5)), QList<int>({0}));
+    QCOMPARE(view->treeModel()->groupsFolder()->child(9)->childCount(), 0);
+    QCOMPARE(told.count(), 1);
+    QVERIFY(told.first().first().toString().contains(QStringLiteral("A0")));
+}
+
+// Dropped with the bus down, the units already in the group are not told again and not named;
+// every unit the drop could not add is.
+void TestTreeViewGrouping::dropTellsWhichUnitsItCouldNotAdd()
+{
+    QVERIFY(dropText(*view, groupIndex(3), QStringLiteral("0-")));
+    QSignalSpy told(view.get(), &TreeView::groupNotChanged);
+    bus->bus().setBusError(true);
+    QVERIFY(dropText(*view, groupIndex(3), QStringLiteral("0-5-9-")));
+    bus->bus().setBusError(false);
+
+    QCOMPARE(addressesIn(view->treeModel()->groupsFolder()->child(3)), QList<int>({0}));
+    QCOMPARE(unitGroups(5), quint16(0));
+    QCOMPARE(unitGroups(9), quint16(0));
+    QCOMPARE(told.count(), 1);
+    const QString text = told.first().first().toString();
+    QVERIFY2(text.contains(QStringLiteral("A5")) && text.contains(QStringLiteral("A9"))
+                     && !text.contains(QStringLiteral("A0")),
+             qPrintable(text));
+
+    // Nothing refused, nothing said.
+    QVERIFY(dropText(*view, groupIndex(3), QStringLiteral("5-")));
+    QCOMPARE(told.count(), 1);
+    QCOMPARE(unitGroups(5), quint16(1 << 3));
 }
 
 void TestTreeViewGrouping::treeGroupingChangesOnlyTheTree()
