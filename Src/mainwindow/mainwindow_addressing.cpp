@@ -176,6 +176,36 @@ void forgetResetSettings(const QList<QSharedPointer<DeviceData>> &reached, int o
     }
 }
 
+// What the user set on the pages of a group or folder, for the units the reset reached, was
+// set before the reset: it stays shown, but a write of that group or folder sends only what
+// the user sets again. A group's or a folder's set may reach the units of a group or of the
+// whole bus; the devices folder also a single unit.
+void forgetSetsTypedBeforeReset(const TreeModel &model, int way, int address, int options)
+{
+    QList<NodeItem *> sets;
+    if (NodeItem *groups = model.groupsFolder()) {
+        for (NodeItem *group : groups->children()) {
+            if (way == DALI_Instruction::Broadcast
+                || (way == DALI_Instruction::GroupAddress && group->tag() == address))
+                sets.append(group);
+        }
+        if (way == DALI_Instruction::Broadcast || way == DALI_Instruction::GroupAddress)
+            sets.append(groups);
+    }
+    if (NodeItem *devices = model.devicesFolder())
+        sets.append(devices);
+    const QStringList keys = keysResetBy(options);
+    for (NodeItem *node : qAsConst(sets)) {
+        const QSharedPointer<DeviceData> set = node->objectAs<DeviceData>().toStrongRef();
+        if (!set)
+            continue;
+        for (const QString &key : keys) {
+            if (set->isTyped(key))
+                set->clearTyped(key, set->value(key));
+        }
+    }
+}
+
 } // namespace
 
 void MainWindow::followFactoryReset(const QSharedPointer<Master> &busMaster,
@@ -336,6 +366,7 @@ void MainWindow::on_RestoreFactory_clicked()
     // Even a reset that failed on the way may have reached some of the units.
     const QList<QSharedPointer<DeviceData>> reached = unitsReachedBy(*busMaster, way, address);
     forgetResetSettings(reached, options);
+    forgetSetsTypedBeforeReset(*ui->treeView->treeModel(), way, address, options);
     if (!(options & RestoreFactoryDialog::DeleteShortAddress)) {
         followFactoryReset(busMaster, reached, reset);
         return;

@@ -121,6 +121,7 @@ private slots:
     void failedFactoryResetKeepsTheUnitsRowsAndIsTold();
     void factoryResetLeavesTheWindowWithWhatTheUnitsHold_data();
     void factoryResetLeavesTheWindowWithWhatTheUnitsHold();
+    void groupWriteAfterItsResetSendsOnlyWhatWasSetSince();
     void shortAddressChangeMovesTheUnit();
     void shortAddressChangeRedrawsTheUnitsTreeRows_data();
     void shortAddressChangeRedrawsTheUnitsTreeRows();
@@ -489,6 +490,35 @@ void tst_MainWindowAddressing::factoryResetLeavesTheWindowWithWhatTheUnitsHold()
     QCOMPARE(saved.value(QLatin1String(ParamKey::MaxLevel)).toInt(), 180);
     QVERIFY(!(saved.value(QLatin1String(ParamKey::Group0To7)).toInt() & (1 << 3)));
     QVERIFY(saved.value(ParamKey::sceneLevelKey(0)).toInt(255) == 255);
+}
+
+void tst_MainWindowAddressing::groupWriteAfterItsResetSendsOnlyWhatWasSetSince()
+{
+    constexpr int Unit = 0;
+    constexpr int Group = 3;
+    m_bus->gear(Unit).editVariables([](sim::ControlGear::Variables &v) { v.groups = 1u << Group; });
+    QVERIFY(m_bus->addDevice(Unit));
+    m_bus->select(m_bus->groupNode(Group));
+    const QSharedPointer<DeviceData> groupSet
+            = m_bus->groupNode(Group)->objectAs<DeviceData>().toStrongRef();
+    QVERIFY(groupSet);
+    // Set on the group's page before the reset; only the scene is one the reset takes away.
+    groupSet->setTypedValue(ParamKey::sceneLevelKey(0), 100);
+    groupSet->setTypedValue(QLatin1String(ParamKey::MaxLevel), 180);
+
+    m_bus->dialogs.answer("RestoreFactoryDialog", [](QDialog *dialog) {
+        dialog->findChild<QCheckBox *>(QStringLiteral("RestoreAllScenes"))->setChecked(true);
+        dialog->accept();
+    });
+    click("RestoreFactory");
+    QCOMPARE(m_bus->gear(Unit).variables().sceneLevels[0], quint8(255));
+
+    m_bus->select(m_bus->groupNode(Group));
+    click("ParamWrite");
+    QCOMPARE(m_bus->gear(Unit).variables().maxLevel, quint8(180));
+    QCOMPARE(m_bus->gear(Unit).variables().sceneLevels[0], quint8(255));
+    // The group's page still shows what was set on it.
+    QCOMPARE(groupSet->value(ParamKey::sceneLevelKey(0)).toInt(), 100);
 }
 
 void tst_MainWindowAddressing::shortAddressChangeMovesTheUnit()
