@@ -59,6 +59,11 @@ bool ParamJson::toJson(const QVariant &value, UInt64Policy policy, QJsonValue *o
     case QMetaType::QString:
         *out = QJsonValue(value.toString());
         return true;
+    case QMetaType::Bool:
+        // A switch the user set on a unit (the bus power supply, say): a file without it
+        // would let the unit's next write fall back to whatever it holds.
+        *out = QJsonValue(value.toBool());
+        return true;
     default:
         return false;
     }
@@ -71,6 +76,8 @@ QVariant ParamJson::fromJson(const QJsonValue &value)
         return QVariant(value.toDouble());
     case QJsonValue::String:
         return QVariant(value.toString());
+    case QJsonValue::Bool:
+        return QVariant(value.toBool());
     case QJsonValue::Array: {
         QVariantList list;
         const QJsonArray array = value.toArray();

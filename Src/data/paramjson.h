@@ -16,12 +16,12 @@ public:
     enum UInt64Policy { WriteUInt64, SkipUInt64 };
 
     // The JSON form of a stored value: integers and doubles become numbers, lists arrays of
-    // integers, strings strings. A 64-bit integer that a JSON number (a double) cannot hold
+    // integers, strings strings, booleans true or false. A 64-bit integer that a JSON number (a double) cannot hold
     // exactly is written as its decimal text, so that it reads back exactly. False for
-    // kinds that files do not keep (bool, byte array, and the like).
+    // kinds that files do not keep (byte array, and the like).
     static bool toJson(const QVariant &value, UInt64Policy policy, QJsonValue *out);
     // The stored form of a JSON value: a number becomes a double, an array a list of
-    // doubles, a string a string. Invalid for true, false, null and objects.
+    // doubles, a string a string, true and false a bool. Invalid for null and objects.
     static QVariant fromJson(const QJsonValue &value);
 
     // Every convertible entry of the table, under its key.

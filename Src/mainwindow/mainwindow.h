@@ -208,6 +208,10 @@ private:
     // allowed and "AutoLoading" is checked.
     void showDevicePageTab(int index, bool allowLoading);
     void showDeviceNode(NodeItem *node, bool allowLoading);
+    // After a factory reset: reads the reached units' settings back (when readBack), puts
+    // their rows under the groups they hold and redraws the selected node.
+    void followFactoryReset(const QSharedPointer<Master> &busMaster,
+                            const QList<QSharedPointer<DeviceData>> &reached, bool readBack);
     void readOemNumber(const char *key, int offset, int length, QLineEdit *edit);
     void writeOemNumber(const char *key, int offset, int length, QLineEdit *edit);
     // Stores the OEM numbers typed into the fields, as typed, for a write of all parameters.

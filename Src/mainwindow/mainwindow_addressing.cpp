@@ -5,6 +5,8 @@
 
 #include "dali/dali_instruction.h"
 #include "data/devicedata.h"
+#include "data/paramkeys.h"
+#include "dialogs/devicesyncdialog.h"
 #include "dialogs/messagedialog.h"
 #include "dialogs/restorefactorydialog.h"
 #include "dialogs/searchdialog.h"
@@ -13,12 +15,14 @@
 #include "master/operationlevel.h"
 #include "master/searchoption.h"
 #include "pages/basicdevicepage.h"
+#include "views/groupmask.h"
 #include "views/nodeitem.h"
 #include "views/tableview.h"
 #include "views/treemodel.h"
 #include "views/treeview.h"
 
 #include <QDialog>
+#include <QPersistentModelIndex>
 
 namespace {
 
@@ -98,7 +102,157 @@ void dropUnitsWithoutAddress(Master &busMaster, DeviceOperInterface &operations,
     }
 }
 
+// The records of the units a reset sent to the way and address may have reached. For a
+// group every unit counts: the group masks the program keeps need not be the units' own.
+QList<QSharedPointer<DeviceData>> unitsReachedBy(const Master &busMaster, int way, int address)
+{
+    QList<QSharedPointer<DeviceData>> reached;
+    if (way == DALI_Instruction::ShortAddress) {
+        if (const QSharedPointer<DeviceData> device
+            = busMaster.device(Master::deviceKey(DeviceData::Class102, address)))
+            reached.append(device);
+    } else if (way == DALI_Instruction::GroupAddress || way == DALI_Instruction::Broadcast) {
+        for (const QSharedPointer<DeviceData> &device : busMaster.devices()) {
+            if (device->deviceClass() == DeviceData::Class102)
+                reached.append(device);
+        }
+    }
+    return reached;
+}
+
+// The keys of a unit's record that hold what the reset options return to their reset
+// values in the unit.
+QStringList keysResetBy(int options)
+{
+    const QStringList groupKeys {QLatin1String(ParamKey::Group0To7),
+                                 QLatin1String(ParamKey::Group8To15)};
+    QStringList sceneKeys;
+    for (int scene = 0; scene < ParamKey::SceneCount; ++scene)
+        sceneKeys << ParamKey::sceneLevelKey(scene) << ParamKey::sceneColorValueKey(scene);
+
+    QStringList keys;
+    if (options & RestoreFactoryDialog::RestoreVariables) {
+        for (const char *key :
+             {ParamKey::DeviceStatus, ParamKey::MinLevel, ParamKey::MaxLevel,
+              ParamKey::CurrentLevel, ParamKey::PoweronLevel, ParamKey::SystemFailureLevel,
+              ParamKey::FadeTimeRate, ParamKey::ExtendFadeTime, ParamKey::CurColourValue,
+              ParamKey::PoweronColourValue, ParamKey::SystemFailureColourValue,
+              ParamKey::FailureStatus, ParamKey::FastFadeTime, ParamKey::DimmingCurve,
+              ParamKey::GearFeaturesStatus, ParamKey::ColourStatus, ParamKey::ColourTcCoolest,
+              ParamKey::ColourTcWarmest})
+            keys << QLatin1String(key);
+        keys << groupKeys << sceneKeys;
+    }
+    if (options & RestoreFactoryDialog::RestoreMemoryBanks) {
+        for (const char *key :
+             {ParamKey::OemGtin, ParamKey::OemIdentifyNum, ParamKey::BusPowerStatus,
+              ParamKey::LampManufactureYY, ParamKey::LampManufactureWW,
+              ParamKey::NomialInputPower, ParamKey::MinLevelPower, ParamKey::MinNomialAC,
+              ParamKey::MaxNomialAC, ParamKey::NomialLightOut, ParamKey::Cri, ParamKey::Cct,
+              ParamKey::LightDistributionType, ParamKey::LuminaireColor,
+              ParamKey::LuminaireIdentificatiion, ParamKey::LampStartCntResettable,
+              ParamKey::LampOnTimeResettable, ParamKey::LampLife,
+              ParamKey::LampInternalTemperature, ParamKey::LampRatedStartCnt})
+            keys << QLatin1String(key);
+    }
+    if (options & RestoreFactoryDialog::RestoreGroups)
+        keys << groupKeys;
+    if (options & RestoreFactoryDialog::RestoreScenes)
+        keys << sceneKeys;
+    return keys;
+}
+
+// What the records said of the settings the reset changed is the units' no more: it
+// becomes not known (the invalid value of an unanswered query), which nothing writes
+// back, until the units are read again.
+void forgetResetSettings(const QList<QSharedPointer<DeviceData>> &reached, int options)
+{
+    const QStringList keys = keysResetBy(options);
+    for (const QSharedPointer<DeviceData> &device : reached) {
+        for (const QString &key : keys) {
+            if (device->contains(key))
+                device->setValue(key, QVariant());
+        }
+    }
+}
+
+// What the user set on the pages of a group or folder, for the units the reset reached, was
+// set before the reset: it stays shown, but a write of that group or folder sends only what
+// the user sets again. A group's or a folder's set may reach the units of a group or of the
+// whole bus; the devices folder also a single unit.
+void forgetSetsTypedBeforeReset(const TreeModel &model, int way, int address, int options)
+{
+    QList<NodeItem *> sets;
+    if (NodeItem *groups = model.groupsFolder()) {
+        for (NodeItem *group : groups->children()) {
+            if (way == DALI_Instruction::Broadcast
+                || (way == DALI_Instruction::GroupAddress && group->tag() == address))
+                sets.append(group);
+        }
+        if (way == DALI_Instruction::Broadcast || way == DALI_Instruction::GroupAddress)
+            sets.append(groups);
+    }
+    if (NodeItem *devices = model.devicesFolder())
+        sets.append(devices);
+    const QStringList keys = keysResetBy(options);
+    for (NodeItem *node : qAsConst(sets)) {
+        const QSharedPointer<DeviceData> set = node->objectAs<DeviceData>().toStrongRef();
+        if (!set)
+            continue;
+        for (const QString &key : keys) {
+            if (set->isTyped(key))
+                set->clearTyped(key, set->value(key));
+        }
+    }
+}
+
 } // namespace
+
+void MainWindow::followFactoryReset(const QSharedPointer<Master> &busMaster,
+                                    const QList<QSharedPointer<DeviceData>> &reached,
+                                    bool readBack)
+{
+    const QPersistentModelIndex gear
+            = ui->treeView->findParentIndex(ui->treeView->currentIndex(),
+                                            NodeItem::ControlGearFolder);
+    bool answering = readBack;
+    for (const QSharedPointer<DeviceData> &device : reached) {
+        // A unit that let go of its address has left the table and the tree.
+        if (busMaster->device(Master::deviceKey(DeviceData::Class102, device->address()))
+            != device)
+            continue;
+        if (answering) {
+            // The groups come with the identity; the settings of every part with the rest.
+            bool failed = false;
+            const QMetaObject::Connection watch =
+                    connect(busMaster.data(), &Master::signals_error, this,
+                            [&failed](Master::ErrorCode) { failed = true; });
+            for (const int level : {QueryDeviceTypes, AllParameters}) {
+                if (failed)
+                    break;
+                busMaster->setOperationLevel(level);
+                syncDialog->setMaster(busMaster);
+                syncDialog->load(device, DALI_Instruction::ShortAddress, -1);
+            }
+            disconnect(watch);
+            // The load's error has been shown; the units after this one keep what they hold
+            // not known rather than bring up the same error each.
+            answering = !failed;
+        }
+        if (!gear.isValid())
+            continue;
+        const QModelIndex groupsFolder = ui->treeView->treeModel()->index(0, 0, gear);
+        const quint16 groups = GroupMask::membership(*device);
+        for (int group = 0; group < GroupMask::GroupCount; ++group) {
+            if (groups & (1u << group))
+                ui->treeView->addToGroup(groupsFolder, group, device);
+            else
+                ui->treeView->removeFromGroup(groupsFolder, group, device);
+        }
+    }
+    if (NodeItem *node = currentNode())
+        showNodeOnPage(node, false);
+}
 
 void MainWindow::on_DeviceShortAddressSelect_currentIndexChanged(int index)
 {
@@ -209,15 +363,23 @@ void MainWindow::on_RestoreFactory_clicked()
         return;
     const int options = dialog.checkedMask();
     const bool reset = operations->reset(operationAddress(way, address), options);
-    if (!(options & RestoreFactoryDialog::DeleteShortAddress))
+    // Even a reset that failed on the way may have reached some of the units.
+    const QList<QSharedPointer<DeviceData>> reached = unitsReachedBy(*busMaster, way, address);
+    forgetResetSettings(reached, options);
+    forgetSetsTypedBeforeReset(*ui->treeView->treeModel(), way, address, options);
+    if (!(options & RestoreFactoryDialog::DeleteShortAddress)) {
+        followFactoryReset(busMaster, reached, reset);
         return;
+    }
     if (!reset) {
+        followFactoryReset(busMaster, reached, false);
         MessageDialog box(this);
         box.showMessage(QDialogButtonBox::Ok, MessageDialog::Failure, tr("恢复出厂"),
                         tr("恢复出厂错误,请检查电气连接是否正常后重试!"));
         return;
     }
     dropUnitsWithoutAddress(*busMaster, *operations, *ui->treeView, way, address);
+    followFactoryReset(busMaster, reached, true);
 }
 
 void MainWindow::on_StartFind_btn_clicked()

@@ -40,7 +40,15 @@ bool BusPowerSupply::updatePage()
     if (!data)
         return false;
     m_loading = true;
-    ui->BUSPowerStatus->setChecked(data->value(ParamKey::BusPowerStatus, false).toBool());
+    // A status nobody read from the unit (or a file without it) is not "off": the box shows
+    // it half ticked until the user sets it, and nothing of it is written meanwhile.
+    const QVariant status = data->value(ParamKey::BusPowerStatus);
+    if (status.isValid()) {
+        ui->BUSPowerStatus->setTristate(false);
+        ui->BUSPowerStatus->setChecked(status.toBool());
+    } else {
+        ui->BUSPowerStatus->setCheckState(Qt::PartiallyChecked);
+    }
     m_loading = false;
 
     const quint64 minCurrent
@@ -52,8 +60,14 @@ bool BusPowerSupply::updatePage()
             maxCurrent, maxCurrent >= MinSupplyCurrent && maxCurrent <= MaxSupplyCurrent));
 
     if (!m_connected) {
-        connect(ui->BUSPowerStatus, &QCheckBox::toggled, this,
-                &BusPowerSupply::busPowerStatusChanged);
+        // stateChanged, not toggled: from half ticked to ticked the box stays "checked".
+        connect(ui->BUSPowerStatus, &QCheckBox::stateChanged, this, [this](int state) {
+            if (state == Qt::PartiallyChecked)
+                return;
+            // Once set, the status is on or off: a click never returns it to unknown.
+            ui->BUSPowerStatus->setTristate(false);
+            busPowerStatusChanged(state == Qt::Checked);
+        });
         m_connected = true;
     }
     return true;

@@ -8,6 +8,7 @@
 #include "master/master.h"
 
 #include <QDebug>
+#include <QLabel>
 #include <QTimer>
 
 #include <cmath>
@@ -65,8 +66,14 @@ EnergyReporting::EnergyReporting(QWidget *parent)
     : DevicePage(tr("能源管理(Part 252)"), Part252Parameters, parent)
     , ui(new Ui::EnergyReporting)
     , energyFlushTimer(new QTimer(this))
+    , m_refreshState(new QLabel(this))
 {
     ui->setupUi(this);
+    m_refreshState->setObjectName(QStringLiteral("RefreshState"));
+    m_refreshState->setText(tr("设备无应答,读数未能刷新,以下为上次读取的数值!"));
+    m_refreshState->setStyleSheet(QStringLiteral("color: #d32f2f;"));
+    m_refreshState->hide();
+    ui->verticalLayout_7->insertWidget(1, m_refreshState);
     energyFlushTimer->setSingleShot(true);
     energyFlushTimer->setInterval(RefreshIntervalMs);
     // Queued, so a tick runs from the event loop after the timer event has been handled.
@@ -86,6 +93,11 @@ bool EnergyReporting::isRefreshing() const
     return energyFlushTimer->isActive();
 }
 
+bool EnergyReporting::showsStale() const
+{
+    return !m_refreshState->isHidden();
+}
+
 bool EnergyReporting::updatePage()
 {
     const QSharedPointer<DeviceData> data = m_deviceData.toStrongRef();
@@ -93,6 +105,7 @@ bool EnergyReporting::updatePage()
         return false;
     for (const MeasuredRow &row : Rows)
         (ui->*row.label)->setText(measuredText(*data, row));
+    showRefreshState();
 
     const bool autoFlush = data->value(ParamKey::AutoFlush, false).toBool();
     m_loading = true;
@@ -137,7 +150,41 @@ void EnergyReporting::energyFlushTimer_timeoutCb()
     // dialog. The tick is left out and the next one tries again.
     if (master->isBusy())
         return;
+    // An earlier refresh still waiting for its end with the master idle was dropped unrun
+    // (the master was stopped). The master is idle: the next end it reports is this load's.
+    disconnect(m_loadFinished);
+    disconnect(m_loadFailed);
+    m_refreshing = data;
+    m_loadFinished = connect(master.data(), &Master::signals_loaderFinish, this,
+                             [this]() { refreshEnded(true); });
+    m_loadFailed = connect(master.data(), &Master::signals_error, this,
+                           [this](Master::ErrorCode) { refreshEnded(false); });
     master->setOperationLevel(Part252Parameters);
     master->load(data, DALI_Instruction::ShortAddress, -1);
-    updatePage();
+}
+
+void EnergyReporting::refreshEnded(bool loaded)
+{
+    disconnect(m_loadFinished);
+    disconnect(m_loadFailed);
+    const QSharedPointer<DeviceData> read = m_refreshing.toStrongRef();
+    m_refreshing.clear();
+    // The page may show another unit by now; that one's readings were not asked for.
+    if (!read || read != m_deviceData.toStrongRef())
+        return;
+    if (loaded) {
+        m_stale.clear();
+        updatePage();
+        return;
+    }
+    // No message box: the next tick asks again, and a box every period would bury the
+    // window. The readings stay as they were shown, marked as old.
+    m_stale = read;
+    showRefreshState();
+}
+
+void EnergyReporting::showRefreshState()
+{
+    const QSharedPointer<DeviceData> stale = m_stale.toStrongRef();
+    m_refreshState->setVisible(stale && stale == m_deviceData.toStrongRef());
 }

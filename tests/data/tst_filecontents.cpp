@@ -177,8 +177,8 @@ void tst_FileContents::deviceFileRoundTrip()
     QCOMPARE(read.value(QLatin1String(ParamKey::GearFeaturesStatus)).toUInt(), 0x80u);
     QVERIFY(!read.contains(QLatin1String(ParamKey::ActiveEnergy)));
     QVERIFY(!read.contains(QLatin1String(ParamKey::PowerFactor)));
+    QCOMPARE(read.value(QLatin1String(ParamKey::BusPowerStatus)), QVariant(true));
     // Kinds the file does not keep are left out; keys the file lacks keep their values.
-    QVERIFY(!read.contains(QLatin1String(ParamKey::BusPowerStatus)));
     QVERIFY(!read.contains(QLatin1String(ParamKey::LuminaireColor)));
     QCOMPARE(read.value(QLatin1String(ParamKey::MinLevel)), QVariant(7));
 }

@@ -411,7 +411,10 @@ void TestFileLoader::valuesSurviveLoadSaveLoad_data()
                           << QVariant(QStringLiteral("1234567890123"));
     QTest::newRow("empty text") << ParamKey::LuminaireColor << QVariant(QString())
                                 << QVariant(QString()) << QVariant(QString());
-    QTest::newRow("bool") << ParamKey::BusPowerStatus << QVariant(true) << none << none;
+    QTest::newRow("bool") << ParamKey::BusPowerStatus << QVariant(true) << QVariant(true)
+                          << QVariant(true);
+    QTest::newRow("bool false") << ParamKey::AutoFlush << QVariant(false) << QVariant(false)
+                                << QVariant(false);
     QTest::newRow("byte string") << ParamKey::LuminaireIdentificatiion
                                  << QVariant(QByteArray("abc")) << none << none;
 }

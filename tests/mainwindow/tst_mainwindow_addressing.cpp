@@ -19,11 +19,18 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <chrono>
 
 namespace {
 
@@ -63,6 +70,25 @@ bool hasSpecialCommand(const QVector<sim::SimBus::LogEntry> &log, quint8 command
     return false;
 }
 
+// The "data" object of the unit's entry in a saved project.
+QJsonObject projectEntryData(const QString &path, int address)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QJsonArray units = QJsonDocument::fromJson(file.readAll())
+                                     .object()
+                                     .value(QLatin1String("dali102"))
+                                     .toArray();
+    for (const QJsonValue &unit : units) {
+        const QJsonObject entry = unit.toObject();
+        if (entry.value(QLatin1String("deviceclass")).toInt() == DeviceData::Class102
+            && entry.value(QLatin1String("address")).toInt(-1) == address)
+            return entry.value(QLatin1String("data")).toObject();
+    }
+    return {};
+}
+
 int enabledMaskOf(QDialog *dialog)
 {
     int mask = 0;
@@ -93,6 +119,9 @@ private slots:
     void factoryResetDeletingTheAddressTakesTheUnitsRows_data();
     void factoryResetDeletingTheAddressTakesTheUnitsRows();
     void failedFactoryResetKeepsTheUnitsRowsAndIsTold();
+    void factoryResetLeavesTheWindowWithWhatTheUnitsHold_data();
+    void factoryResetLeavesTheWindowWithWhatTheUnitsHold();
+    void groupWriteAfterItsResetSendsOnlyWhatWasSetSince();
     void shortAddressChangeMovesTheUnit();
     void shortAddressChangeRedrawsTheUnitsTreeRows_data();
     void shortAddressChangeRedrawsTheUnitsTreeRows();
@@ -367,6 +396,130 @@ void tst_MainWindowAddressing::failedFactoryResetKeepsTheUnitsRowsAndIsTold()
     QCOMPARE(nodesOf(unitX).size(), 1);
     QCOMPARE(m_bus->dialogs.messages.size(), 1);
     QCOMPARE(m_bus->dialogs.messages.last().title, QStringLiteral("恢复出厂"));
+}
+
+void tst_MainWindowAddressing::factoryResetLeavesTheWindowWithWhatTheUnitsHold_data()
+{
+    QTest::addColumn<QString>("node");
+    QTest::addColumn<int>("method");
+    QTest::addColumn<bool>("busyAfterReset");
+
+    QTest::newRow("the unit") << "device" << -1 << false;
+    QTest::newRow("broadcast from the devices folder") << "devices" << 3 << false;
+    // The units cannot be read back: what the reset changed is not known.
+    QTest::newRow("the unit, not answering after it") << "device" << -1 << true;
+}
+
+void tst_MainWindowAddressing::factoryResetLeavesTheWindowWithWhatTheUnitsHold()
+{
+    QFETCH(QString, node);
+    QFETCH(int, method);
+    QFETCH(bool, busyAfterReset);
+
+    constexpr int UnitA = 0;
+    constexpr int UnitB = 1;
+    static constexpr int SettleMs = 2000;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // A0 at max level 200, scene 0 at 100, in group 3; A1 in group 5.
+    m_bus->gear(UnitA).editVariables([](sim::ControlGear::Variables &v) {
+        v.maxLevel = 200;
+        v.sceneLevels[0] = 100;
+        v.groups = 1u << 3;
+    });
+    m_bus->gear(UnitB).editVariables([](sim::ControlGear::Variables &v) { v.groups = 1u << 5; });
+    if (busyAfterReset) {
+        m_bus->gear(UnitA).editSettings([](sim::ControlGear::Settings &s) {
+            s.busyAfterReset = std::chrono::milliseconds(SettleMs);
+        });
+    }
+    const QSharedPointer<DeviceData> unitA = m_bus->addDevice(UnitA);
+    const QSharedPointer<DeviceData> unitB = m_bus->addDevice(UnitB);
+    QVERIFY(unitA && unitB);
+    for (int unit : {UnitB, UnitA}) {
+        m_bus->select(m_bus->deviceNode(unit));
+        click("ParamUpdate");
+    }
+    QCOMPARE(unitA->value(QLatin1String(ParamKey::MaxLevel)).toInt(), 200);
+    QVERIFY(m_bus->deviceNodeInGroup(3, UnitA));
+    QVERIFY(m_bus->deviceNodeInGroup(5, UnitB));
+
+    m_bus->dialogs.answer("RestoreFactoryDialog", [](QDialog *dialog) {
+        for (const char *box : {"RestoreAllVar", "RestoreAllGroups", "RestoreAllScenes"})
+            dialog->findChild<QCheckBox *>(QLatin1String(box))->setChecked(true);
+        dialog->accept();
+    });
+    selectTarget(node, method, UnitA);
+    m_bus->dialogs.syncErrors.clear();
+    click("RestoreFactory");
+
+    QCOMPARE(m_bus->gear(UnitA).variables().maxLevel, quint8(254));
+    QCOMPARE(m_bus->gear(UnitA).variables().groups, quint16(0));
+    QCOMPARE(m_bus->gear(UnitA).variables().sceneLevels[0], quint8(255));
+    QCOMPARE(m_bus->dialogs.syncErrors.isEmpty(), !busyAfterReset);
+    const QVariant maxLevel = unitA->value(QLatin1String(ParamKey::MaxLevel));
+    const QVariant scene0 = unitA->value(ParamKey::sceneLevelKey(0));
+    const QVariant groups = unitA->value(QLatin1String(ParamKey::Group0To7));
+    if (busyAfterReset) {
+        QVERIFY(!maxLevel.isValid());
+        QVERIFY(!scene0.isValid());
+        QVERIFY(!groups.isValid());
+    } else {
+        QCOMPARE(maxLevel.toInt(), 254);
+        QCOMPARE(scene0.toInt(), 255);
+        QCOMPARE(groups.toInt(), 0);
+    }
+    // The tree and the shown unit's group buttons follow.
+    QVERIFY(!m_bus->deviceNodeInGroup(3, UnitA));
+    const bool bReached = node == QLatin1String("devices");
+    QCOMPARE(m_bus->deviceNodeInGroup(5, UnitB) == nullptr, bReached);
+    m_bus->select(m_bus->deviceNode(UnitA));
+    QVERIFY(!m_bus->widget<QAbstractButton>("GroupButton_3")->isChecked());
+
+    // What the user sets now goes out, and nothing of the picture before the reset.
+    QTest::qWait(busyAfterReset ? SettleMs : 0);
+    unitA->setValue(QLatin1String(ParamKey::MaxLevel), 180);
+    click("ParamWrite");
+    QCOMPARE(m_bus->gear(UnitA).variables().maxLevel, quint8(180));
+    QCOMPARE(m_bus->gear(UnitA).variables().groups, quint16(0));
+    QCOMPARE(m_bus->gear(UnitA).variables().sceneLevels[0], quint8(255));
+
+    const QString project = dir.filePath(QStringLiteral("site.pro"));
+    m_bus->promptAnswers << project;
+    click("ProjectSaveButton");
+    const QJsonObject saved = projectEntryData(project, UnitA);
+    QCOMPARE(saved.value(QLatin1String(ParamKey::MaxLevel)).toInt(), 180);
+    QVERIFY(!(saved.value(QLatin1String(ParamKey::Group0To7)).toInt() & (1 << 3)));
+    QVERIFY(saved.value(ParamKey::sceneLevelKey(0)).toInt(255) == 255);
+}
+
+void tst_MainWindowAddressing::groupWriteAfterItsResetSendsOnlyWhatWasSetSince()
+{
+    constexpr int Unit = 0;
+    constexpr int Group = 3;
+    m_bus->gear(Unit).editVariables([](sim::ControlGear::Variables &v) { v.groups = 1u << Group; });
+    QVERIFY(m_bus->addDevice(Unit));
+    m_bus->select(m_bus->groupNode(Group));
+    const QSharedPointer<DeviceData> groupSet
+            = m_bus->groupNode(Group)->objectAs<DeviceData>().toStrongRef();
+    QVERIFY(groupSet);
+    // Set on the group's page before the reset; only the scene is one the reset takes away.
+    groupSet->setTypedValue(ParamKey::sceneLevelKey(0), 100);
+    groupSet->setTypedValue(QLatin1String(ParamKey::MaxLevel), 180);
+
+    m_bus->dialogs.answer("RestoreFactoryDialog", [](QDialog *dialog) {
+        dialog->findChild<QCheckBox *>(QStringLiteral("RestoreAllScenes"))->setChecked(true);
+        dialog->accept();
+    });
+    click("RestoreFactory");
+    QCOMPARE(m_bus->gear(Unit).variables().sceneLevels[0], quint8(255));
+
+    m_bus->select(m_bus->groupNode(Group));
+    click("ParamWrite");
+    QCOMPARE(m_bus->gear(Unit).variables().maxLevel, quint8(180));
+    QCOMPARE(m_bus->gear(Unit).variables().sceneLevels[0], quint8(255));
+    // The group's page still shows what was set on it.
+    QCOMPARE(groupSet->value(ParamKey::sceneLevelKey(0)).toInt(), 100);
 }
 
 void tst_MainWindowAddressing::shortAddressChangeMovesTheUnit()

@@ -15,8 +15,12 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMenu>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -35,6 +39,51 @@ bool writeFile(const QString &path, const QByteArray &content)
     return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
+// The luminaire with an integrated bus power supply (fourUnits()), and where bank 201 keeps
+// the supply's on/off status.
+constexpr int PowerSupplyUnit = 2;
+constexpr int PowerSupplyBank = 201;
+constexpr int PowerSupplyStatusLocation = 6;
+
+int supplyStatus(const sim::ControlGear &gear)
+{
+    return gear.bank(PowerSupplyBank).at(PowerSupplyStatusLocation);
+}
+
+// The "data" object of the unit's entry in a project file, and the file with that object
+// replaced.
+QJsonObject projectEntryData(const QString &path, int address)
+{
+    const QJsonArray units = QJsonDocument::fromJson(contentOf(path))
+                                     .object()
+                                     .value(QLatin1String("dali102"))
+                                     .toArray();
+    for (const QJsonValue &unit : units) {
+        const QJsonObject entry = unit.toObject();
+        if (entry.value(QLatin1String("deviceclass")).toInt() == DeviceData::Class102
+            && entry.value(QLatin1String("address")).toInt(-1) == address)
+            return entry.value(QLatin1String("data")).toObject();
+    }
+    return {};
+}
+
+bool replaceProjectEntryData(const QString &path, int address, const QJsonObject &data)
+{
+    QJsonObject top = QJsonDocument::fromJson(contentOf(path)).object();
+    QJsonArray units = top.value(QLatin1String("dali102")).toArray();
+    for (int i = 0; i < units.size(); ++i) {
+        QJsonObject entry = units.at(i).toObject();
+        if (entry.value(QLatin1String("deviceclass")).toInt() != DeviceData::Class102
+            || entry.value(QLatin1String("address")).toInt(-1) != address)
+            continue;
+        entry.insert(QLatin1String("data"), data);
+        units.replace(i, entry);
+        top.insert(QLatin1String("dali102"), units);
+        return writeFile(path, QJsonDocument(top).toJson());
+    }
+    return false;
+}
+
 } // namespace
 
 class tst_MainWindowFiles : public QObject
@@ -51,6 +100,8 @@ private slots:
     void savedFileGetsItsKindsExtension();
     void importRestoresTheProject();
     void failedImportKeepsThePreviousProjectFile();
+    void busPowerSupplyStatusTravelsWithTheProject_data();
+    void busPowerSupplyStatusTravelsWithTheProject();
     void loadedDeviceFileIsNotOverwrittenByTheRedraw();
     void deviceFileThatDoesNotFitIsRefused_data();
     void deviceFileThatDoesNotFitIsRefused();
@@ -71,6 +122,21 @@ private:
     void importProject()
     {
         QTest::mouseClick(m_bus->widget<QAbstractButton>("ProjectImportButton"), Qt::LeftButton);
+    }
+    void click(const char *name)
+    {
+        QTest::mouseClick(m_bus->widget<QAbstractButton>(name), Qt::LeftButton);
+    }
+    // Brings the bus power supply page of the shown unit to the front, which redraws it.
+    QCheckBox *showPowerSupplyPage()
+    {
+        auto *tabs = m_bus->widget<QTabWidget>("DevicePages");
+        auto *box = m_bus->widget<QCheckBox>("BUSPowerStatus");
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (tabs->widget(i)->isAncestorOf(box))
+                tabs->setCurrentIndex(i);
+        }
+        return box;
     }
     QString lastMessage() const
     {
@@ -245,6 +311,61 @@ void tst_MainWindowFiles::failedImportKeepsThePreviousProjectFile()
     saveProject();
     QCOMPARE(m_bus->prompts.size(), 2);
     QCOMPARE(m_bus->prompts.last().title, QStringLiteral("工程保存"));
+}
+
+void tst_MainWindowFiles::busPowerSupplyStatusTravelsWithTheProject_data()
+{
+    QTest::addColumn<bool>("inFile");
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<int>("statusAfterWrite");
+
+    // The replacement unit gets the supply setting the project keeps.
+    QTest::newRow("kept in the project") << true << int(Qt::Unchecked) << 0;
+    // A project of an earlier build lacks it: not known, and not written either way.
+    QTest::newRow("project without it") << false << int(Qt::PartiallyChecked) << 1;
+}
+
+void tst_MainWindowFiles::busPowerSupplyStatusTravelsWithTheProject()
+{
+    QFETCH(bool, inFile);
+    QFETCH(int, shown);
+    QFETCH(int, statusAfterWrite);
+
+    m_bus->select(m_bus->deviceNode(PowerSupplyUnit));
+    click("ParamUpdate");
+    QCheckBox *box = showPowerSupplyPage();
+    QCOMPARE(box->checkState(), Qt::Checked);
+    box->click();
+    click("ParamWrite");
+    QCOMPARE(supplyStatus(m_bus->gear(PowerSupplyUnit)), 0);
+    m_bus->promptAnswers << path("site.pro");
+    saveProject();
+
+    QJsonObject saved = projectEntryData(path("site.pro"), PowerSupplyUnit);
+    QCOMPARE(saved.value(QLatin1String(ParamKey::BusPowerStatus)), QJsonValue(false));
+    if (!inFile) {
+        saved.remove(QLatin1String(ParamKey::BusPowerStatus));
+        QVERIFY(replaceProjectEntryData(path("site.pro"), PowerSupplyUnit, saved));
+    }
+
+    // A new session on a new unit in its place, its supply on.
+    m_bus.reset();
+    m_bus = std::make_unique<WindowBus>(WindowBus::fourUnits());
+    for (int address = 0; address < 4; ++address)
+        QVERIFY(m_bus->addDevice(address));
+    QCOMPARE(supplyStatus(m_bus->gear(PowerSupplyUnit)), 1);
+    m_bus->promptAnswers << path("site.pro");
+    importProject();
+    QCOMPARE(lastMessage(), QStringLiteral("工程数据导入成功!"));
+
+    m_bus->select(m_bus->deviceNode(PowerSupplyUnit));
+    box = showPowerSupplyPage();
+    QCOMPARE(int(box->checkState()), shown);
+    m_bus->dialogs.messages.clear();
+    click("ParamWrite");
+    QCOMPARE(supplyStatus(m_bus->gear(PowerSupplyUnit)), statusAfterWrite);
+    QVERIFY(m_bus->dialogs.syncErrors.isEmpty());
+    QCOMPARE(int(box->checkState()), shown);
 }
 
 void tst_MainWindowFiles::loadedDeviceFileIsNotOverwrittenByTheRedraw()

@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -71,6 +72,10 @@ QVariant widgetState(QWidget *page, const QString &what)
     if (state == QLatin1String("checked")) {
         if (auto button = qobject_cast<QAbstractButton *>(widget))
             return button->isChecked();
+    }
+    if (state == QLatin1String("checkState")) {
+        if (auto box = qobject_cast<QCheckBox *>(widget))
+            return int(box->checkState());
     }
     return QStringLiteral("<no state %1>").arg(what);
 }

@@ -30,10 +30,14 @@ void TestBusPowerSupply::loadShowsStoredValues_data()
     QTest::addColumn<QVariantHash>("params");
     QTest::addColumn<QVariantMap>("expected");
 
-    QTest::newRow("no part-250 keys") << QVariantHash()
-                                      << QVariantMap {{"BUSPowerStatus.checked", false},
-                                                      {"MinCurrent", "MASK"},
-                                                      {"MaxCurrent", "MASK"}};
+    // A status never read is not known, which is not the same as off.
+    QTest::newRow("no part-250 keys")
+            << QVariantHash()
+            << QVariantMap {{"BUSPowerStatus.checkState", int(Qt::PartiallyChecked)},
+                            {"MinCurrent", "MASK"},
+                            {"MaxCurrent", "MASK"}};
+    QTest::newRow("supply off") << QVariantHash {{"BusPowerStatus", false}}
+                                << QVariantMap {{"BUSPowerStatus.checkState", int(Qt::Unchecked)}};
     QTest::newRow("below 50 mA") << QVariantHash {{"BusPowerMinCurrent", 49},
                                                   {"BusPowerMaxCurrent", 49}}
                                  << QVariantMap {{"MinCurrent", "MASK"}, {"MaxCurrent", "MASK"}};
@@ -42,7 +46,8 @@ void TestBusPowerSupply::loadShowsStoredValues_data()
                                                     {"BusPowerStatus", true}}
                                    << QVariantMap {{"MinCurrent", "50mA"},
                                                    {"MaxCurrent", "250mA"},
-                                                   {"BUSPowerStatus.checked", true}};
+                                                   {"BUSPowerStatus.checkState",
+                                                    int(Qt::Checked)}};
     QTest::newRow("above 250 mA") << QVariantHash {{"BusPowerMinCurrent", 255},
                                                    {"BusPowerMaxCurrent", 251}}
                                   << QVariantMap {{"MinCurrent", "255mA"}, {"MaxCurrent", "MASK"}};
@@ -71,6 +76,10 @@ void TestBusPowerSupply::statusSwitchStoresOnceLoaded()
     QCOMPARE(data->value("BusPowerStatus"), QVariant(true));
     box->click();
     QCOMPARE(data->value("BusPowerStatus"), QVariant(false));
+    // Once set, the status never goes back to not known.
+    box->click();
+    QCOMPARE(box->checkState(), Qt::Checked);
+    QCOMPARE(data->value("BusPowerStatus"), QVariant(true));
 }
 
 QTEST_MAIN(TestBusPowerSupply)

@@ -10,7 +10,9 @@
 #include "sim/buspresets.h"
 #include "simmasterfixture.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QtTest>
 
 namespace {
@@ -18,6 +20,34 @@ namespace {
 constexpr int UnitAddress = 0;
 // One refresh period and some room for the load it starts.
 constexpr int TickMs = EnergyReporting::RefreshIntervalMs + 1500;
+// Time for a load's end to reach the page, far below one period.
+constexpr int RedrawMs = 500;
+
+constexpr int EnergyReportingType = 51;
+// Active energy in IEC 62386-252 bank 202: 6 bytes, in Wh at the bank's scale 0.
+constexpr int ActiveEnergyBank = 202;
+constexpr int ActiveEnergyLocation = 5;
+constexpr int ActiveEnergyWidth = 6;
+// READ MEMORY LOCATION (DTR1, DTR0), addressed.
+constexpr quint16 ReadMemoryLocationCode = 0x0100 + 0xC5;
+
+void putActiveEnergy(sim::ControlGear &gear, quint64 wh)
+{
+    sim::MemoryBank bank = gear.bank(ActiveEnergyBank);
+    for (int i = 0; i < ActiveEnergyWidth; ++i)
+        bank.data[ActiveEnergyLocation + i] = char(quint8(wh >> (8 * (ActiveEnergyWidth - 1 - i))));
+    gear.setBank(ActiveEnergyBank, bank);
+}
+
+void setSilent(sim::ControlGear &gear, bool silent)
+{
+    gear.editSettings([silent](sim::ControlGear::Settings &settings) {
+        if (silent)
+            settings.silentCodes.insert(ReadMemoryLocationCode);
+        else
+            settings.silentCodes.remove(ReadMemoryLocationCode);
+    });
+}
 
 } // namespace
 
@@ -30,6 +60,7 @@ private slots:
     void cleanup();
 
     void shownPageReloadsEveryPeriod();
+    void refreshShowsWhatEachLoadGave();
     void tickIsSkippedWhileMasterIsBusy();
     void refreshEndsWhenUnitIsGone();
     void refreshEndsWithoutMaster();
@@ -76,6 +107,43 @@ void TestEnergyReportingRefresh::shownPageReloadsEveryPeriod()
     QTest::qWait(TickMs);
     QCOMPARE(m_recorder->jobEnds(), 2);
     QVERIFY(!m_page->isRefreshing());
+}
+
+// Each reading shows as soon as the load that fetched it has ended, and only then; a unit
+// that falls silent is said to be so on the page, without a message box, and its last
+// reading stays; once it answers again its new reading shows.
+void TestEnergyReportingRefresh::refreshShowsWhatEachLoadGave()
+{
+    sim::ControlGear &gear = *m_fixture->bus().gearAtShortAddress(UnitAddress);
+    putActiveEnergy(gear, 55555);
+    const auto data = unitWith({{"autoFlush", true},
+                                {"deviceTypes", QVariantList {EnergyReportingType}}});
+    data->setAddress(UnitAddress);
+    bindPage(m_page.get(), data, m_fixture->master);
+    QVERIFY(m_page->updatePage());
+    auto *energy = m_page->findChild<QLabel *>("ActiveEnergy");
+    QCOMPARE(energy->text(), QStringLiteral("TMASK"));
+
+    QVERIFY(m_recorder->waitForJobEnds(1, TickMs));
+    QTRY_COMPARE_WITH_TIMEOUT(energy->text(), QStringLiteral("55555Wh"), RedrawMs);
+    QVERIFY(!m_page->showsStale());
+
+    setSilent(gear, true);
+    putActiveEnergy(gear, 66666);
+    QVERIFY(m_recorder->waitForJobEnds(2, TickMs));
+    QCOMPARE(m_recorder->errors(), QList<int> {Master::LoaderError});
+    QTRY_VERIFY_WITH_TIMEOUT(m_page->showsStale(), RedrawMs);
+    QCOMPARE(energy->text(), QStringLiteral("55555Wh"));
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(m_page->isRefreshing());
+    // Redrawn by the window meanwhile, the page still says so.
+    QVERIFY(m_page->updatePage());
+    QVERIFY(m_page->showsStale());
+
+    setSilent(gear, false);
+    QVERIFY(m_recorder->waitForJobEnds(3, TickMs));
+    QTRY_COMPARE_WITH_TIMEOUT(energy->text(), QStringLiteral("66666Wh"), RedrawMs);
+    QVERIFY(!m_page->showsStale());
 }
 
 void TestEnergyReportingRefresh::tickIsSkippedWhileMasterIsBusy()
