@@ -441,7 +441,15 @@ void Master::keepRecordsOfUnitsFoundAgain(const DeviceTable &before, bool unitsR
             found->setName(held->name());
             continue;
         }
-        held->setParams(found->params());
+        // A query the unit left unanswered told nothing: the value held stays.
+        QVariantHash answered = found->params();
+        for (auto value = answered.begin(); value != answered.end();) {
+            if (value->isValid())
+                ++value;
+            else
+                value = answered.erase(value);
+        }
+        held->setParams(answered);
         held->setFromBus(true);
         it.value() = held;
     }

@@ -189,7 +189,8 @@ private:
     bool runLoader(JobKind kind, const JobRequest &request, const QSharedPointer<DeviceData> &data);
     int nextFreeAddressLocked(int deviceClass) const;
     // After a search: a unit found again at its address, with the identity of the record
-    // held there before, gets that record back with what the search read of it.
+    // held there before, gets that record back with the answers the search read from it.
+    // Units the search reset keep only the name they were given.
     void keepRecordsOfUnitsFoundAgain(const DeviceTable &before, bool unitsReset);
 
     QSharedPointer<Port> m_port;

@@ -581,13 +581,13 @@ void tst_MainWindowFiles::writeToAnAddressWhereNoUnitAnswersFailsBeforeSending()
 {
     QFETCH(QString, button);
 
-    // The unit of row A3 was taken away (it has no short address now).
-    const QSharedPointer<DeviceData> device = m_bus->master()->device(3);
+    // The unit of row A0 was taken away (it has no short address now).
+    const QSharedPointer<DeviceData> device = m_bus->master()->device(0);
     device->setValue(QLatin1String(ParamKey::MaxLevel), 100);
     device->setValue(ParamKey::sceneLevelKey(4), 77);
-    sim::ControlGear &gone = m_bus->gear(3);
+    sim::ControlGear &gone = m_bus->gear(0);
     moveTo(gone, NoShortAddress);
-    m_bus->select(m_bus->deviceNode(3));
+    m_bus->select(m_bus->deviceNode(0));
     m_bus->bus().clearLog();
     m_bus->dialogs.syncErrors.clear();
 
@@ -595,15 +595,15 @@ void tst_MainWindowFiles::writeToAnAddressWhereNoUnitAnswersFailsBeforeSending()
 
     QCOMPARE(m_bus->dialogs.syncErrors.size(), 1);
     // Only the question whether a unit is there went out.
-    const quint32 query = (3u << 9) | 0x100u | QueryPresentOpcode;
+    const quint32 query = 0x100u | QueryPresentOpcode;
     QCOMPARE(gearFrames(m_bus->bus()), QList<quint32>({query}));
     QCOMPARE(int(gone.variables().maxLevel), 254);
     QCOMPARE(int(gone.variables().sceneLevels[4]), 255);
-    for (int address = 0; address < 3; ++address)
+    for (int address = 1; address < 4; ++address)
         QCOMPARE(int(m_bus->gear(address).variables().maxLevel), 254);
 
     // Back at its address, it is written.
-    moveTo(gone, 3);
+    moveTo(gone, 0);
     m_bus->dialogs.syncErrors.clear();
     click(button.toLatin1().constData());
     QCOMPARE(m_bus->dialogs.syncErrors, QStringList());
