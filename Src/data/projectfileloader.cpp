@@ -127,7 +127,16 @@ bool ProjectFileLoader::parseDevices(const QJsonArray &array,
                 if (UnitIdentity::compare(target->params(), values) == UnitIdentity::OtherUnit
                     && !m_otherUnits.contains(address))
                     m_otherUnits.append(address);
+                // Where the file has a value of the unit's own, the unit's value is stored
+                // again: like every value a project brings, it replaces what was typed for
+                // the unit and not yet written.
+                const QVariantHash fromFile = values;
+                const QVariantHash own = target->params();
                 DeviceFileLoader::keepUnitsOwn(*target, &values);
+                for (auto it = fromFile.cbegin(); it != fromFile.cend(); ++it) {
+                    if (!values.contains(it.key()) && own.contains(it.key()))
+                        values.insert(it.key(), own.value(it.key()));
+                }
             } else if (!m_unitsNotRead.contains(address)) {
                 m_unitsNotRead.append(address);
             }
