@@ -69,6 +69,18 @@ void DeviceData::setPageIndex(int index)
     m_pageIndex = index;
 }
 
+bool DeviceData::isFromBus() const
+{
+    QReadLocker locker(&m_lock);
+    return m_fromBus;
+}
+
+void DeviceData::setFromBus(bool fromBus)
+{
+    QWriteLocker locker(&m_lock);
+    m_fromBus = fromBus;
+}
+
 QVariantHash DeviceData::params() const
 {
     QReadLocker locker(&m_lock);

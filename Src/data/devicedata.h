@@ -39,6 +39,11 @@ public:
     void setAddress(int address);
     int pageIndex() const;
     void setPageIndex(int index);
+    // The record's identity was read from the unit at its address (a search or a load found
+    // it there), not given by a file: a file then leaves the unit its own identity and
+    // readings.
+    bool isFromBus() const;
+    void setFromBus(bool fromBus);
 
     // The bus master's worker writes the table while the GUI reads it, so the table is only
     // ever handed out by copy; nobody keeps a reference into it across a bus transfer.
@@ -81,6 +86,7 @@ private:
     QVariantHash m_params;
     QSet<QString> m_typed;
     int m_pageIndex = 0;
+    bool m_fromBus = false;
 };
 
 Q_DECLARE_METATYPE(DeviceData::ParamClass)

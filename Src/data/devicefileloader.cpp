@@ -117,6 +117,21 @@ DeviceFileLoader::DeviceFileLoader()
 
 DeviceFileLoader::~DeviceFileLoader() = default;
 
+void DeviceFileLoader::keepUnitsOwn(const DeviceData &unit, QVariantHash *values)
+{
+    for (const QString &key : unitOwnKeys())
+        values->remove(key);
+    const QString gearFeatures = QLatin1String(ParamKey::GearFeaturesStatus);
+    if (!values->contains(gearFeatures))
+        return;
+    const QVariant merged
+            = gearFeaturesWithSetting(unit.value(gearFeatures), values->value(gearFeatures));
+    if (merged.isValid())
+        values->insert(gearFeatures, merged);
+    else
+        values->remove(gearFeatures);
+}
+
 bool DeviceFileLoader::saveFromDevice(const QSharedPointer<DeviceData> &device)
 {
     if (!device)
@@ -163,17 +178,7 @@ bool DeviceFileLoader::loadToDevice(const QSharedPointer<DeviceData> &device)
     }
 
     QVariantHash values = ParamJson::fromJsonObject(content);
-    for (const QString &key : unitOwnKeys())
-        values.remove(key);
-    const QString gearFeatures = QLatin1String(ParamKey::GearFeaturesStatus);
-    if (values.contains(gearFeatures)) {
-        const QVariant merged
-                = gearFeaturesWithSetting(device->value(gearFeatures), values.value(gearFeatures));
-        if (merged.isValid())
-            values.insert(gearFeatures, merged);
-        else
-            values.remove(gearFeatures);
-    }
+    keepUnitsOwn(*device, &values);
     device->setParams(values);
     return true;
 }

@@ -7,6 +7,7 @@
 #include "fileloader.h"
 
 #include <QSharedPointer>
+#include <QVariantHash>
 
 class DeviceData;
 
@@ -29,6 +30,10 @@ public:
     // diagnostics counters and readings); of the colour features/status only automatic
     // activation is taken. False when the document does not fit the device.
     bool loadToDevice(const QSharedPointer<DeviceData> &device);
+
+    // Takes out of values, about to be applied to the unit, what describes the unit itself,
+    // as loadToDevice() does: a file's values then leave the unit its own.
+    static void keepUnitsOwn(const DeviceData &unit, QVariantHash *values);
 };
 
 #endif // DEVICEFILELOADER_H

@@ -1,8 +1,10 @@
 #include "projectfileloader.h"
 
 #include "devicedata.h"
+#include "devicefileloader.h"
 #include "devicestore.h"
 #include "paramjson.h"
+#include "unitidentity.h"
 
 #include <QDebug>
 #include <QJsonObject>
@@ -69,6 +71,8 @@ bool ProjectFileLoader::saveDevices(const DeviceList &devices)
 bool ProjectFileLoader::loadDevices(const QSharedPointer<DeviceStore> &master,
                                     const DeviceList &sets)
 {
+    m_otherUnits.clear();
+    m_unitsNotRead.clear();
     const QJsonArray array = doc.object().value(QLatin1String(ContentKey)).toArray();
     if (array.isEmpty())
         return true;
@@ -79,6 +83,8 @@ bool ProjectFileLoader::parseDevices(const QJsonArray &array,
                                      const QSharedPointer<DeviceStore> &master,
                                      const DeviceList &sets)
 {
+    m_otherUnits.clear();
+    m_unitsNotRead.clear();
     for (const QJsonValue &element : array) {
         const QJsonObject entry = element.toObject();
         const QJsonObject data = entry.value(QLatin1String(DataKey)).toObject();
@@ -112,10 +118,33 @@ bool ProjectFileLoader::parseDevices(const QJsonArray &array,
         if (!target)
             continue;
 
+        QVariantHash values = ParamJson::fromJsonObject(data);
+        if (deviceClass == DeviceData::Class102) {
+            // The file names the unit the address held when it was saved; the bus may
+            // have another one there now. That unit stays as it was read, and gets the
+            // address's settings.
+            if (target->isFromBus()) {
+                if (UnitIdentity::compare(target->params(), values) == UnitIdentity::OtherUnit
+                    && !m_otherUnits.contains(address))
+                    m_otherUnits.append(address);
+                // Where the file has a value of the unit's own, the unit's value is stored
+                // again: like every value a project brings, it replaces what was typed for
+                // the unit and not yet written.
+                const QVariantHash fromFile = values;
+                const QVariantHash own = target->params();
+                DeviceFileLoader::keepUnitsOwn(*target, &values);
+                for (auto it = fromFile.cbegin(); it != fromFile.cend(); ++it) {
+                    if (!values.contains(it.key()) && own.contains(it.key()))
+                        values.insert(it.key(), own.value(it.key()));
+                }
+            } else if (!m_unitsNotRead.contains(address)) {
+                m_unitsNotRead.append(address);
+            }
+        }
         const QJsonValue name = entry.value(QLatin1String(NameKey));
         if (name.isString())
             target->setName(name.toString());
-        target->setParams(ParamJson::fromJsonObject(data));
+        target->setParams(values);
     }
     return true;
 }

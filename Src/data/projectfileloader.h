@@ -30,11 +30,23 @@ public:
     bool saveDevices(const DeviceList &devices);
     // Applies the loaded document: control gear goes into the bus's device table, made
     // anew or merged into the device already held at its address; a group or folder
-    // entry goes into sets[address]. Nothing is removed.
+    // entry goes into sets[address]. Nothing is removed. A device whose identity was read
+    // from the bus keeps its own identity and readings, as with a device file, and takes
+    // the entry's settings.
     bool loadDevices(const QSharedPointer<DeviceStore> &master, const DeviceList &sets);
     // The work of loadDevices on the entries.
     bool parseDevices(const QJsonArray &array, const QSharedPointer<DeviceStore> &master,
                       const DeviceList &sets);
+
+    // What the last load found against the units read from the bus, by short address:
+    // where the unit read is another one than the entry names (GTIN, serial number or
+    // device types differ), and the entries for which no unit was read.
+    QList<int> otherUnits() const { return m_otherUnits; }
+    QList<int> unitsNotRead() const { return m_unitsNotRead; }
+
+private:
+    QList<int> m_otherUnits;
+    QList<int> m_unitsNotRead;
 };
 
 #endif // PROJECTFILELOADER_H

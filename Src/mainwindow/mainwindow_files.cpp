@@ -23,6 +23,9 @@
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QPersistentModelIndex>
+#include <QStringList>
+
+#include <algorithm>
 
 namespace {
 
@@ -40,6 +43,16 @@ void reportFailure(MainWindow *window, const QString &title, const QString &text
 {
     MessageDialog box(window);
     box.showMessage(QDialogButtonBox::Ok, MessageDialog::Failure, title, text);
+}
+
+// Short addresses as the tree names their units: "A0, A2".
+QString addressList(QList<int> addresses)
+{
+    std::sort(addresses.begin(), addresses.end());
+    QStringList names;
+    for (int address : qAsConst(addresses))
+        names.append(QStringLiteral("A%1").arg(address));
+    return names.join(QLatin1String(", "));
 }
 
 // The project's name for the title bar: the file name up to its first full stop.
@@ -213,5 +226,29 @@ void MainWindow::on_ProjectImportButton_clicked()
                 busNodeIndex(), QItemSelectionModel::Toggle | QItemSelectionModel::Current);
         ui->ProjectName->setText(projectNameOf(path));
     }
-    report(this, loaded, tr("工程导入"), tr("工程数据导入成功!"), tr("工程数据导入失败!"));
+
+    // The project names units by their short addresses, and the bus may hold others there
+    // now: the user is told before anything is written to them.
+    QStringList notes;
+    const auto loader = qSharedPointerDynamicCast<ProjectFileLoader>(
+            FileLoader::getLoader(FileLoader::ProjectFile));
+    if (loaded && loader) {
+        if (!loader->otherUnits().isEmpty()) {
+            notes.append(tr("以下地址上的设备与工程中的不同(GTIN、序列号或设备类型不符)，"
+                            "已载入工程中该地址的参数，写入前请核对: %1")
+                                 .arg(addressList(loader->otherUnits())));
+        }
+        if (master && master->hasSearched() && !loader->unitsNotRead().isEmpty()) {
+            notes.append(tr("以下工程设备在上次搜索中无应答: %1")
+                                 .arg(addressList(loader->unitsNotRead())));
+        }
+    }
+    if (notes.isEmpty()) {
+        report(this, loaded, tr("工程导入"), tr("工程数据导入成功!"), tr("工程数据导入失败!"));
+        return;
+    }
+    notes.prepend(tr("工程数据导入成功!"));
+    MessageDialog box(this);
+    box.showMessage(QDialogButtonBox::Ok, MessageDialog::Failure, tr("工程导入"),
+                    notes.join(QLatin1Char('\n')));
 }

@@ -47,6 +47,9 @@ bool Device102DataLoader::loadFromDevice(DALI_Instruction::AddressingWay address
                 return false;
             if (!readIdentity(*port, addressingWay, address, data, types))
                 return false;
+            // Read from the one unit at the address, the identity is that unit's.
+            if (addressingWay == DALI_Instruction::ShortAddress)
+                data->setFromBus(true);
             break;
         case BasicParameters:
             return readBasicParameters(*port, addressingWay, address, data, types);

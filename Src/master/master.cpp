@@ -12,6 +12,7 @@
 #include "device252dataloader.h"
 #include "device253dataloader.h"
 
+#include "data/unitidentity.h"
 #include "port/port.h"
 #include "port/portregistry.h"
 
@@ -342,6 +343,16 @@ bool Master::runLoader(JobKind kind, const JobRequest &request,
         return false;
     const auto way = DALI_Instruction::AddressingWay(request.way);
     const auto level = OperationLevel(request.level);
+    if (kind == JobKind::Save && way == DALI_Instruction::ShortAddress) {
+        // Settings meant for a unit that is not there would be frames into the void,
+        // reported as written.
+        const QSharedPointer<DeviceOperInterface> operations
+                = m_operInterfaces.value(data->deviceClass() & ~VirtualClassBit);
+        if (!operations || !operations->queryPresent(request.address)) {
+            qWarning() << "Master: no unit answers at short address" << request.address;
+            return false;
+        }
+    }
     try {
         return kind == JobKind::Load ? loader->loadFromDevice(way, request.address, data, level)
                                      : loader->saveToDevice(way, request.address, data, level);
@@ -412,6 +423,42 @@ void Master::m_writeBank(DeviceData::ParamClass devClass, DALI_Instruction::Addr
         emit signals_writeBankFinish();
     else
         emit signals_error(bankError(result, BankWriteError));
+}
+
+void Master::keepRecordsOfUnitsFoundAgain(const DeviceTable &before, bool unitsReset)
+{
+    QMutexLocker locker(&m_devicesMutex);
+    for (auto it = m_devices.begin(); it != m_devices.end(); ++it) {
+        const QSharedPointer<DeviceData> found = it.value();
+        const QSharedPointer<DeviceData> held = before.value(it.key());
+        if (!found || !held || held == found || held->deviceClass() != found->deviceClass()
+            || !found->isFromBus()
+            || UnitIdentity::compare(held->params(), found->params()) != UnitIdentity::SameUnit)
+            continue;
+        if (unitsReset) {
+            // The reset took the settings held for the unit off it: the record holds what
+            // the search read of the unit as the reset left it, under the name it was given.
+            found->setName(held->name());
+            continue;
+        }
+        // A query the unit left unanswered told nothing: the value held stays.
+        QVariantHash answered = found->params();
+        for (auto value = answered.begin(); value != answered.end();) {
+            if (value->isValid())
+                ++value;
+            else
+                value = answered.erase(value);
+        }
+        held->setParams(answered);
+        held->setFromBus(true);
+        it.value() = held;
+    }
+}
+
+bool Master::hasSearched() const
+{
+    QMutexLocker locker(&m_devicesMutex);
+    return m_searched;
 }
 
 int Master::nextFreeAddressLocked(int deviceClass) const

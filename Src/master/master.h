@@ -116,6 +116,9 @@ public:
     // first). Synchronous in the caller's thread.
     bool setShortAddress(const QWeakPointer<DeviceData> &device, int newAddress);
     int nextFreeAddress(int deviceClass) const;
+    // A search has run on this bus: the control gear the table holds that was not read from
+    // the bus did not answer it.
+    bool hasSearched() const;
     QList<int> freeAddresses(int deviceClass) const;
 
 signals:
@@ -185,6 +188,10 @@ private:
     // Runs a load or save on the loader of the device's class; false when it failed.
     bool runLoader(JobKind kind, const JobRequest &request, const QSharedPointer<DeviceData> &data);
     int nextFreeAddressLocked(int deviceClass) const;
+    // After a search: a unit found again at its address, with the identity of the record
+    // held there before, gets that record back with the answers the search read from it.
+    // Units the search reset keep only the name they were given.
+    void keepRecordsOfUnitsFoundAgain(const DeviceTable &before, bool unitsReset);
 
     QSharedPointer<Port> m_port;
     QHash<int, QSharedPointer<DeviceDataLoader>> m_loaders;
@@ -192,6 +199,7 @@ private:
 
     mutable QMutex m_devicesMutex;
     DeviceTable m_devices;
+    bool m_searched = false;
 
     QThread *m_workerThread = nullptr;
     // Where the master was made; devices the worker creates are handed to it.

@@ -247,14 +247,17 @@ void Master::m_startSearch()
     const RunningJob job(this, JobKind::Search);
     if (job.cancelled())
         return;
+    DeviceTable before;
     {
         QMutexLocker locker(&m_devicesMutex);
-        m_devices.clear();
+        before.swap(m_devices);
+        m_searched = true;
     }
     BusSearch search(this, job.request().searchOption, m_port,
                      m_operInterfaces.value(DeviceData::Class102),
                      m_loaders.value(DeviceData::Class102));
     search.run();
+    keepRecordsOfUnitsFoundAgain(before, job.request().searchOption & ResetDevices);
 }
 
 int DeviceOperInterface::assignShortAddress(int shortAddress, int reserved)

@@ -109,6 +109,8 @@ private slots:
     void projectRoundTripMergesIntoTheTable();
     void projectEntriesThatCannotBePlaced_data();
     void projectEntriesThatCannotBePlaced();
+    void projectEntryOnAUnitReadFromTheBus_data();
+    void projectEntryOnAUnitReadFromTheBus();
     void projectWithoutEntriesLoadsNothing_data();
     void projectWithoutEntriesLoadsNothing();
     void hugeProjectStaysWithinTheTable();
@@ -483,6 +485,97 @@ void tst_FileContents::projectEntriesThatCannotBePlaced()
     for (const auto &set : sets)
         QCOMPARE(set->name(), QStringLiteral("A%1").arg(set->address()));
     QCOMPARE(sets.at(16)->params(), setBefore);
+}
+
+void tst_FileContents::projectEntryOnAUnitReadFromTheBus_data()
+{
+    // What the entry for short address 4 names, against the unit read there (GTIN
+    // 4012345000001, serial 100001, device types 6 and 8); whether the record was read from
+    // the bus; then whether the load tells of another unit there, or of no unit read.
+    QTest::addColumn<QJsonObject>("identity");
+    QTest::addColumn<bool>("fromBus");
+    QTest::addColumn<bool>("otherUnit");
+
+    const QString gtin = QLatin1String(ParamKey::Gtin);
+    const QString serial = QLatin1String(ParamKey::IdentifyNum);
+    const QString types = QLatin1String(ParamKey::DeviceTypes);
+    const QJsonObject same {{gtin, QStringLiteral("4012345000001")},
+                            {serial, QStringLiteral("100001")},
+                            {types, QJsonArray {6, 8}}};
+    QTest::newRow("the same unit") << same << true << false;
+    QTest::newRow("the same unit, edited by hand: numbers, types in another order")
+            << QJsonObject {{gtin, 4012345000001.0}, {serial, 100001}, {types, QJsonArray {8, 6}}}
+            << true << false;
+    QJsonObject otherGtin = same;
+    otherGtin.insert(gtin, QStringLiteral("4012345000002"));
+    QTest::newRow("another GTIN") << otherGtin << true << true;
+    QJsonObject otherSerial = same;
+    otherSerial.insert(serial, QStringLiteral("100002"));
+    QTest::newRow("another serial number") << otherSerial << true << true;
+    QJsonObject otherTypes = same;
+    otherTypes.insert(types, QJsonArray {6});
+    QTest::newRow("other device types") << otherTypes << true << true;
+    QTest::newRow("no identity in the entry") << QJsonObject() << true << false;
+    QTest::newRow("a record no unit answered for") << otherGtin << false << false;
+}
+
+void tst_FileContents::projectEntryOnAUnitReadFromTheBus()
+{
+    QFETCH(QJsonObject, identity);
+    QFETCH(bool, fromBus);
+    QFETCH(bool, otherUnit);
+
+    const int address = 4;
+    QSharedPointer<DeviceTable> store(new DeviceTable);
+    const QSharedPointer<DeviceData> unit = store->createDevice(DeviceData::Class102, address);
+    const QVariantHash own {
+            {QLatin1String(ParamKey::Gtin), QStringLiteral("4012345000001")},
+            {QLatin1String(ParamKey::IdentifyNum), QStringLiteral("100001")},
+            {QLatin1String(ParamKey::DeviceTypes), QVariantList {6u, 8u}},
+            {QLatin1String(ParamKey::CurrentLevel), 120u},
+    };
+    unit->setParams(own);
+    unit->setFromBus(fromBus);
+    const QSharedPointer<DeviceData> elsewhere = store->createDevice(DeviceData::Class102, 9);
+    elsewhere->setFromBus(true);
+
+    QJsonObject data = identity;
+    data.insert(QLatin1String(ParamKey::MaxLevel), 200);
+    data.insert(QLatin1String(ParamKey::CurrentLevel), 33);
+    const QJsonArray entries {
+            QJsonObject {{QStringLiteral("deviceclass"), 1},
+                         {QStringLiteral("address"), address},
+                         {QStringLiteral("name"), QStringLiteral("hall")},
+                         {QStringLiteral("data"), data}},
+            // An entry of the file for an address the bus did not give.
+            QJsonObject {{QStringLiteral("deviceclass"), 1},
+                         {QStringLiteral("address"), 7},
+                         {QStringLiteral("name"), QStringLiteral("store")},
+                         {QStringLiteral("data"), data}},
+    };
+    QVERIFY(writeFile(path(QStringLiteral("site.pro")),
+                      fileWith(FileLoader::ProjectFile, QStringLiteral("dali102"), entries)));
+    const auto loader
+            = FileLoader::getLoader(FileLoader::ProjectFile).dynamicCast<ProjectFileLoader>();
+    QCOMPARE(loader->load(FileLoader::ProjectFile, path(QStringLiteral("site.pro"))),
+             int(FileLoader::Loaded));
+    QVERIFY(loader->loadDevices(store, groupSets()));
+
+    // The address's settings and name apply whichever unit holds it.
+    QCOMPARE(unit->value(QLatin1String(ParamKey::MaxLevel)).toInt(), 200);
+    QCOMPARE(unit->name(), QStringLiteral("hall"));
+    if (fromBus) {
+        for (auto it = own.cbegin(); it != own.cend(); ++it)
+            QCOMPARE(unit->value(it.key()), it.value());
+    } else {
+        QCOMPARE(unit->value(QLatin1String(ParamKey::Gtin)).toString(),
+                 QStringLiteral("4012345000002"));
+        QCOMPARE(unit->value(QLatin1String(ParamKey::CurrentLevel)).toInt(), 33);
+    }
+    QCOMPARE(loader->otherUnits(), otherUnit ? QList<int> {address} : QList<int>());
+    QCOMPARE(loader->unitsNotRead(), fromBus ? QList<int> {7} : QList<int>({address, 7}));
+    QVERIFY(!store->device(7)->isFromBus());
+    QVERIFY(!elsewhere->contains(QLatin1String(ParamKey::MaxLevel)));
 }
 
 void tst_FileContents::projectWithoutEntriesLoadsNothing_data()

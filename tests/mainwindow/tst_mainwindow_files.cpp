@@ -5,7 +5,9 @@
 
 #include "data/devicedata.h"
 #include "data/paramkeys.h"
+#include "gearbanks.h"
 #include "master/master.h"
+#include "master/searchoption.h"
 #include "views/nodeitem.h"
 #include "views/treemodel.h"
 #include "views/treeview.h"
@@ -13,6 +15,8 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -21,6 +25,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTabWidget>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -84,6 +89,56 @@ bool replaceProjectEntryData(const QString &path, int address, const QJsonObject
     return false;
 }
 
+const int SearchTimeoutMs = 60000;
+// Where bank 0 keeps the unit's GTIN and serial number, and their widths.
+constexpr int GtinLocation = 3;
+constexpr int GtinWidth = 6;
+constexpr int SerialLocation = 11;
+constexpr int SerialWidth = 8;
+constexpr quint8 NoShortAddress = 0xFF;
+// QUERY CONTROL GEAR PRESENT to a short address.
+constexpr quint32 QueryPresentOpcode = 0x91;
+
+void putBankNumber(sim::ControlGear &gear, int bank, int location, int width, quint64 value)
+{
+    sim::MemoryBank content = gear.bank(bank);
+    for (int i = 0; i < width; ++i)
+        content.data[location + i] = char(quint8(value >> (8 * (width - 1 - i))));
+    gear.setBank(bank, content);
+}
+
+void moveTo(sim::ControlGear &gear, quint8 shortAddress)
+{
+    gear.editVariables([shortAddress](sim::ControlGear::Variables &v) {
+        v.shortAddress = shortAddress;
+    });
+}
+
+// The control gear entries of a project file by short address: name and parameters.
+QHash<int, QJsonObject> gearEntriesOf(const QString &path)
+{
+    QHash<int, QJsonObject> entries;
+    const QJsonArray array
+            = QJsonDocument::fromJson(contentOf(path)).object().value("dali102").toArray();
+    for (const QJsonValue &element : array) {
+        const QJsonObject entry = element.toObject();
+        if (entry.value("deviceclass").toInt() == DeviceData::Class102)
+            entries.insert(entry.value("address").toInt(), entry);
+    }
+    return entries;
+}
+
+// The 16-bit frames the bus carried, in order.
+QList<quint32> gearFrames(const sim::SimBus &bus)
+{
+    QList<quint32> frames;
+    for (const sim::SimBus::LogEntry &entry : bus.log()) {
+        if (entry.bits == 16)
+            frames.append(entry.frame);
+    }
+    return frames;
+}
+
 } // namespace
 
 class tst_MainWindowFiles : public QObject
@@ -111,6 +166,11 @@ private slots:
     void removalFromTheDevicesFolderTakesTheUnitOffTheBus();
     void failedRemovalFromTheBusKeepsTheUnitsRowsAndIsTold_data();
     void failedRemovalFromTheBusKeepsTheUnitsRowsAndIsTold();
+    void importOnASearchedBusLeavesEachUnitItsOwnAndTellsWhatDiffers();
+    void writeToAnAddressWhereNoUnitAnswersFailsBeforeSending_data();
+    void writeToAnAddressWhereNoUnitAnswersFailsBeforeSending();
+    void searchKeepsTheSettingsHeldForAUnitFoundAgain_data();
+    void searchKeepsTheSettingsHeldForAUnitFoundAgain();
 
 private:
     QString path(const char *name) const { return m_dir.filePath(QLatin1String(name)); }
@@ -138,6 +198,12 @@ private:
         }
         return box;
     }
+    void click(const char *name)
+    {
+        QTest::mouseClick(m_bus->widget<QAbstractButton>(name), Qt::LeftButton);
+    }
+    // Runs a search of the mode from the bus node and confirms its dialog once it ended.
+    void search(int mode, bool reset);
     QString lastMessage() const
     {
         return m_bus->dialogs.messages.isEmpty() ? QString() : m_bus->dialogs.messages.last().text;
@@ -158,6 +224,20 @@ void tst_MainWindowFiles::init()
 void tst_MainWindowFiles::cleanup()
 {
     m_bus.reset();
+}
+
+void tst_MainWindowFiles::search(int mode, bool reset)
+{
+    const QSharedPointer<Master> busMaster = m_bus->master();
+    m_bus->dialogs.answer("SearchDialog", [busMaster](QDialog *dialog) {
+        QVERIFY(QTest::qWaitFor([&busMaster]() { return !busMaster->isBusy(); },
+                                SearchTimeoutMs));
+        dialog->findChild<QPushButton *>(QStringLiteral("StopSearch_btn"))->click();
+    });
+    m_bus->widget<QComboBox>("SearchMode")->setCurrentIndex(mode);
+    m_bus->widget<QCheckBox>("ParamReset")->setChecked(reset);
+    m_bus->select(m_bus->model()->busNode());
+    click("StartFind_btn");
 }
 
 void tst_MainWindowFiles::trigger(int command)
@@ -541,6 +621,171 @@ void tst_MainWindowFiles::failedRemovalFromTheBusKeepsTheUnitsRowsAndIsTold()
         QCOMPARE(m_bus->gear(address).shortAddress(), quint8(address));
         QVERIFY(m_bus->deviceNode(address));
     }
+}
+
+// A project of the site opened months later on the bus as the search found it: the units at
+// 0 and 1 swapped addresses, the one at 2 was replaced by a new unit of its kind, the one at
+// 3 was taken away.
+void tst_MainWindowFiles::importOnASearchedBusLeavesEachUnitItsOwnAndTellsWhatDiffers()
+{
+    // GTIN, serial number and device types of each unit, as the window read them.
+    const auto identityOf = [](const DeviceData &device) {
+        QStringList identity {device.value(QLatin1String(ParamKey::Gtin)).toString(),
+                              device.value(QLatin1String(ParamKey::IdentifyNum)).toString()};
+        for (int type : device.intList(QLatin1String(ParamKey::DeviceTypes)))
+            identity.append(QString::number(type));
+        return identity;
+    };
+    const QSharedPointer<Master> busMaster = m_bus->master();
+    QHash<int, QStringList> identityAt;
+    for (int address = 0; address < 4; ++address) {
+        const QSharedPointer<DeviceData> device = busMaster->device(address);
+        device->setName(QStringLiteral("Room %1").arg(address));
+        device->setValue(QLatin1String(ParamKey::MaxLevel), 200 + address);
+        identityAt.insert(address, identityOf(*device));
+    }
+    m_bus->promptAnswers << path("site.pro");
+    saveProject();
+
+    sim::ControlGear &led = m_bus->gear(0);
+    sim::ControlGear &colour = m_bus->gear(1);
+    moveTo(led, 1);
+    moveTo(colour, 0);
+    sim::ControlGear &replacement = m_bus->gear(2);
+    putBankNumber(replacement, 0, GtinLocation, GtinWidth, 4098765000048ull);
+    putBankNumber(replacement, 0, SerialLocation, SerialWidth, 20260101000002ull);
+    moveTo(m_bus->gear(3), NoShortAddress);
+    search(SearchDevicesOnly, false);
+    QVERIFY(!busMaster->device(3));
+
+    m_bus->promptAnswers << path("site.pro");
+    importProject();
+
+    QStringList replacementIdentity = identityAt.value(2);
+    replacementIdentity[0] = QStringLiteral("4098765000048");
+    replacementIdentity[1] = QStringLiteral("20260101000002");
+    const QHash<int, QStringList> identityNow {
+            {0, identityAt.value(1)},
+            {1, identityAt.value(0)},
+            {2, replacementIdentity},
+            // Nothing answered here: the project's unit stands for it.
+            {3, identityAt.value(3)},
+    };
+    for (int address = 0; address < 4; ++address) {
+        const QSharedPointer<DeviceData> device = busMaster->device(address);
+        QVERIFY(device);
+        QCOMPARE(identityOf(*device), identityNow.value(address));
+        // The project's settings for the address apply to whichever unit holds it.
+        QCOMPARE(device->value(QLatin1String(ParamKey::MaxLevel)).toInt(), 200 + address);
+        QCOMPARE(device->name(), QStringLiteral("Room %1").arg(address));
+    }
+    QCOMPARE(m_bus->dialogs.messages.last().title, QStringLiteral("工程导入"));
+    QCOMPARE(lastMessage(),
+             QStringLiteral("工程数据导入成功!\n"
+                            "以下地址上的设备与工程中的不同(GTIN、序列号或设备类型不符)，"
+                            "已载入工程中该地址的参数，写入前请核对: A0, A1, A2\n"
+                            "以下工程设备在上次搜索中无应答: A3"));
+}
+
+void tst_MainWindowFiles::writeToAnAddressWhereNoUnitAnswersFailsBeforeSending_data()
+{
+    QTest::addColumn<QString>("button");
+
+    QTest::newRow("write all") << "ParamWrite";
+    QTest::newRow("write the page") << "SingleParamWrite";
+}
+
+void tst_MainWindowFiles::writeToAnAddressWhereNoUnitAnswersFailsBeforeSending()
+{
+    QFETCH(QString, button);
+
+    // The unit of row A0 was taken away (it has no short address now).
+    const QSharedPointer<DeviceData> device = m_bus->master()->device(0);
+    device->setValue(QLatin1String(ParamKey::MaxLevel), 100);
+    device->setValue(ParamKey::sceneLevelKey(4), 77);
+    sim::ControlGear &gone = m_bus->gear(0);
+    moveTo(gone, NoShortAddress);
+    m_bus->select(m_bus->deviceNode(0));
+    m_bus->bus().clearLog();
+    m_bus->dialogs.syncErrors.clear();
+
+    click(button.toLatin1().constData());
+
+    QCOMPARE(m_bus->dialogs.syncErrors.size(), 1);
+    // Only the question whether a unit is there went out.
+    const quint32 query = 0x100u | QueryPresentOpcode;
+    QCOMPARE(gearFrames(m_bus->bus()), QList<quint32>({query}));
+    QCOMPARE(int(gone.variables().maxLevel), 254);
+    QCOMPARE(int(gone.variables().sceneLevels[4]), 255);
+    for (int address = 1; address < 4; ++address)
+        QCOMPARE(int(m_bus->gear(address).variables().maxLevel), 254);
+
+    // Back at its address, it is written.
+    moveTo(gone, 0);
+    m_bus->dialogs.syncErrors.clear();
+    click(button.toLatin1().constData());
+    QCOMPARE(m_bus->dialogs.syncErrors, QStringList());
+    QCOMPARE(int(gone.variables().maxLevel), 100);
+}
+
+void tst_MainWindowFiles::searchKeepsTheSettingsHeldForAUnitFoundAgain_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("reset");
+    QTest::addColumn<bool>("replaced"); // another unit took the address before the search
+    QTest::addColumn<bool>("kept");
+
+    QTest::newRow("devices only") << int(SearchDevicesOnly) << false << false << true;
+    QTest::newRow("extended") << int(ExtendedSearch) << false << false << true;
+    QTest::newRow("devices only, the units reset") << int(SearchDevicesOnly) << true << false
+                                                   << false;
+    QTest::newRow("another unit at the address") << int(SearchDevicesOnly) << false << true
+                                                 << false;
+}
+
+void tst_MainWindowFiles::searchKeepsTheSettingsHeldForAUnitFoundAgain()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, reset);
+    QFETCH(bool, replaced);
+    QFETCH(bool, kept);
+
+    sim::ControlGear &led = m_bus->gear(0);
+    led.editVariables([](sim::ControlGear::Variables &v) {
+        v.maxLevel = 200;
+        v.sceneLevels[4] = 77;
+    });
+    m_bus->select(m_bus->deviceNode(0));
+    click("ParamUpdate");
+    m_bus->master()->device(0)->setName(QStringLiteral("Entrance"));
+    m_bus->promptAnswers << path("before.pro");
+    saveProject();
+    const QHash<int, QJsonObject> before = gearEntriesOf(path("before.pro"));
+    QCOMPARE(before.value(0).value("data").toObject().value(ParamKey::MaxLevel).toInt(), 200);
+
+    if (replaced) {
+        putBankNumber(led, 0, GtinLocation, GtinWidth, 4098765000055ull);
+        putBankNumber(led, 0, SerialLocation, SerialWidth, 20260101000003ull);
+    }
+    search(mode, reset);
+    QVERIFY(m_bus->master()->device(0));
+    saveProject();
+    QCOMPARE(lastMessage(), QStringLiteral("工程数据保存成功!"));
+
+    const QHash<int, QJsonObject> after = gearEntriesOf(path("before.pro"));
+    QCOMPARE(after.keys().size(), 4);
+    const QJsonObject data = after.value(0).value("data").toObject();
+    if (kept) {
+        QCOMPARE(after.value(0), before.value(0));
+    } else {
+        // What the window held belongs to the unit as it was; this one holds its own.
+        QVERIFY(data.value(ParamKey::MaxLevel).toInt() != 200);
+        QVERIFY(data.value(ParamKey::sceneLevelKey(4)).toInt() != 77);
+    }
+    // The units that were not reset are the records they were.
+    for (int address = 1; address < 4 && !reset; ++address)
+        QCOMPARE(after.value(address), before.value(address));
+    QCOMPARE(int(led.variables().maxLevel), reset ? 254 : 200);
 }
 
 QTEST_MAIN(tst_MainWindowFiles)

@@ -279,7 +279,11 @@ void tst_MasterJobs::loaderIsChosenByDeviceClass()
     QFETCH(QString, loadResult);
     QFETCH(QString, saveResult);
 
-    SimMasterFixture fixture(std::make_unique<sim::SimBus>());
+    // A unit of each class answers at 4: a write goes only where a unit is.
+    auto bus = std::make_unique<sim::SimBus>();
+    sim::BusPresets::addPlainUnit(*bus, 4);
+    bus->addDevice(4);
+    SimMasterFixture fixture(std::move(bus));
     QVERIFY(fixture.connect());
     const auto standIns = installStandIns(*fixture.master, {6});
     MasterRecorder recorder(fixture.master.data());
