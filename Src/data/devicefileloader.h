@@ -7,6 +7,7 @@
 #include "fileloader.h"
 
 #include <QSharedPointer>
+#include <QStringList>
 
 class DeviceData;
 
@@ -27,8 +28,11 @@ public:
     // values, and so do those that describe the unit itself (identity, versions, OEM
     // numbers, what it reports of its present state and of its features, energy and
     // diagnostics counters and readings); of the colour features/status only automatic
-    // activation is taken. False when the document does not fit the device.
-    bool loadToDevice(const QSharedPointer<DeviceData> &device);
+    // activation is taken. The colours of the levels and scenes go only where the unit
+    // reports it can show them: the others keep the unit's own, and their keys go to
+    // leftOutColours. False when the document does not fit the device.
+    bool loadToDevice(const QSharedPointer<DeviceData> &device,
+                      QStringList *leftOutColours = nullptr);
 };
 
 #endif // DEVICEFILELOADER_H
