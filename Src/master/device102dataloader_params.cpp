@@ -373,8 +373,12 @@ bool Device102DataLoader::writeParameters(Port &port, DALI_Instruction::Addressi
             ? subLoader<Device208DataLoader>(ColourDeviceType).toStrongRef()
             : nullptr;
     // A unit ignores a colour of a type it does not report it can show, and keeps its own:
-    // such a colour is not sent, and the write does not count as done.
-    const int features = colour ? storedColourFeatures(*data) : 0;
+    // such a colour is not sent, and the write does not count as done. Only a unit's own
+    // report tells; a group's members may differ.
+    int features = 0;
+    const bool featuresReported = colour && way == DALI_Instruction::ShortAddress
+            && ParamValue::toInt(stored.value(QLatin1String(ParamKey::ColourTypeFeatures)),
+                                 &features);
     bool coloursTaken = true;
     for (const LevelRow &row : levelRows()) {
         if (row.store.isEmpty() || !LoaderBus::isPresent(stored.value(row.levelKey)))
@@ -383,10 +387,9 @@ bool Device102DataLoader::writeParameters(Port &port, DALI_Instruction::Addressi
         // colour set just before it; without one set, the unit keeps its own colour. So a
         // colour set on a group's page takes the level shown beside it along.
         bool colourSent = colour && Virtual102Data::sendsValue(*data, row.colourKey);
-        if (colourSent && way == DALI_Instruction::ShortAddress
-            && !ColourValue::unitCanShow(
-                    stored.value(row.colourKey, QVariantList {Device208DataLoader::ColourMask}),
-                    features)) {
+        const QVariant colourValue = stored.value(row.colourKey);
+        if (colourSent && featuresReported && colourValue.userType() == QMetaType::QVariantList
+            && !ColourValue::unitCanShow(colourValue, features)) {
             qWarning() << "colour of" << row.colourKey << "not shown by unit" << address;
             colourSent = false;
             coloursTaken = false;
