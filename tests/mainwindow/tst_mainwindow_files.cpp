@@ -453,7 +453,8 @@ void tst_MainWindowFiles::deviceFileBringsOnlyColoursTheUnitCanShow()
     QCOMPARE(target->value(ParamKey::sceneLevelKey(1)).toInt(), 101);
     for (int i = 0; i < colourKeys.size(); ++i) {
         if (fits)
-            QVERIFY2(target->value(colourKeys.at(i)) != ownColours.at(i), qPrintable(colourKeys.at(i)));
+            QVERIFY2(target->value(colourKeys.at(i)) != ownColours.at(i),
+                     qPrintable(colourKeys.at(i)));
         else
             QCOMPARE(target->value(colourKeys.at(i)), ownColours.at(i));
     }
