@@ -108,13 +108,21 @@ BusAnswer ControlGear::handleDt8(quint8 opcode, bool repeated)
     GearColour &actual = m_vars.colour;
     const bool xyActive = actual.type == Dt8::TypeXy && (features & Dt8::FeatureXy);
     const bool tcActive = actual.type == Dt8::TypeTc && (features & Dt8::FeatureTc);
+    const int primaries = (features >> 2) & 0x07;
+    const int channels = (features >> 5) & 0x07;
 
+    // A temporary colour of a type the unit does not have is ignored (IEC 62386-209): the
+    // unit keeps the colour it had.
     switch (opcode) {
     case Dt8::SetTemporaryX:
+        if (!(features & Dt8::FeatureXy))
+            break;
         temp.x = value;
         temp.type = Dt8::TypeXy;
         break;
     case Dt8::SetTemporaryY:
+        if (!(features & Dt8::FeatureXy))
+            break;
         temp.y = value;
         temp.type = Dt8::TypeXy;
         break;
@@ -138,6 +146,8 @@ BusAnswer ControlGear::handleDt8(quint8 opcode, bool repeated)
             actual.y = quint16(std::max<int>(0, actual.y - XyStep));
         break;
     case Dt8::SetTemporaryColourTemperature:
+        if (!(features & Dt8::FeatureTc))
+            break;
         temp.tc = value;
         temp.type = Dt8::TypeTc;
         break;
@@ -150,13 +160,15 @@ BusAnswer ControlGear::handleDt8(quint8 opcode, bool repeated)
             ++actual.tc;
         break;
     case Dt8::SetTemporaryPrimaryNDimlevel:
-        if (m_dtr[2] < PrimaryCount) {
+        if (m_dtr[2] < std::min(PrimaryCount, primaries)) {
             temp.primary[m_dtr[2]] = value;
             temp.type = Dt8::TypePrimaryN;
         }
         break;
     case Dt8::SetTemporaryRgbDimlevel:
     case Dt8::SetTemporaryWafDimlevel: {
+        if (channels == 0)
+            break;
         const int first = opcode == Dt8::SetTemporaryRgbDimlevel ? 0 : 3;
         for (int i = 0; i < 3; ++i)
             temp.rgbwaf[first + i] = m_dtr[i];

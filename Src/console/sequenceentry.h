@@ -47,6 +47,13 @@ quint32 frame(const QJsonObject &entry);
 // frame of the entry's width. Anything else (text, a missing value, a fraction, a number out
 // of range) is a damaged entry that must not go out as whatever frame it might be read as.
 bool sendableFrame(const QJsonObject &entry, quint32 *frame);
+// Whether an entry shows what it sends. The table shows its name and addressing, and
+// selecting it composes its frame again in the console from its command list, name,
+// addressing, address, data and instance byte; an entry agrees when that frame is its
+// "code", its "commandType" is the class of that frame, and "param" is the data the frame
+// carries (0 for a command that carries none).
+enum class Agreement { Agrees, NoFrame, Disagrees };
+Agreement agreement(const QJsonObject &entry);
 // "delay" as a timer interval: never negative, at most the largest interval a timer takes.
 int delayMs(const QJsonObject &entry);
 

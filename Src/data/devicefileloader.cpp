@@ -1,8 +1,10 @@
 #include "devicefileloader.h"
 
+#include "colourvalue.h"
 #include "devicedata.h"
 #include "paramjson.h"
 #include "paramkeys.h"
+#include "paramvalue.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -109,6 +111,35 @@ QVariant gearFeaturesWithSetting(const QVariant &own, const QVariant &fromFile)
     return uint(((ownOk ? unit : 0) & ~AutomaticActivationBit) | (file & AutomaticActivationBit));
 }
 
+// The colours that go with a level, in the order they are named to the user.
+QStringList levelColourKeys()
+{
+    QStringList keys {QLatin1String(ParamKey::PoweronColourValue),
+                      QLatin1String(ParamKey::SystemFailureColourValue)};
+    for (int scene = 0; scene < ParamKey::SceneCount; ++scene)
+        keys.append(ParamKey::sceneColorValueKey(scene));
+    return keys;
+}
+
+// Takes out of `values` the colours the unit does not report that it can show (a file of a
+// unit of another colour mode brings colour temperatures to an xy unit, say): the unit
+// would ignore them and keep its own, while the window showed the file's. Gives the keys
+// taken out.
+QStringList takeColoursTheUnitCannotShow(const DeviceData &device, QVariantHash *values)
+{
+    int features = 0;
+    ParamValue::toInt(device.value(QLatin1String(ParamKey::ColourTypeFeatures)), &features);
+    QStringList leftOut;
+    for (const QString &key : levelColourKeys()) {
+        const auto colour = values->constFind(key);
+        if (colour == values->constEnd() || ColourValue::unitCanShow(*colour, features))
+            continue;
+        values->remove(key);
+        leftOut.append(key);
+    }
+    return leftOut;
+}
+
 } // namespace
 
 DeviceFileLoader::DeviceFileLoader()
@@ -144,8 +175,11 @@ bool DeviceFileLoader::saveFromDevice(const QSharedPointer<DeviceData> &device)
     return true;
 }
 
-bool DeviceFileLoader::loadToDevice(const QSharedPointer<DeviceData> &device)
+bool DeviceFileLoader::loadToDevice(const QSharedPointer<DeviceData> &device,
+                                    QStringList *leftOutColours)
 {
+    if (leftOutColours)
+        leftOutColours->clear();
     if (!device)
         return false;
     const QJsonObject top = doc.object();
@@ -179,6 +213,9 @@ bool DeviceFileLoader::loadToDevice(const QSharedPointer<DeviceData> &device)
 
     QVariantHash values = ParamJson::fromJsonObject(content);
     keepUnitsOwn(*device, &values);
+    const QStringList leftOut = takeColoursTheUnitCannotShow(*device, &values);
+    if (leftOutColours)
+        *leftOutColours = leftOut;
     device->setParams(values);
     return true;
 }

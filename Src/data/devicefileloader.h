@@ -7,6 +7,7 @@
 #include "fileloader.h"
 
 #include <QSharedPointer>
+#include <QStringList>
 #include <QVariantHash>
 
 class DeviceData;
@@ -28,8 +29,11 @@ public:
     // values, and so do those that describe the unit itself (identity, versions, OEM
     // numbers, what it reports of its present state and of its features, energy and
     // diagnostics counters and readings); of the colour features/status only automatic
-    // activation is taken. False when the document does not fit the device.
-    bool loadToDevice(const QSharedPointer<DeviceData> &device);
+    // activation is taken. The colours of the levels and scenes go only where the unit
+    // reports it can show them: the others keep the unit's own, and their keys go to
+    // leftOutColours. False when the document does not fit the device.
+    bool loadToDevice(const QSharedPointer<DeviceData> &device,
+                      QStringList *leftOutColours = nullptr);
 
     // Takes out of values, about to be applied to the unit, what describes the unit itself,
     // as loadToDevice() does: a file's values then leave the unit its own.

@@ -24,9 +24,11 @@ bool InstructSEQFileLoader::setData(const QJsonArray &steps)
 
 bool InstructSEQFileLoader::getData(QJsonArray &steps) const
 {
-    const QJsonObject top = doc.object();
-    if (!top.contains(QLatin1String(ContentKey)))
+    // Steps that are no list (an object, a number, nothing) are no sequence: taken as an
+    // empty one they would replace a table with nothing.
+    const QJsonValue content = doc.object().value(QLatin1String(ContentKey));
+    if (!content.isArray())
         return false;
-    steps = top.value(QLatin1String(ContentKey)).toArray();
+    steps = content.toArray();
     return true;
 }

@@ -19,8 +19,8 @@ public:
 
     // Puts the steps into the document, for save(). The steps are not looked into.
     bool setData(const QJsonArray &steps);
-    // The steps of the loaded document: false when it has none at all; an empty list
-    // when its steps are not a list.
+    // The steps of the loaded document: false, leaving `steps` as it was, when they are
+    // missing or not a list.
     bool getData(QJsonArray &steps) const;
 };
 

@@ -8,6 +8,7 @@
 #include "data/devicedata.h"
 #include "data/devicefileloader.h"
 #include "data/fileloader.h"
+#include "data/paramkeys.h"
 #include "data/paramvalue.h"
 #include "data/projectfileloader.h"
 #include "dialogs/messagedialog.h"
@@ -55,6 +56,20 @@ QString addressList(QList<int> addresses)
     return names.join(QLatin1String(", "));
 }
 
+// How the user knows a colour value of the device pages.
+QString colourName(const QString &key)
+{
+    if (key == QLatin1String(ParamKey::PoweronColourValue))
+        return MainWindow::tr("上电颜色");
+    if (key == QLatin1String(ParamKey::SystemFailureColourValue))
+        return MainWindow::tr("故障颜色");
+    for (int scene = 0; scene < ParamKey::SceneCount; ++scene) {
+        if (key == ParamKey::sceneColorValueKey(scene))
+            return MainWindow::tr("场景%1颜色").arg(scene);
+    }
+    return key;
+}
+
 // The project's name for the title bar: the file name up to its first full stop.
 QString projectNameOf(const QString &path)
 {
@@ -85,14 +100,25 @@ void MainWindow::menu_Trigger(QAction *action)
             reportFailure(this, tr("设备加载"), tr("设备文件加载出错，请选择正确文件后重试!"));
             return;
         }
-        if (!data || !loader->loadToDevice(data)) {
+        QStringList leftOut;
+        if (!data || !loader->loadToDevice(data, &leftOut)) {
             reportFailure(this, tr("设备加载"), tr("无法将配置应用到此类型的设备！"));
             return;
         }
         // The file's values are what the user wants to write next: a load from the bus now
         // would replace them before they could be.
         showDeviceNode(node, false);
-        report(this, true, tr("设备加载"), tr("设备数据加载成功!"), QString());
+        if (leftOut.isEmpty()) {
+            report(this, true, tr("设备加载"), tr("设备数据加载成功!"), QString());
+            return;
+        }
+        QStringList names;
+        for (const QString &key : qAsConst(leftOut))
+            names.append(colourName(key));
+        reportFailure(this, tr("设备加载"),
+                      tr("设备数据加载成功!\n此设备不支持以下颜色的颜色类型，未应用，"
+                         "设备保留原有颜色：%1")
+                              .arg(names.join(tr("、"))));
         return;
     }
     case TreeView::SaveDeviceFileAction: {

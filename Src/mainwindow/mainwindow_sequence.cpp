@@ -525,7 +525,30 @@ void MainWindow::on_InstructionSEQ_Load_clicked()
         return;
     }
     QJsonArray entries;
-    loader->getData(entries);
+    if (!loader->getData(entries)) {
+        showMessage(this, MessageDialog::Failure, title,
+                    tr("指令序列加载错误：文件中没有指令列表，请检查文件后重试!"));
+        return;
+    }
+    // A row shows its command and address and sends its code: an entry whose fields tell
+    // of another frame than the one it would send, or whose code is no frame, would show
+    // one command and send another. Such a file is refused as a whole, naming the entry.
+    for (int i = 0; i < entries.size(); ++i) {
+        if (!entries.at(i).isObject())
+            continue; // a note: it shows nothing and sends nothing
+        const QJsonObject entry = entries.at(i).toObject();
+        const SequenceEntry::Agreement agreement = SequenceEntry::agreement(entry);
+        if (agreement == SequenceEntry::Agreement::Agrees)
+            continue;
+        const QString name = SequenceEntry::text(entry, SequenceEntry::Name);
+        const QString text = agreement == SequenceEntry::Agreement::NoFrame
+                ? tr("指令序列加载错误：第%1条指令“%2”的代码不是可发送的帧，请检查文件后重试!")
+                : tr("指令序列加载错误：第%1条指令“%2”的代码与其名称、寻址或数据不符，"
+                     "请检查文件后重试!");
+        showMessage(this, MessageDialog::Failure, title,
+                    text.arg(QString::number(i + 1), name));
+        return;
+    }
     sequenceModel(ui)->setArray(entries);
     showMessage(this, MessageDialog::Success, title, tr("指令序列加载成功!"));
 }

@@ -75,8 +75,8 @@ bool Device102DataLoader::saveToDevice(DALI_Instruction::AddressingWay addressin
     if (address < 0 || !port || !data)
         return false;
 
-    // The OEM identity failing does not keep the device types from being written; the save
-    // still reports it at the end.
+    // The OEM identity failing, or a colour the unit cannot take, does not keep the device
+    // types from being written; the save still reports it at the end.
     bool oemWritten = true;
     if (level == QueryDeviceTypes || level == AllParameters || level == BasicParameters) {
         try {
@@ -87,7 +87,7 @@ bool Device102DataLoader::saveToDevice(DALI_Instruction::AddressingWay addressin
             return false;
         }
         if (level == BasicParameters)
-            return true;
+            return oemWritten;
     }
     const bool typesWritten = subLoaderPass(Pass::Save, addressingWay, address, data, level,
                                             storedDeviceTypes(*data));

@@ -10,6 +10,7 @@
 #include "device208dataloader.h"
 #include "loaderbus.h"
 
+#include "data/colourvalue.h"
 #include "data/paramkeys.h"
 #include "data/paramvalue.h"
 #include "data/virtual102data.h"
@@ -371,13 +372,28 @@ bool Device102DataLoader::writeParameters(Port &port, DALI_Instruction::Addressi
     const QSharedPointer<Device208DataLoader> colour = types.contains(ColourDeviceType)
             ? subLoader<Device208DataLoader>(ColourDeviceType).toStrongRef()
             : nullptr;
+    // A unit ignores a colour of a type it does not report it can show, and keeps its own:
+    // such a colour is not sent, and the write does not count as done. Only a unit's own
+    // report tells; a group's members may differ.
+    int features = 0;
+    const bool featuresReported = colour && way == DALI_Instruction::ShortAddress
+            && ParamValue::toInt(stored.value(QLatin1String(ParamKey::ColourTypeFeatures)),
+                                 &features);
+    bool coloursTaken = true;
     for (const LevelRow &row : levelRows()) {
         if (row.store.isEmpty() || !LoaderBus::isPresent(stored.value(row.levelKey)))
             continue;
         // A colour goes only with its level, and the level command stores the temporary
         // colour set just before it; without one set, the unit keeps its own colour. So a
         // colour set on a group's page takes the level shown beside it along.
-        const bool colourSent = colour && Virtual102Data::sendsValue(*data, row.colourKey);
+        bool colourSent = colour && Virtual102Data::sendsValue(*data, row.colourKey);
+        const QVariant colourValue = stored.value(row.colourKey);
+        if (colourSent && featuresReported && colourValue.userType() == QMetaType::QVariantList
+            && !ColourValue::unitCanShow(colourValue, features)) {
+            qWarning() << "colour of" << row.colourKey << "not shown by unit" << address;
+            colourSent = false;
+            coloursTaken = false;
+        }
         if (!colourSent && !Virtual102Data::sendsValue(*data, row.levelKey))
             continue;
         const Port::TransactionLock lock = port.lockTransactions();
@@ -394,7 +410,7 @@ bool Device102DataLoader::writeParameters(Port &port, DALI_Instruction::Addressi
     // identity, or a guess, this unit's. It names one unit, so a write to a group or to
     // all units never carries it.
     if (level != AllParameters || way != DALI_Instruction::ShortAddress)
-        return true;
+        return coloursTaken;
     QVariantHash typedIdentity;
     for (const char *key : {ParamKey::OemGtin, ParamKey::OemIdentifyNum}) {
         const QString name = QLatin1String(key);
@@ -402,12 +418,12 @@ bool Device102DataLoader::writeParameters(Port &port, DALI_Instruction::Addressi
             typedIdentity.insert(name, stored.value(name));
     }
     if (typedIdentity.isEmpty())
-        return true;
+        return coloursTaken;
     if (!writeOemIdentity(port, way, address, typedIdentity))
         return false;
     for (auto it = typedIdentity.cbegin(); it != typedIdentity.cend(); ++it)
         data->clearTyped(it.key(), it.value());
-    return true;
+    return coloursTaken;
 }
 
 bool Device102DataLoader::writeOemIdentity(Port &port, DALI_Instruction::AddressingWay way,

@@ -664,7 +664,11 @@ void tst_FileContents::sequenceContentChecks_data()
 
     QTest::newRow("steps are a number")
             << fileWith(FileLoader::SequenceFile, QStringLiteral("data"), 5)
-            << int(FileLoader::Loaded) << true << 0;
+            << int(FileLoader::Loaded) << false << 0;
+    QTest::newRow("steps are an object")
+            << fileWith(FileLoader::SequenceFile, QStringLiteral("data"),
+                        QJsonObject {{QStringLiteral("name"), QStringLiteral("OFF")}})
+            << int(FileLoader::Loaded) << false << 0;
     QTest::newRow("no steps") << QJsonDocument(header(FileLoader::SequenceFile)).toJson()
                               << int(FileLoader::Loaded) << false << 0;
     QTest::newRow("steps of any shape")
@@ -691,6 +695,8 @@ void tst_FileContents::sequenceContentChecks()
     QCOMPARE(loader->getData(read), hasSteps);
     if (hasSteps)
         QCOMPARE(read.size(), steps);
+    else
+        QCOMPARE(read, QJsonArray {QStringLiteral("left over")});
 }
 
 QTEST_GUILESS_MAIN(tst_FileContents)

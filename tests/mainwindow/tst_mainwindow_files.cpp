@@ -8,6 +8,7 @@
 #include "gearbanks.h"
 #include "master/master.h"
 #include "master/searchoption.h"
+#include "sim/buspresets.h"
 #include "views/nodeitem.h"
 #include "views/treemodel.h"
 #include "views/treeview.h"
@@ -139,6 +140,76 @@ QList<quint32> gearFrames(const sim::SimBus &bus)
     return frames;
 }
 
+// Colour type features (QUERY COLOUR TYPE FEATURES) of a unit of each colour mode.
+constexpr int ModeTc = 0x02;
+constexpr int ModeXy = 0x01;
+constexpr int ModePrimaries = 0x0C; // three primaries
+constexpr int ModeRgbwaf = 0x60;    // three channels
+constexpr quint8 SourceUnit = 0;
+constexpr quint8 TargetUnit = 1;
+
+// A colour of the mode, told apart by `n`.
+sim::GearColour colourOfMode(int mode, int n)
+{
+    sim::GearColour c;
+    switch (mode) {
+    case ModeTc:
+        c = sim::GearColour::colourTemperature(quint16(230 + 7 * n));
+        break;
+    case ModeXy:
+        c.type = 0x10;
+        c.x = quint16(0x5000 + 0x100 * n);
+        c.y = quint16(0x5400 + 0x100 * n);
+        break;
+    case ModePrimaries:
+        c.type = 0x40;
+        for (int i = 0; i < 3; ++i)
+            c.primary[size_t(i)] = quint16(0x1000 * (i + 1) + n);
+        break;
+    default:
+        c.type = 0x80;
+        for (int i = 0; i < 3; ++i)
+            c.rgbwaf[size_t(i)] = quint8(40 * (i + 1) + n);
+        break;
+    }
+    return c;
+}
+
+// The colours a unit keeps with its levels: power on, system failure, scenes 0 to 2.
+QList<sim::GearColour> levelColours(const sim::ControlGear &gear)
+{
+    const auto &v = gear.variables();
+    return {v.powerOnColour, v.systemFailureColour, v.sceneColours[0], v.sceneColours[1],
+            v.sceneColours[2]};
+}
+
+// Two colour units, the source and the target of a device file, each of its colour mode and
+// with colours of its own with its levels.
+std::unique_ptr<sim::SimBus> colourUnits(int sourceMode, int targetMode)
+{
+    auto bus = std::make_unique<sim::SimBus>();
+    const QList<QPair<quint8, int>> units {{SourceUnit, sourceMode}, {TargetUnit, targetMode}};
+    for (const auto &unit : units) {
+        sim::ControlGear *gear = sim::BusPresets::addColourTemperatureUnit(*bus, unit.first);
+        gear->editSettings([&unit](sim::ControlGear::Settings &s) {
+            s.colourTypeFeatures = quint8(unit.second);
+        });
+        const int base = unit.first * 10;
+        gear->editVariables([&unit, base](sim::ControlGear::Variables &v) {
+            v.colour = colourOfMode(unit.second, base);
+            v.powerOnLevel = quint8(200 + base);
+            v.powerOnColour = colourOfMode(unit.second, base + 1);
+            v.systemFailureLevel = quint8(150 + base);
+            v.systemFailureColour = colourOfMode(unit.second, base + 2);
+            for (int scene = 0; scene < 3; ++scene) {
+                v.sceneLevels[size_t(scene)] = quint8(100 + base + scene);
+                v.sceneColours[size_t(scene)] = colourOfMode(unit.second, base + 3 + scene);
+            }
+        });
+    }
+    return bus;
+}
+
 } // namespace
 
 class tst_MainWindowFiles : public QObject
@@ -161,6 +232,9 @@ private slots:
     void deviceFileThatDoesNotFitIsRefused_data();
     void deviceFileThatDoesNotFitIsRefused();
     void cancelledDeviceSaveIsReported();
+    void deviceFileBringsOnlyColoursTheUnitCanShow_data();
+    void deviceFileBringsOnlyColoursTheUnitCanShow();
+    void colourTheUnitCannotShowIsNotWritten();
     void removalFromAGroupFollowsTheUnit_data();
     void removalFromAGroupFollowsTheUnit();
     void removalFromTheDevicesFolderTakesTheUnitOffTheBus();
@@ -518,6 +592,109 @@ void tst_MainWindowFiles::cancelledDeviceSaveIsReported()
     trigger(TreeView::SaveDeviceFileAction);
     QCOMPARE(m_bus->dialogs.messages.last().title, QStringLiteral("设备保存"));
     QCOMPARE(lastMessage(), QStringLiteral("设备数据保存出错，请重试!"));
+}
+
+void tst_MainWindowFiles::deviceFileBringsOnlyColoursTheUnitCanShow_data()
+{
+    QTest::addColumn<int>("sourceMode");
+    QTest::addColumn<int>("targetMode");
+
+    QTest::newRow("xy to xy") << ModeXy << ModeXy;
+    QTest::newRow("Tc to Tc") << ModeTc << ModeTc;
+    QTest::newRow("primaries to primaries") << ModePrimaries << ModePrimaries;
+    QTest::newRow("RGBWAF to RGBWAF") << ModeRgbwaf << ModeRgbwaf;
+    QTest::newRow("Tc to xy") << ModeTc << ModeXy;
+    QTest::newRow("xy to Tc") << ModeXy << ModeTc;
+    QTest::newRow("RGBWAF to primaries") << ModeRgbwaf << ModePrimaries;
+    QTest::newRow("xy to Tc and xy") << ModeXy << (ModeTc | ModeXy);
+}
+
+void tst_MainWindowFiles::deviceFileBringsOnlyColoursTheUnitCanShow()
+{
+    QFETCH(int, sourceMode);
+    QFETCH(int, targetMode);
+
+    m_bus.reset(); // one window answers the prompts and dialogs at a time
+    m_bus = std::make_unique<WindowBus>(colourUnits(sourceMode, targetMode));
+    for (int address : {SourceUnit, TargetUnit})
+        QVERIFY(m_bus->addDevice(address));
+    const auto click = [this](const char *name) {
+        QTest::mouseClick(m_bus->widget<QAbstractButton>(name), Qt::LeftButton);
+    };
+    const bool fits = (sourceMode & targetMode) == sourceMode;
+    const QList<sim::GearColour> sourceColours = levelColours(m_bus->gear(SourceUnit));
+    const QList<sim::GearColour> targetColours = levelColours(m_bus->gear(TargetUnit));
+
+    // The source's file, read in full and saved from the tree.
+    m_bus->select(m_bus->deviceNode(SourceUnit));
+    click("ParamUpdate");
+    m_bus->promptAnswers << path("source.dev");
+    trigger(TreeView::SaveDeviceFileAction);
+    QCOMPARE(lastMessage(), QStringLiteral("设备数据保存成功!"));
+
+    const QSharedPointer<DeviceData> target = m_bus->master()->device(TargetUnit);
+    m_bus->select(m_bus->deviceNode(TargetUnit));
+    click("ParamUpdate");
+    const QStringList colourKeys {QLatin1String(ParamKey::PoweronColourValue),
+                                  QLatin1String(ParamKey::SystemFailureColourValue),
+                                  ParamKey::sceneColorValueKey(0), ParamKey::sceneColorValueKey(1),
+                                  ParamKey::sceneColorValueKey(2)};
+    QVariantList ownColours;
+    for (const QString &key : colourKeys)
+        ownColours << target->value(key);
+    m_bus->promptAnswers << path("source.dev");
+    trigger(TreeView::LoadDeviceFileAction);
+    QCOMPARE(m_bus->dialogs.messages.last().title, QStringLiteral("设备加载"));
+    QCOMPARE(lastMessage(),
+             fits ? QStringLiteral("设备数据加载成功!")
+                  : QStringLiteral("设备数据加载成功!\n此设备不支持以下颜色的颜色类型，未应用，"
+                                   "设备保留原有颜色：上电颜色、故障颜色、场景0颜色、场景1颜色、"
+                                   "场景2颜色"));
+    // The levels come with the file either way; the colours only where the unit shows them.
+    QCOMPARE(target->value(ParamKey::sceneLevelKey(1)).toInt(), 101);
+    for (int i = 0; i < colourKeys.size(); ++i) {
+        if (fits)
+            QVERIFY2(target->value(colourKeys.at(i)) != ownColours.at(i),
+                     qPrintable(colourKeys.at(i)));
+        else
+            QCOMPARE(target->value(colourKeys.at(i)), ownColours.at(i));
+    }
+
+    m_bus->dialogs.syncErrors.clear();
+    click("ParamWrite");
+    QCOMPARE(m_bus->dialogs.syncErrors, QStringList());
+    const auto &v = m_bus->gear(TargetUnit).variables();
+    QCOMPARE(v.sceneLevels[1], quint8(101));
+    QCOMPARE(v.powerOnLevel, quint8(200));
+    QCOMPARE(levelColours(m_bus->gear(TargetUnit)), fits ? sourceColours : targetColours);
+}
+
+void tst_MainWindowFiles::colourTheUnitCannotShowIsNotWritten()
+{
+    m_bus.reset(); // one window answers the prompts and dialogs at a time
+    m_bus = std::make_unique<WindowBus>(colourUnits(ModeTc, ModeXy));
+    for (int address : {SourceUnit, TargetUnit})
+        QVERIFY(m_bus->addDevice(address));
+    const QList<sim::GearColour> targetColours = levelColours(m_bus->gear(TargetUnit));
+
+    // The xy unit holds a colour temperature for scene 1 in the window, as a file of
+    // another kind could have left it.
+    const QSharedPointer<DeviceData> target = m_bus->master()->device(TargetUnit);
+    m_bus->select(m_bus->deviceNode(TargetUnit));
+    QTest::mouseClick(m_bus->widget<QAbstractButton>("ParamUpdate"), Qt::LeftButton);
+    target->setValue(ParamKey::sceneLevelKey(1), 90u);
+    target->setValue(ParamKey::sceneColorValueKey(1), QVariantList {0x20, 230u});
+    m_bus->dialogs.syncErrors.clear();
+    m_bus->takeRequests();
+    QTest::mouseClick(m_bus->widget<QAbstractButton>("ParamWrite"), Qt::LeftButton);
+
+    QCOMPARE(m_bus->dialogs.syncErrors.size(), 1);
+    // No colour temperature went out; the unit keeps its colours and took the level.
+    constexpr quint32 SetTemporaryTc = 0xE7;
+    for (const SentRequest &request : m_bus->takeRequests())
+        QVERIFY(request.bits != 16 || (request.data & 0x1FF) != (0x100 | SetTemporaryTc));
+    QCOMPARE(levelColours(m_bus->gear(TargetUnit)), targetColours);
+    QCOMPARE(m_bus->gear(TargetUnit).variables().sceneLevels[1], quint8(90));
 }
 
 void tst_MainWindowFiles::removalFromAGroupFollowsTheUnit_data()

@@ -100,7 +100,11 @@ private slots:
     void loopStopsWhenReleased_data();
     void loopStopsWhenReleased();
     void filesSaveAndLoadTheTable();
-    void damagedEntriesSendNothingAndShowAsFailed();
+    void stepsThatAreNoListAreRefused_data();
+    void stepsThatAreNoListAreRefused();
+    void entriesNotShowingWhatTheySendAreRefused_data();
+    void entriesNotShowingWhatTheySendAreRefused();
+    void handWrittenEntryShowsAndSendsItsFrame();
     void itemsNotSentAreSavedAsInTheFile_data();
     void itemsNotSentAreSavedAsInTheFile();
 
@@ -218,8 +222,10 @@ void tst_MainWindowSequence::addInsertsPreparationsBeforeTheCommand()
     QCOMPARE(rows(console.sequence()), expected);
     QCOMPARE(console.currentRow(), newCurrent);
     const JsonModel *model = console.sequence();
-    for (int row = firstAdded; row < firstAdded + added.size(); ++row)
+    for (int row = firstAdded; row < firstAdded + added.size(); ++row) {
         QCOMPARE(valueAt(model, row, SequenceEntry::Ack), qint64(SequenceEntry::AckTimeout));
+        QVERIFY(SequenceEntry::agreement(model->entry(row)) == SequenceEntry::Agreement::Agrees);
+    }
     QCOMPARE(valueAt(model, firstAdded, SequenceEntry::Param), added.first().second & 0xFF);
     for (const char *button : {"StepExecute", "LoopExecute", "RemoveInstruction"})
         QVERIFY2(console.widget<QWidget>(button)->isEnabled(), button);
@@ -287,6 +293,10 @@ void tst_MainWindowSequence::selectedEntryComposesItsCodeAgain()
     console.click("AddInstruction");
     const int row = console.currentRow(); // after its preparations
     QCOMPARE(valueAt(console.sequence(), row, SequenceEntry::Code), code);
+    // What the console makes, preparations included, is what a sequence file may hold.
+    for (int i = 0; i <= row; ++i)
+        QVERIFY(SequenceEntry::agreement(console.sequence()->entry(i))
+                == SequenceEntry::Agreement::Agrees);
 
     // Another command on the other tab, with other inputs, in the row below.
     add(1 - tab, Standard, tab == 0 ? "QUERY INSTANCE STATUS" : "DAPC", Short, 63);
@@ -572,10 +582,8 @@ void tst_MainWindowSequence::filesSaveAndLoadTheTable()
     QCOMPARE(catcher.messages.at(3).text, QStringLiteral("指令序列加载错误，请检查文件后重试!"));
     QCOMPARE(console.sequence()->array(), saved);
 
-    // A sequence file without steps loads as an empty table.
-    QJsonObject empty = sequenceFile(QJsonArray());
-    empty.remove(QStringLiteral("data"));
-    QVERIFY(writeJson(QStringLiteral("empty.seq"), empty));
+    // A sequence file with an empty list of steps loads as an empty table.
+    QVERIFY(writeJson(QStringLiteral("empty.seq"), sequenceFile(QJsonArray())));
     prompts.answers = QStringList {QStringLiteral("empty.seq")};
     console.click("InstructionSEQ_Load");
     QTRY_COMPARE(catcher.messages.size(), 5);
@@ -590,93 +598,186 @@ void tst_MainWindowSequence::filesSaveAndLoadTheTable()
     QCOMPARE(catcher.messages.at(5).text, QStringLiteral("指令序列保存失败，请检查路径后重试!"));
 }
 
-void tst_MainWindowSequence::damagedEntriesSendNothingAndShowAsFailed()
+void tst_MainWindowSequence::stepsThatAreNoListAreRefused_data()
 {
-    ConsoleWindow &console = *m_console;
-    // Something to have the execution buttons enabled, as a user would have had before.
-    add(0, Standard, QStringLiteral("OFF"), Broadcast, 0);
+    QTest::addColumn<QJsonObject>("file");
 
-    // Only a whole number from 0 to the largest frame of the entry's width is a frame; every
-    // other "code" goes out as nothing, not as the frame it might be read as.
-    const QJsonArray steps {
-            QJsonObject {{"name", "QUERY CONTROL GEAR PRESENT"},
-                         {"code", 0x0391},
-                         {"commandBit", 0},
-                         {"ack", 0x12}},
-            QJsonObject {{"name", "OFF"}, {"code", 1e12}, {"commandBit", 0}, {"delay", -50},
-                         {"ack", 0x12}},
-            QJsonObject {{"name", 7}, {"code", "0xFF00"}, {"delay", "soon"}, {"commandBit", "1"},
-                         {"ack", 0x12}},
-            42,
-            QJsonObject {{"name", "OFF"}, {"commandBit", 0}, {"ack", 0x12}},
-            QJsonObject {{"code", -1},
-                         {"commandBit", 1},
-                         {"delay", -1},
-                         {"addressing", 99},
-                         {"devType", -4},
-                         {"commandType", 7},
-                         {"ack", 0x12}},
-            QJsonObject {{"code", 0x10000}, {"commandBit", 0}, {"ack", 0x12}},
-            QJsonObject {{"code", 2.5}, {"commandBit", 0}, {"ack", 0x12}},
-            QJsonObject {{"code", 0xFFFFFF + 1}, {"commandBit", 1}, {"ack", 0x12}},
-            QJsonObject {{"code", 0xFFFF}, {"commandBit", 0}},
-            QJsonObject {{"code", 0xFFFE30}, {"commandBit", 1}},
-    };
-    const QList<int> damaged {1, 2, 4, 5, 6, 7, 8};
-    const int notAnEntry = 3;
-    QVERIFY(writeJson(QStringLiteral("hostile.seq"), sequenceFile(steps)));
+    QTest::newRow("an object") << sequenceFile(QJsonObject {{"name", "OFF"}, {"code", 0xFF00}});
+    QTest::newRow("a number") << sequenceFile(5);
+    QJsonObject missing = sequenceFile(QJsonArray());
+    missing.remove(QStringLiteral("data"));
+    QTest::newRow("missing") << missing;
+}
+
+void tst_MainWindowSequence::stepsThatAreNoListAreRefused()
+{
+    QFETCH(QJsonObject, file);
+
+    ConsoleWindow &console = *m_console;
+    // An unsaved sequence of two entries.
+    add(0, Standard, QStringLiteral("OFF"), Broadcast, 0);
+    add(0, Standard, QStringLiteral("RECALL MAX LEVEL"), Short, 5);
+    const QJsonArray before = console.sequence()->array();
+
+    QVERIFY(writeJson(QStringLiteral("nolist.seq"), file));
     PromptAnswers prompts;
     MessageCatcher catcher;
-    prompts.answers = QStringList {QStringLiteral("hostile.seq")};
+    prompts.answers = QStringList {QStringLiteral("nolist.seq")};
     console.click("InstructionSEQ_Load");
     QTRY_COMPARE(catcher.messages.size(), 1);
-    QCOMPARE(console.sequence()->rowCount(), steps.size());
+    QCOMPARE(catcher.messages.at(0).title, QStringLiteral("指令序列加载"));
+    QCOMPARE(catcher.messages.at(0).text,
+             QStringLiteral("指令序列加载错误：文件中没有指令列表，请检查文件后重试!"));
+    QCOMPARE(console.sequence()->array(), before);
+}
+
+void tst_MainWindowSequence::entriesNotShowingWhatTheySendAreRefused_data()
+{
+    QTest::addColumn<QJsonObject>("entry");
+    QTest::addColumn<QString>("message");
+
+    const QString disagrees = QStringLiteral(
+            "指令序列加载错误：第2条指令“%1”的代码与其名称、寻址或数据不符，请检查文件后重试!");
+    const QString noFrame = QStringLiteral(
+            "指令序列加载错误：第2条指令“%1”的代码不是可发送的帧，请检查文件后重试!");
+    // RECALL MAX LEVEL to short address 5, as the console makes it.
+    const QJsonObject recall {{"name", "RECALL MAX LEVEL"}, {"code", 0x0B05},
+                              {"addressing", Short},         {"address", 5},
+                              {"commandType", 0},            {"commandBit", 0},
+                              {"devType", Standard},         {"param", 0},
+                              {"ack", -1}};
+    const auto with = [](QJsonObject entry, const QString &key, const QJsonValue &value) {
+        if (value.isUndefined())
+            entry.remove(key);
+        else
+            entry.insert(key, value);
+        return entry;
+    };
+
+    QTest::newRow("short address 5, broadcast code")
+            << with(recall, "code", 0xFF05) << disagrees.arg("RECALL MAX LEVEL");
+    QTest::newRow("another short address")
+            << with(recall, "address", 6) << disagrees.arg("RECALL MAX LEVEL");
+    QTest::newRow("address beyond the addressing")
+            << with(recall, "address", 69) << disagrees.arg("RECALL MAX LEVEL");
+    QTest::newRow("group for a short address")
+            << with(recall, "addressing", Group) << disagrees.arg("RECALL MAX LEVEL");
+    QTest::newRow("no addressing of the console")
+            << with(recall, "addressing", 4) << disagrees.arg("RECALL MAX LEVEL");
+    QTest::newRow("another command's name")
+            << with(recall, "name", "OFF") << disagrees.arg("OFF");
+    QTest::newRow("no such command") << with(recall, "name", "RECALL MAXIMUM")
+                                     << disagrees.arg("RECALL MAXIMUM");
+    QTest::newRow("no name") << with(recall, "name", QJsonValue::Undefined) << disagrees.arg("");
+    QTest::newRow("another command class")
+            << with(recall, "commandType", 2) << disagrees.arg("RECALL MAX LEVEL");
+    QTest::newRow("data the command does not send")
+            << with(recall, "param", 7) << disagrees.arg("RECALL MAX LEVEL");
+    QTest::newRow("a list without the command")
+            << with(recall, "devType", ColourControl) << disagrees.arg("RECALL MAX LEVEL");
+    QTest::newRow("level other than sent")
+            << QJsonObject {{"name", "DAPC"}, {"code", 0x0A80}, {"addressing", Short},
+                            {"address", 5},   {"commandType", 1}, {"commandBit", 0},
+                            {"param", 100}}
+            << disagrees.arg("DAPC");
+    QTest::newRow("register value other than sent")
+            << QJsonObject {{"name", "DTR0 (data)"}, {"code", 0xA355}, {"commandType", 2},
+                            {"commandBit", 0},       {"param", 0x56}}
+            << disagrees.arg("DTR0 (data)");
+    QTest::newRow("colour command from the standard list")
+            << QJsonObject {{"name", "ACTIVATE"},  {"code", 0x0BE2}, {"addressing", Short},
+                            {"address", 5},        {"commandType", 3}, {"commandBit", 0},
+                            {"devType", Standard}}
+            << disagrees.arg("ACTIVATE");
+    QTest::newRow("24-bit group beyond the console's")
+            << QJsonObject {{"name", "QUERY DEVICE STATUS"}, {"code", 0xA9FE30},
+                            {"addressing", Group},         {"address", 20},
+                            {"commandType", 6},            {"commandBit", 1}}
+            << disagrees.arg("QUERY DEVICE STATUS");
+    QTest::newRow("16-bit code with a bit beyond")
+            << with(recall, "code", 0x1FF05) << noFrame.arg("RECALL MAX LEVEL");
+    QTest::newRow("code far beyond") << with(recall, "code", 1e12)
+                                     << noFrame.arg("RECALL MAX LEVEL");
+    QTest::newRow("negative code") << with(recall, "code", -1) << noFrame.arg("RECALL MAX LEVEL");
+    QTest::newRow("fraction") << with(recall, "code", 2821.5) << noFrame.arg("RECALL MAX LEVEL");
+    QTest::newRow("code as text") << with(recall, "code", "0x0B05")
+                                  << noFrame.arg("RECALL MAX LEVEL");
+    QTest::newRow("no code") << with(recall, "code", QJsonValue::Undefined)
+                             << noFrame.arg("RECALL MAX LEVEL");
+    QTest::newRow("24-bit code beyond")
+            << QJsonObject {{"name", "QUERY DEVICE STATUS"}, {"code", 0xFFFFFF + 1},
+                            {"addressing", Broadcast},     {"commandType", 6},
+                            {"commandBit", 1}}
+            << noFrame.arg("QUERY DEVICE STATUS");
+}
+
+void tst_MainWindowSequence::entriesNotShowingWhatTheySendAreRefused()
+{
+    QFETCH(QJsonObject, entry);
+    QFETCH(QString, message);
+
+    ConsoleWindow &console = *m_console;
+    // An unsaved sequence of two entries.
+    add(0, Standard, QStringLiteral("OFF"), Broadcast, 0);
+    add(0, Standard, QStringLiteral("RECALL MIN LEVEL"), Short, 6);
+    const QJsonArray before = console.sequence()->array();
+
+    // The entry follows one that agrees, and a note that is no entry at all.
+    const QJsonObject off {{"name", "OFF"},   {"code", 0xFF00},    {"addressing", Broadcast},
+                           {"address", 127},  {"commandType", 0},  {"commandBit", 0},
+                           {"devType", 0},    {"param", 0},        {"ack", -1}};
+    QVERIFY(writeJson(QStringLiteral("disagrees.seq"),
+                      sequenceFile(QJsonArray {off, entry, QStringLiteral("note")})));
+    PromptAnswers prompts;
+    MessageCatcher catcher;
+    prompts.answers = QStringList {QStringLiteral("disagrees.seq")};
     console.takeRequests();
-
-    // Nothing is current after a load: neither a step nor a loop sends anything.
-    console.click("StepExecute");
-    auto *loop = console.widget<QToolButton>("LoopExecute");
-    loop->click();
-    QVERIFY(!loop->isChecked());
+    console.click("InstructionSEQ_Load");
+    QTRY_COMPARE(catcher.messages.size(), 1);
+    QCOMPARE(catcher.messages.at(0).title, QStringLiteral("指令序列加载"));
+    QCOMPARE(catcher.messages.at(0).text, message);
+    QCOMPARE(console.sequence()->array(), before);
     QCOMPARE(console.takeRequests(), SentRequests());
+}
 
-    // A damaged entry alone: nothing goes out, it shows as failed and the next one is due.
-    console.selectRow(4);
-    console.click("StepExecute");
-    QCOMPARE(console.takeRequests(), SentRequests());
-    QCOMPARE(console.sequence()->index(4, JsonModel::AckColumn).data().toString(),
-             QStringLiteral("ACK Timeout"));
-    QCOMPARE(console.currentRow(), 5);
+void tst_MainWindowSequence::handWrittenEntryShowsAndSendsItsFrame()
+{
+    ConsoleWindow &console = *m_console;
+    // Written by hand, each field as the console would have made it, a note between.
+    const QJsonObject recall {{"name", "RECALL MAX LEVEL"}, {"code", 0x0B05},
+                              {"addressing", Short},         {"address", 5},
+                              {"commandType", 0},            {"commandBit", 0}};
+    const QJsonObject setTc {{"name", "SET TEMPORARY COLOUR TEMPERATURE TC"},
+                             {"code", 0x0DE7},
+                             {"addressing", Short},
+                             {"address", 6},
+                             {"commandType", 3},
+                             {"commandBit", 0},
+                             {"devType", ColourControl}};
+    QVERIFY(writeJson(QStringLiteral("byhand.seq"),
+                      sequenceFile(QJsonArray {recall, QStringLiteral("note"), setTc})));
+    PromptAnswers prompts;
+    MessageCatcher catcher;
+    prompts.answers = QStringList {QStringLiteral("byhand.seq")};
+    console.click("InstructionSEQ_Load");
+    QTRY_COMPARE(catcher.messages.size(), 1);
+    QCOMPARE(catcher.messages.at(0).text, QStringLiteral("指令序列加载成功!"));
 
+    JsonModel *model = console.sequence();
+    QCOMPARE(model->index(0, JsonModel::CommandColumn).data().toString(),
+             QStringLiteral("0x000B05"));
+    QCOMPARE(model->index(0, JsonModel::AddressColumn).data().toString(), QStringLiteral("A5"));
+    QCOMPARE(model->index(2, JsonModel::AddressColumn).data().toString(), QStringLiteral("A6"));
+    for (int row : {0, 2}) {
+        console.selectRow(row);
+        QCOMPARE(qint64(console.composedFrame()), valueAt(model, row, SequenceEntry::Code));
+    }
     console.selectRow(0);
-    console.widget<QSpinBox>("ExecuteCount")->setValue(1);
-    loop->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!loop->isChecked(), LoopTimeoutMs);
-    QList<QPair<int, quint32>> sent;
-    for (const SentRequest &request : console.takeRequests())
-        sent.append({request.bits, request.data});
-    const QList<QPair<int, quint32>> expected {{16, 0x0391}, {16, 0xFFFF}, {24, 0xFFFE30}};
-    QCOMPARE(sent, expected);
-    for (int row : damaged)
-        QVERIFY2(console.sequence()->index(row, JsonModel::AckColumn).data().toString()
-                         == QStringLiteral("ACK Timeout"),
-                 qPrintable(QString::number(row)));
-    QCOMPARE(console.sequence()->index(0, JsonModel::AckColumn).data().toString(),
-             QStringLiteral("0xff"));
-    // An item that is no entry is not one that failed: it stays as it was.
-    QCOMPARE(console.sequence()->array().at(notAnEntry), steps.at(notAnEntry));
-    QCOMPARE(console.sequence()->index(notAnEntry, JsonModel::AckColumn).data().toString(),
-             QString());
-
-    // The file itself is left as it was.
-    QCOMPARE(QJsonDocument::fromJson([] {
-                 QFile file(QStringLiteral("hostile.seq"));
-                 return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-             }())
-                     .object()
-                     .value(QStringLiteral("data"))
-                     .toArray(),
-             steps);
+    console.takeRequests();
+    console.click("StepExecute");
+    const QList<SentRequest> sent = console.takeRequests();
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.at(0).data, quint32(0x0B05));
 }
 
 void tst_MainWindowSequence::itemsNotSentAreSavedAsInTheFile_data()

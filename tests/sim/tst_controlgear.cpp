@@ -39,6 +39,8 @@ private slots:
     void rgbwafControlWaitsInTheTemporaryColour_data();
     void rgbwafControlWaitsInTheTemporaryColour();
     void temporaryColourIsStoredWithPowerOnLevel();
+    void temporaryColourOfATypeTheUnitLacksIsIgnored_data();
+    void temporaryColourOfATypeTheUnitLacksIsIgnored();
     void binarySearchAddressesTwoUnits_data();
     void binarySearchAddressesTwoUnits();
     void resetRestoresTheSearchAddress();
@@ -415,6 +417,52 @@ void TestControlGear::temporaryColourIsStoredWithPowerOnLevel()
     QCOMPARE(code(send(*bus, command(0, QueryContentDtr0))), 182);
     // The actual colour did not change: the temporary colour went to the power-on level.
     QCOMPARE(bus->gear(0)->variables().colour.tc, quint16(250));
+}
+
+void TestControlGear::temporaryColourOfATypeTheUnitLacksIsIgnored_data()
+{
+    QTest::addColumn<int>("features");
+    QTest::addColumn<Script>("setColour"); // after ENABLE DEVICE TYPE 8
+    QTest::addColumn<bool>("taken");
+
+    const Script tc {special(Dtr0, 0xE6), special(Dtr1, 0), special(EnableDeviceType, 8),
+                             command(0, Dt8::SetTemporaryColourTemperature)};
+    const Script x {special(Dtr0, 0x34), special(Dtr1, 0x12), special(EnableDeviceType, 8),
+                            command(0, Dt8::SetTemporaryX)};
+    const Script primary2 {special(Dtr0, 0x34), special(Dtr1, 0x12), special(Dtr2, 2),
+                                   special(EnableDeviceType, 8),
+                                   command(0, Dt8::SetTemporaryPrimaryNDimlevel)};
+    const Script rgb {special(Dtr0, 10), special(Dtr1, 20), special(Dtr2, 30),
+                              special(EnableDeviceType, 8),
+                              command(0, Dt8::SetTemporaryRgbDimlevel)};
+    QTest::newRow("colour temperature, Tc unit") << int(Dt8::FeatureTc) << tc << true;
+    QTest::newRow("colour temperature, xy unit") << int(Dt8::FeatureXy) << tc << false;
+    QTest::newRow("x, xy unit") << int(Dt8::FeatureXy) << x << true;
+    QTest::newRow("x, Tc unit") << int(Dt8::FeatureTc) << x << false;
+    QTest::newRow("primary 2, three primaries") << 0x0C << primary2 << true;
+    QTest::newRow("primary 2, two primaries") << 0x08 << primary2 << false;
+    QTest::newRow("RGB, three channels") << 0x60 << rgb << true;
+    QTest::newRow("RGB, no channels") << int(Dt8::FeatureTc) << rgb << false;
+}
+
+void TestControlGear::temporaryColourOfATypeTheUnitLacksIsIgnored()
+{
+    QFETCH(int, features);
+    QFETCH(Script, setColour);
+    QFETCH(bool, taken);
+
+    auto bus = BusPresets::oneColourTemperatureUnit();
+    bus->gear(0)->editSettings(
+            [features](ControlGear::Settings &s) { s.colourTypeFeatures = quint8(features); });
+    // Stored with a level, or activated: a colour the unit lacks leaves it as it was.
+    const GearColour before = bus->gear(0)->variables().colour;
+    const GearColour powerOnBefore = bus->gear(0)->variables().powerOnColour;
+    run(*bus, setColour + Script {special(Dtr0, 229), command(0, SetPowerOnLevel),
+                                  command(0, SetPowerOnLevel)});
+    QCOMPARE(bus->gear(0)->variables().powerOnColour == powerOnBefore, !taken);
+    QCOMPARE(bus->gear(0)->variables().powerOnLevel, quint8(229));
+    run(*bus, setColour + Script {special(EnableDeviceType, 8), command(0, Dt8::Activate)});
+    QCOMPARE(bus->gear(0)->variables().colour == before, !taken);
 }
 
 void TestControlGear::binarySearchAddressesTwoUnits_data()
