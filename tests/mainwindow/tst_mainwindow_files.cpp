@@ -272,10 +272,6 @@ private:
         }
         return box;
     }
-    void click(const char *name)
-    {
-        QTest::mouseClick(m_bus->widget<QAbstractButton>(name), Qt::LeftButton);
-    }
     // Runs a search of the mode from the bus node and confirms its dialog once it ended.
     void search(int mode, bool reset);
     QString lastMessage() const
