@@ -285,11 +285,15 @@ void tst_MainWindowAddressing::factoryResetDeletingTheAddressTakesTheUnitsRows_d
     QTest::addColumn<QString>("node");
     QTest::addColumn<int>("method");
     QTest::addColumn<int>("address");
+    QTest::addColumn<bool>("withReset");
 
-    QTest::newRow("the unit's row") << "device" << -1 << 2;
-    QTest::newRow("the unit's row in its group") << "device in group" << -1 << 2;
-    QTest::newRow("devices folder, short address 2") << "devices" << 0 << 2;
-    QTest::newRow("its group") << "group" << -1 << 4;
+    QTest::newRow("the unit's row") << "device" << -1 << 2 << false;
+    QTest::newRow("the unit's row in its group") << "device in group" << -1 << 2 << false;
+    QTest::newRow("devices folder, short address 2") << "devices" << 0 << 2 << false;
+    QTest::newRow("its group") << "group" << -1 << 4 << false;
+    // RESET empties the unit's groups: the group must still reach it for the deletion.
+    QTest::newRow("its group, reset too") << "group" << -1 << 4 << true;
+    QTest::newRow("the unit's row, reset too") << "device" << -1 << 2 << true;
 }
 
 void tst_MainWindowAddressing::factoryResetDeletingTheAddressTakesTheUnitsRows()
@@ -297,6 +301,7 @@ void tst_MainWindowAddressing::factoryResetDeletingTheAddressTakesTheUnitsRows()
     QFETCH(QString, node);
     QFETCH(int, method);
     QFETCH(int, address);
+    QFETCH(bool, withReset);
 
     // Unit X at 2 is in group 4; the unit at 1 is in no group.
     const QSharedPointer<DeviceData> unitX = m_bus->addDevice(2);
@@ -311,8 +316,9 @@ void tst_MainWindowAddressing::factoryResetDeletingTheAddressTakesTheUnitsRows()
     QCOMPARE(oldRow.data().toString(), QStringLiteral("A2(A2)"));
     QCOMPARE(nodesOf(unitX).size(), 2);
 
-    m_bus->dialogs.answer("RestoreFactoryDialog", [](QDialog *dialog) {
+    m_bus->dialogs.answer("RestoreFactoryDialog", [withReset](QDialog *dialog) {
         dialog->findChild<QCheckBox *>(QStringLiteral("DeleteAddress"))->setChecked(true);
+        dialog->findChild<QCheckBox *>(QStringLiteral("RestoreAllVar"))->setChecked(withReset);
         dialog->accept();
     });
     if (node == QLatin1String("device in group"))
