@@ -562,7 +562,7 @@ void tst_MasterSearch::failedTransferLeavesTheListIncomplete_data()
     QTest::newRow("re-addressing, deletion lost")
             << int(ReassignAllAddresses) << QList<int> {0, 1, Unaddressed}
             << QStringLiteral("deletion") << QList<int> {} << QList<int> {};
-    // The bus is shorted from the moment address 1 answers until the search has ended.
+    // The bus is shorted from the moment address 1 answers until the scan is over.
     QTest::newRow("extended search, short in the scan")
             << int(ExtendedSearch) << QList<int> {0, 1, 2, Unaddressed}
             << QStringLiteral("short") << QList<int> {0} << QList<int> {0, 1};
@@ -588,6 +588,8 @@ void tst_MasterSearch::failedTransferLeavesTheListIncomplete()
                 [&bus](int, int, int, int, const QString &hint) {
                     if (hint == QStringLiteral("正在扫描地址(64/1)..."))
                         bus.setBusError(true);
+                    else if (hint == QStringLiteral("正在发现设备..."))
+                        bus.setBusError(false);
                 },
                 Qt::DirectConnection);
     }
