@@ -109,6 +109,14 @@ void SimUsbInterface::setStepFault(int step, StepFault fault)
     m_stepFaults.insert(step, fault);
 }
 
+void SimUsbInterface::loseRequestsOf(quint32 frame, int bits, int times)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_lostFrame = frame;
+    m_lostFrameBits = bits;
+    m_lostFrameTimes = times;
+}
+
 void SimUsbInterface::sendDelayedRepliesNow()
 {
     {
@@ -495,6 +503,9 @@ void SimUsbInterface::processRequest(const SimReport &request, std::unique_lock<
     const quint32 command = quint32(request[DataByte]) | (quint32(request[DataByte + 1]) << 8)
             | (quint32(request[DataByte + 2]) << 16);
     const bool wide = bits == 24;
+    const bool lost = m_lostFrameTimes > 0 && command == m_lostFrame && bits == m_lostFrameBits;
+    if (lost)
+        --m_lostFrameTimes;
 
     QVector<quint32> frames;
     if (flags & FlagDtr0)
@@ -559,7 +570,7 @@ void SimUsbInterface::processRequest(const SimReport &request, std::unique_lock<
     int step = 0;
     for (quint32 frame : frames) {
         lock.unlock();
-        const bool busDown = m_endpoint && m_endpoint->busError();
+        const bool busDown = lost || (m_endpoint && m_endpoint->busError());
         BusAnswer answer;
         BusClock::time_point answerAt = BusClock::now();
         if (!busDown && m_endpoint)

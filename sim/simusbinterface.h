@@ -108,6 +108,10 @@ public:
     void failClaim(int times, int error = LIBUSB_ERROR_BUSY);
     void failWrites(int times, int error = LIBUSB_ERROR_IO);
     void setStepFault(int step, StepFault fault); // applies to the next request only
+    // The next `times` requests carrying this forward frame fail as under a bus error: none
+    // of their frames reaches the bus, and their first step is answered with the bus-error
+    // status. Requests of other frames go through meanwhile.
+    void loseRequestsOf(quint32 frame, int bits, int times = 1);
     // Sends at once every reply that a Delay fault holds back.
     void sendDelayedRepliesNow();
     void setHandshakeFault(HandshakeFault fault, int times);
@@ -192,6 +196,9 @@ private:
     int m_failWrites = 0;
     int m_writeError = 0;
     QMap<int, StepFault> m_stepFaults;
+    quint32 m_lostFrame = 0;
+    int m_lostFrameBits = 0;
+    int m_lostFrameTimes = 0;
     quint64 m_delayedReleases = 0; // counts sendDelayedRepliesNow()
     HandshakeFault m_handshakeFault = HandshakeFault::None;
     int m_handshakeFaultTimes = 0;

@@ -2,6 +2,8 @@
 
 #include "ui_searchdialog.h"
 
+#include "messagedialog.h"
+
 #include "data/paramkeys.h"
 #include "master/master.h"
 
@@ -148,8 +150,21 @@ void SearchDialog::foundDevice(int shortAddress)
 
 void SearchDialog::stop()
 {
-    if (const QSharedPointer<Master> bound = master.toStrongRef())
-        bound->stop();
+    const QSharedPointer<Master> bound = master.toStrongRef();
+    if (!bound)
+        return;
+    bound->stop();
+    // A re-addressing stopped part-way has deleted addresses it did not give again: those
+    // units answer to no short address until a search for new units addresses them.
+    const Master::SearchShortfall shortfall = bound->takeSearchShortfall();
+    if (shortfall.unitsWithoutAddress <= 0)
+        return;
+    const QString count = shortfall.atLeast
+            ? tr("至少%1台").arg(shortfall.unitsWithoutAddress)
+            : tr("%1台").arg(shortfall.unitsWithoutAddress);
+    MessageDialog box(this);
+    box.showMessage(QDialogButtonBox::Ok, MessageDialog::Notice, tr("设备搜索"),
+                    tr("搜索已停止,%1设备没有短地址,请用\"扩展搜索\"为其分配地址!").arg(count));
 }
 
 void SearchDialog::reject()

@@ -174,6 +174,14 @@ void showMessage(QWidget *parent, int type, const QString &title, const QString 
     dialog.showMessage(QDialogButtonBox::Ok, type, title, text);
 }
 
+// Ends a running loop before telling why: the loop's timer would go on firing while the
+// message is open.
+void stopLoopAndTell(Ui::MainWindow *ui, QWidget *parent, const QString &text)
+{
+    ui->LoopExecute->setChecked(false);
+    showMessage(parent, MessageDialog::Failure, translated("指令序列执行"), text);
+}
+
 QSharedPointer<InstructSEQFileLoader> sequenceLoader()
 {
     return qSharedPointerDynamicCast<InstructSEQFileLoader>(
@@ -381,8 +389,13 @@ void MainWindow::on_StepExecute_clicked()
         return;
     QSharedPointer<Master> busMaster;
     const QSharedPointer<Port> port = selectedBusPort(&busMaster);
-    if (!port)
+    const bool looping = ui->LoopExecute->isChecked();
+    if (!port) {
+        // A loop must not count passes that reach no bus.
+        if (looping)
+            stopLoopAndTell(ui, this, tr("循环执行已停止:没有选中总线或设备,指令无法发送!"));
         return;
+    }
 
     if (!model->array().at(row).isObject()) {
         // Not an entry (a note written into the file, say): nothing to send and no answer to
@@ -408,9 +421,16 @@ void MainWindow::on_StepExecute_clicked()
         Port::DevState result = Port::Oper_OK;
         try {
             result = port->transfer(request, &reply, UnusedTransferArgument);
-        } catch (Port::DevState) {
-            // No adapter, a lost link or a bus error: the entry stays as it was and runs
-            // again.
+        } catch (Port::DevState failure) {
+            // No adapter, a lost link or a bus error: the entry stays as it was. A loop stops
+            // here rather than run on past the step the bus never got.
+            if (looping) {
+                stopLoopAndTell(ui, this,
+                                tr("循环执行已停止:第%1条指令\"%2\"未能发送(%3),请检查DALI总线后重试!")
+                                        .arg(row + 1)
+                                        .arg(SequenceEntry::text(entry, SequenceEntry::Name))
+                                        .arg(int(failure)));
+            }
             return;
         }
         if (answerExpected)
@@ -430,6 +450,17 @@ void MainWindow::on_LoopExecute_toggled(bool checked)
         // Nothing to start from: the button springs back, and nothing else changes.
         const QSignalBlocker blocker(ui->LoopExecute);
         ui->LoopExecute->setChecked(false);
+        return;
+    }
+    QSharedPointer<Master> busMaster;
+    if (checked && !selectedBusPort(&busMaster)) {
+        // No bus to send to: said before the loop starts, not after passes that sent nothing.
+        {
+            const QSignalBlocker blocker(ui->LoopExecute);
+            ui->LoopExecute->setChecked(false);
+        }
+        showMessage(this, MessageDialog::Failure, tr("指令序列执行"),
+                    tr("无法执行:请先在设备树中选择总线或设备!"));
         return;
     }
 

@@ -98,7 +98,12 @@ bool Device102OperInterface::reset(int address, int what)
 {
     int busAddress = 0;
     const int way = resetWay(address, &busAddress);
+    // A group reaches its members only while they are in it, and RESET or the removals from
+    // every group take them out: their addresses go first, while the group still finds them.
+    const bool deleteFirst = (what & DeleteShortAddress) && way == DALI_Instruction::GroupAddress;
     return onPort([&](Port &p) {
+        if (deleteFirst)
+            setShortAddressOn(p, NoShortAddress, address);
         const int rest = resetUnitAndBanks(send102, p, way, busAddress, what);
         if (rest & RemoveFromGroups) {
             for (int group = 0; group < GroupCount; ++group)
@@ -110,7 +115,7 @@ bool Device102OperInterface::reset(int address, int what)
                 send102(p, QString::fromLatin1(RemoveFromScenePattern).arg(scene), way, busAddress,
                         0, Frame::SendTwice);
         }
-        if (rest & DeleteShortAddress)
+        if ((rest & DeleteShortAddress) && !deleteFirst)
             setShortAddressOn(p, NoShortAddress, address);
         return true;
     });

@@ -121,6 +121,18 @@ public:
     bool hasSearched() const;
     QList<int> freeAddresses(int deviceClass) const;
 
+    // The units a stopped re-addressing left without a short address: it deletes every
+    // address first, so a stop part-way leaves units the next search for new units must
+    // address. Counted from the units that answered before the deletion; atLeast when some
+    // could not be counted (several on one address, units without an address before).
+    struct SearchShortfall
+    {
+        int unitsWithoutAddress = 0;
+        bool atLeast = false;
+    };
+    // What the last search left so, once: the record is cleared by taking it.
+    SearchShortfall takeSearchShortfall();
+
 signals:
     void signals_startSearch();
     void signals_stopSearch();
@@ -212,6 +224,7 @@ private:
     int m_targetAddress = -1;
     QQueue<JobRequest> m_requests;
     bool m_jobRunning = false;
+    SearchShortfall m_searchShortfall;
 };
 
 Q_DECLARE_METATYPE(QList<uint16_t> *)

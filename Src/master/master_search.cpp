@@ -9,8 +9,12 @@
 
 #include "port/port.h"
 
+#include <QMutexLocker>
+#include <QSet>
+#include <QStringList>
 #include <QThread>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -18,6 +22,12 @@ namespace {
 const char StartQuiescentName[] = "START QUIESCENT MODE";
 const char StopQuiescentName[] = "STOP QUIESCENT MODE";
 const char DapcName[] = "DAPC";
+const char PresentName[] = "QUERY CONTROL GEAR PRESENT";
+const char SetShortAddressName[] = "SET SHORT ADDRESS (DTR0)";
+const char InitialiseName[] = "INITIALISE (device)";
+const char RandomiseName[] = "RANDOMISE";
+const char AddressNamePattern[] = "A%1";
+const char AddressListSeparator[] = "、";
 
 constexpr int ScanSize = Master::ShortAddressCount;
 constexpr int MaxDiscoveryRounds = Master::ShortAddressCount;
@@ -36,6 +46,16 @@ constexpr int LampsOffLevel = 0;
 // before a binary search.
 constexpr unsigned long RandomiseSettleMs = 500;
 constexpr unsigned long SearchSettleMs = 500;
+// DTR0 value of SET SHORT ADDRESS that deletes the address, and the INITIALISE data byte
+// that selects the units without a short address.
+constexpr int DeleteAddressByte = 0xFF;
+constexpr int InitialiseUnaddressedByte = 0xFF;
+// Several units answering one query count as at least this many.
+constexpr int SeveralUnits = 2;
+
+// What the bus said to a presence query. A question that did not reach the bus is none of
+// these: it is thrown, and ends the search.
+enum class Presence { Nobody, One, Several };
 
 // Ends the job at a stop checkpoint.
 struct SearchStopped
@@ -61,12 +81,20 @@ public:
             ++m_totalStep;
     }
 
-    void run();
+    // Runs the search; returns what a stop left without a short address.
+    Master::SearchShortfall run();
 
 private:
     void scan();
+    void countAddressedUnits();
+    void deleteAllAddresses();
     void discover();
+    int freeAddressOnBus();
     void addressUnit(int address);
+    Presence askPresent(int address);
+    void send(const char *name, int way, int address, int param, int flags, int dtr0 = 0);
+    QString endText() const;
+    Master::SearchShortfall shortfallAfterStop();
     bool loadFoundUnit(int address, const QSharedPointer<DeviceData> &device);
     void checkpoint() const;
     void endAfterAbort();
@@ -84,46 +112,69 @@ private:
     int m_resStep = 0;
     // Units are in the initialisation state until TERMINATE: an aborted discovery ends it.
     bool m_discovering = false;
+    // The search has begun asking the bus: a failure from now on leaves its list incomplete.
+    bool m_started = false;
+    // Re-addressing: the units counted before the deletion, and whether every short
+    // address has been deleted; units given an address since.
+    int m_unitsBefore = 0;
+    bool m_countIsLowerBound = false;
+    bool m_addressesDeleted = false;
+    int m_unitsAddressed = 0;
+    // Short addresses that answered although no unit of the list holds them, and those
+    // answered by several units at once.
+    QSet<int> m_heldOnBus;
+    QSet<int> m_doubled;
 };
 
-void BusSearch::run()
+Master::SearchShortfall BusSearch::run()
 {
     try {
         if (!m_port)
             throw Port::NOT_FOUND_DEVICE;
         sendQuiescent(StartQuiescentName);
+        m_started = true;
         progress(0, 0, Master::tr("正在查找设备..."));
         if (option(IdentifyDevices))
-            BusTransfer::send102(*m_port, QLatin1String(DapcName), DALI_Instruction::Broadcast, 0,
-                                 LampsOffLevel, 0);
+            send(DapcName, DALI_Instruction::Broadcast, 0, LampsOffLevel, 0);
         // Modes beyond the known ones search only: they never change an address.
         if (m_mode != ReassignAllAddresses)
             scan();
+        if (m_mode == ReassignAllAddresses) {
+            countAddressedUnits();
+            deleteAllAddresses();
+        }
         if (m_mode == ExtendedSearch || m_mode == ReassignAllAddresses)
             discover();
         sendQuiescent(StopQuiescentName);
     } catch (const SearchStopped &) {
         endAfterAbort();
-        return;
+        return shortfallAfterStop();
     } catch (Port::DevState failure) {
         endAfterAbort();
         m_resStep = m_totalStep;
-        progress(ScanSize, ScanSize,
-                 Master::tr("DALI总线错误(%1),请检查DALI总线后重试!").arg(int(failure)));
+        // Once the search has begun, whatever it had not asked yet is missing from its list.
+        const QString text = m_started
+                ? Master::tr("DALI总线错误(%1),设备列表不完整,请检查DALI总线后重新搜索!")
+                : Master::tr("DALI总线错误(%1),请检查DALI总线后重试!");
+        progress(ScanSize, ScanSize, text.arg(int(failure)));
         emit m_master->signals_searchFinish();
-        return;
+        return {};
     }
     m_resStep = m_totalStep;
-    progress(ScanSize, ScanSize, Master::tr("查找结束!"));
+    progress(ScanSize, ScanSize, endText());
     emit m_master->signals_searchFinish();
+    return {};
 }
 
 void BusSearch::scan()
 {
     for (int address = 0; address < ScanSize; ++address) {
         checkpoint();
-        if (!m_operations->queryPresent(address))
+        const Presence presence = askPresent(address);
+        if (presence == Presence::Nobody)
             continue;
+        if (presence == Presence::Several)
+            m_doubled.insert(address);
         progress(ScanSize, address, Master::tr("正在扫描地址(64/%1)...").arg(address));
         const QSharedPointer<DeviceData> device
                 = m_master->createDevice(DeviceData::Class102, address);
@@ -143,25 +194,54 @@ void BusSearch::scan()
     m_resStep = 1;
 }
 
+// Before re-addressing deletes every short address: how many units hold one, and whether
+// units without one are there too, so that a stop part-way can tell what it left.
+void BusSearch::countAddressedUnits()
+{
+    for (int address = 0; address < ScanSize; ++address) {
+        checkpoint();
+        const Presence presence = askPresent(address);
+        if (presence == Presence::One)
+            ++m_unitsBefore;
+        else if (presence == Presence::Several)
+            m_unitsBefore += SeveralUnits;
+        m_countIsLowerBound = m_countIsLowerBound || presence == Presence::Several;
+    }
+    if (askPresent(DeviceOperInterface::UnaddressedUnits) != Presence::Nobody) {
+        ++m_unitsBefore;
+        m_countIsLowerBound = true;
+    }
+}
+
+// A deletion that did not reach the bus ends the search: the units that kept their
+// addresses would share them with the units given addresses next.
+void BusSearch::deleteAllAddresses()
+{
+    checkpoint();
+    send(SetShortAddressName, DALI_Instruction::Broadcast, 0, 0,
+         Frame::SendTwice | Frame::LoadDtr0, DeleteAddressByte);
+    m_addressesDeleted = true;
+}
+
 void BusSearch::discover()
 {
     m_discovering = true;
-    if (m_mode == ReassignAllAddresses)
-        m_operations->setShortAddress(DeviceOperInterface::NoShortAddress,
-                                      DeviceOperInterface::AllUnits);
     progress(ScanSize, 0, Master::tr("正在发现设备..."));
-    m_operations->initialise(DeviceOperInterface::UnaddressedUnits);
-    m_operations->randomise();
+    // Without the initialisation state no unit takes part, and the discovery would end as
+    // if there were none.
+    send(InitialiseName, DALI_Instruction::SpecialCommand, 0, InitialiseUnaddressedByte,
+         Frame::SendTwice);
+    send(RandomiseName, DALI_Instruction::SpecialCommand, 0, 0, Frame::SendTwice);
     QThread::msleep(RandomiseSettleMs);
 
     int missed = 0;
     for (int round = 0; round < MaxDiscoveryRounds && missed < MaxMissedRounds; ++round) {
         checkpoint();
-        if (!m_operations->queryPresent(DeviceOperInterface::UnaddressedUnits)) {
+        if (askPresent(DeviceOperInterface::UnaddressedUnits) == Presence::Nobody) {
             ++missed;
             continue;
         }
-        const int address = m_master->nextFreeAddress(DeviceData::Class102);
+        const int address = freeAddressOnBus();
         if (address < 0) {
             progress(0, 0, Master::tr("设备数量超限"));
             break;
@@ -169,10 +249,28 @@ void BusSearch::discover()
         progress(ScanSize, round, Master::tr("正在发现设备(64/%1)...").arg(round));
         if (m_operations->assignShortAddress(address, NoReserved) != 0)
             break;
+        ++m_unitsAddressed;
         addressUnit(address);
     }
     m_operations->terminate();
     m_discovering = false;
+}
+
+// The lowest short address that no unit of the list holds and that nobody answers on: a
+// unit the list lacks may still hold one.
+int BusSearch::freeAddressOnBus()
+{
+    for (const int address : m_master->freeAddresses(DeviceData::Class102)) {
+        if (m_heldOnBus.contains(address))
+            continue;
+        const Presence presence = askPresent(address);
+        if (presence == Presence::Nobody)
+            return address;
+        m_heldOnBus.insert(address);
+        if (presence == Presence::Several)
+            m_doubled.insert(address);
+    }
+    return -1;
 }
 
 // Enters a unit that has just been given its short address.
@@ -206,6 +304,68 @@ bool BusSearch::loadFoundUnit(int address, const QSharedPointer<DeviceData> &dev
     return m_loader
             && m_loader->loadFromDevice(DALI_Instruction::ShortAddress, address, device,
                                         QueryDeviceTypes);
+}
+
+Presence BusSearch::askPresent(int address)
+{
+    const int way = address == DeviceOperInterface::UnaddressedUnits
+            ? DALI_Instruction::BroadcastUnaddressed
+            : DALI_Instruction::ShortAddress;
+    const Port::DevState result = BusTransfer::send102(*m_port, QLatin1String(PresentName), way,
+                                                       address, 0, Frame::ExpectAnswer);
+    switch (result) {
+    case Port::Ack:
+        return Presence::One;
+    case Port::FrameError:
+        // Several units answering at once garble the backward frame.
+        return Presence::Several;
+    case Port::AckTimeout:
+        return Presence::Nobody;
+    default:
+        throw result;
+    }
+}
+
+void BusSearch::send(const char *name, int way, int address, int param, int flags, int dtr0)
+{
+    const Port::DevState result = BusTransfer::send102(*m_port, QLatin1String(name), way, address,
+                                                       param, flags, dtr0);
+    if (result != Port::Oper_OK)
+        throw result;
+}
+
+// The last line of a search that ran to its end; it names the short addresses that several
+// units answered on, which only re-addressing can part.
+QString BusSearch::endText() const
+{
+    if (m_doubled.isEmpty())
+        return Master::tr("查找结束!");
+    QList<int> doubled = m_doubled.values();
+    std::sort(doubled.begin(), doubled.end());
+    QStringList names;
+    for (const int address : qAsConst(doubled))
+        names.append(QString::fromLatin1(AddressNamePattern).arg(address));
+    return Master::tr("查找结束!短地址%1被多个设备同时使用,请重新分配地址!")
+            .arg(names.join(QString::fromUtf8(AddressListSeparator)));
+}
+
+// After a stop: a re-addressing that had deleted every address tells how many units are
+// still without one. The bus is asked once more, so a count is never given for a bus where
+// nobody lacks an address.
+Master::SearchShortfall BusSearch::shortfallAfterStop()
+{
+    Master::SearchShortfall shortfall;
+    if (!m_addressesDeleted)
+        return shortfall;
+    try {
+        if (askPresent(DeviceOperInterface::UnaddressedUnits) == Presence::Nobody)
+            return shortfall;
+    } catch (Port::DevState) {
+        // Nothing can be told from the bus: the count from before the deletion stands.
+    }
+    shortfall.unitsWithoutAddress = std::max(1, m_unitsBefore - m_unitsAddressed);
+    shortfall.atLeast = m_countIsLowerBound;
+    return shortfall;
 }
 
 void BusSearch::checkpoint() const
@@ -256,8 +416,16 @@ void Master::m_startSearch()
     BusSearch search(this, job.request().searchOption, m_port,
                      m_operInterfaces.value(DeviceData::Class102),
                      m_loaders.value(DeviceData::Class102));
-    search.run();
+    const SearchShortfall shortfall = search.run();
     keepRecordsOfUnitsFoundAgain(before, job.request().searchOption & ResetDevices);
+    QMutexLocker locker(&m_requestMutex);
+    m_searchShortfall = shortfall;
+}
+
+Master::SearchShortfall Master::takeSearchShortfall()
+{
+    QMutexLocker locker(&m_requestMutex);
+    return std::exchange(m_searchShortfall, SearchShortfall());
 }
 
 int DeviceOperInterface::assignShortAddress(int shortAddress, int reserved)

@@ -10,6 +10,7 @@
 #include "master/searchoption.h"
 #include "port/portregistry.h"
 #include "sim/buspresets.h"
+#include "sim/controlgearcodes.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -84,6 +85,8 @@ private slots:
     void runShowsProgressAndEnds();
     void searchListsUnitsItAddresses();
     void escapeStopsWorkingMaster();
+    void lastLineTellsWhatTheSearchLeft_data();
+    void lastLineTellsWhatTheSearchLeft();
     void startClearsPreviousResults();
     void foundDeviceRows_data();
     void foundDeviceRows();
@@ -243,6 +246,87 @@ void tst_SearchDialog::escapeStopsWorkingMaster()
     QVERIFY(read < 200);
     QTest::qWait(200);
     QCOMPARE(values.size(), read);
+}
+
+void tst_SearchDialog::lastLineTellsWhatTheSearchLeft_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QList<int>>("shortAddresses");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("lastLine");
+
+    const int none = 255;
+    const QString incomplete
+            = QStringLiteral("DALI总线错误(-9),设备列表不完整,请检查DALI总线后重新搜索!");
+    QTest::newRow("devices only, a spare on a unit's address")
+            << int(SearchDevicesOnly) << QList<int> {0, 4, 4} << QString()
+            << QStringLiteral("查找结束!短地址A4被多个设备同时使用,请重新分配地址!");
+    QTest::newRow("extended search, a short in the scan")
+            << int(ExtendedSearch) << QList<int> {0, 1, 2, none} << QStringLiteral("short")
+            << incomplete;
+    QTest::newRow("re-addressing, the deletion lost")
+            << int(ReassignAllAddresses) << QList<int> {0, 1, none} << QStringLiteral("deletion")
+            << incomplete;
+}
+
+void tst_SearchDialog::lastLineTellsWhatTheSearchLeft()
+{
+    QFETCH(int, mode);
+    QFETCH(QList<int>, shortAddresses);
+    QFETCH(QString, fault);
+    QFETCH(QString, lastLine);
+
+    auto simBus = std::make_unique<sim::SimBus>();
+    quint32 random = 0x100000;
+    for (int address : qAsConst(shortAddresses)) {
+        sim::BusPresets::addPlainUnit(*simBus, quint8(address), random);
+        random += 0x100000;
+    }
+    SimMasterFixture fixture(std::move(simBus));
+    QVERIFY(fixture.connect());
+    sim::SimBus &bus = fixture.bus();
+    if (fault == QLatin1String("deletion")) {
+        using namespace sim::GearCode;
+        fixture.installation.interface().loseRequestsOf(
+                (quint32(Broadcast | SelectorBit) << 8) | SetShortAddress, 16);
+    } else if (fault == QLatin1String("short")) {
+        // Shorted from the moment address 1 answers until the scan is over, as the worker
+        // sees it.
+        connect(
+                fixture.master.data(), &Master::signals_searchProgress, fixture.master.data(),
+                [&bus](int, int, int, int, const QString &hint) {
+                    if (hint == QStringLiteral("正在扫描地址(64/1)..."))
+                        bus.setBusError(true);
+                    else if (hint == QStringLiteral("正在发现设备..."))
+                        bus.setBusError(false);
+                },
+                Qt::DirectConnection);
+    }
+    fixture.master->setSearchOption(mode | BaseStep);
+    SearchDialog dialog;
+    dialog.setMaster(fixture.master);
+
+    QString shown;
+    const QSharedPointer<Master> master = fixture.master;
+    whenReady(
+            &dialog,
+            [&dialog, &master]() {
+                const Bars b = bars(&dialog);
+                return dialog.isVisible() && !master->isBusy() && b.totalValue == b.totalMax;
+            },
+            [&]() {
+                shown = bars(&dialog).log;
+                dialog.findChild<QPushButton *>(QStringLiteral("StopSearch_btn"))->click();
+            },
+            60000);
+    QCOMPARE(dialog.startSearch(), 1);
+    bus.setBusError(false);
+
+    QCOMPARE(shown, lastLine);
+    QList<int> addressesAfter;
+    for (int i = 0; i < bus.gearCount(); ++i)
+        addressesAfter.append(bus.gear(i)->shortAddress());
+    QCOMPARE(addressesAfter, shortAddresses);
 }
 
 void tst_SearchDialog::startClearsPreviousResults()

@@ -131,6 +131,8 @@ private slots:
     void searchStartPassesTheChosenOptions();
     void searchEndedAnyWayLeavesRowsOnlyForTheUnitsTheyShow_data();
     void searchEndedAnyWayLeavesRowsOnlyForTheUnitsTheyShow();
+    void stoppedReaddressingTellsTheUnitsLeftWithoutAddress_data();
+    void stoppedReaddressingTellsTheUnitsLeftWithoutAddress();
 
 private:
     void click(const char *name)
@@ -313,11 +315,15 @@ void tst_MainWindowAddressing::factoryResetDeletingTheAddressTakesTheUnitsRows_d
     QTest::addColumn<QString>("node");
     QTest::addColumn<int>("method");
     QTest::addColumn<int>("address");
+    QTest::addColumn<bool>("withReset");
 
-    QTest::newRow("the unit's row") << "device" << -1 << 2;
-    QTest::newRow("the unit's row in its group") << "device in group" << -1 << 2;
-    QTest::newRow("devices folder, short address 2") << "devices" << 0 << 2;
-    QTest::newRow("its group") << "group" << -1 << 4;
+    QTest::newRow("the unit's row") << "device" << -1 << 2 << false;
+    QTest::newRow("the unit's row in its group") << "device in group" << -1 << 2 << false;
+    QTest::newRow("devices folder, short address 2") << "devices" << 0 << 2 << false;
+    QTest::newRow("its group") << "group" << -1 << 4 << false;
+    // RESET empties the unit's groups: the group must still reach it for the deletion.
+    QTest::newRow("its group, reset too") << "group" << -1 << 4 << true;
+    QTest::newRow("the unit's row, reset too") << "device" << -1 << 2 << true;
 }
 
 void tst_MainWindowAddressing::factoryResetDeletingTheAddressTakesTheUnitsRows()
@@ -325,6 +331,7 @@ void tst_MainWindowAddressing::factoryResetDeletingTheAddressTakesTheUnitsRows()
     QFETCH(QString, node);
     QFETCH(int, method);
     QFETCH(int, address);
+    QFETCH(bool, withReset);
 
     // Unit X at 2 is in group 4; the unit at 1 is in no group.
     const QSharedPointer<DeviceData> unitX = m_bus->addDevice(2);
@@ -339,8 +346,9 @@ void tst_MainWindowAddressing::factoryResetDeletingTheAddressTakesTheUnitsRows()
     QCOMPARE(oldRow.data().toString(), QStringLiteral("A2(A2)"));
     QCOMPARE(nodesOf(unitX).size(), 2);
 
-    m_bus->dialogs.answer("RestoreFactoryDialog", [](QDialog *dialog) {
+    m_bus->dialogs.answer("RestoreFactoryDialog", [withReset](QDialog *dialog) {
         dialog->findChild<QCheckBox *>(QStringLiteral("DeleteAddress"))->setChecked(true);
+        dialog->findChild<QCheckBox *>(QStringLiteral("RestoreAllVar"))->setChecked(withReset);
         dialog->accept();
     });
     if (node == QLatin1String("device in group"))
@@ -769,6 +777,66 @@ void tst_MainWindowAddressing::searchEndedAnyWayLeavesRowsOnlyForTheUnitsTheySho
     click("ParamWrite");
     QCOMPARE(unitB->variables().maxLevel, quint8(200));
     QCOMPARE(unitA->variables().maxLevel, quint8(254));
+}
+
+void tst_MainWindowAddressing::stoppedReaddressingTellsTheUnitsLeftWithoutAddress_data()
+{
+    QTest::addColumn<QString>("endBy");
+
+    QTest::newRow("confirm button") << QStringLiteral("confirm");
+    QTest::newRow("close button") << QStringLiteral("close");
+}
+
+void tst_MainWindowAddressing::stoppedReaddressingTellsTheUnitsLeftWithoutAddress()
+{
+    QFETCH(QString, endBy);
+
+    // The units at 2 and 3 draw the lowest random addresses and are addressed first.
+    const quint32 randomAddresses[] = {0x400000, 0x300000, 0x100000, 0x200000};
+    QList<sim::ControlGear *> units;
+    for (int address = 0; address < 4; ++address) {
+        QVERIFY(m_bus->addDevice(address));
+        const quint32 random = randomAddresses[address];
+        m_bus->gear(address).editSettings(
+                [random](sim::ControlGear::Settings &s) { s.fixedRandomAddress = random; });
+        units.append(&m_bus->gear(address));
+    }
+    const QSharedPointer<Master> busMaster = m_bus->master();
+    // The stop meets the search right after its second unit, as the worker sees it.
+    const QMetaObject::Connection stopper = connect(
+            busMaster.data(), &Master::signals_foundDevice, busMaster.data(),
+            [](int address) {
+                if (address == 1)
+                    QThread::currentThread()->requestInterruption();
+            },
+            Qt::DirectConnection);
+    m_bus->dialogs.answer("SearchDialog", [&busMaster, endBy](QDialog *dialog) {
+        QVERIFY(QTest::qWaitFor([&busMaster]() { return !busMaster->isBusy(); }, 20000));
+        if (endBy == QLatin1String("confirm"))
+            dialog->findChild<QPushButton *>(QStringLiteral("StopSearch_btn"))->click();
+        else
+            dialog->findChild<QAbstractButton *>(QStringLiteral("CloseButton"))->click();
+    });
+    m_bus->widget<QComboBox>("SearchMode")->setCurrentIndex(2);
+    m_bus->select(m_bus->model()->busNode());
+
+    click("StartFind_btn");
+    disconnect(stopper);
+
+    QList<int> addresses;
+    for (sim::ControlGear *unit : qAsConst(units))
+        addresses.append(unit->shortAddress());
+    QCOMPARE(addresses, (QList<int> {NoShortAddress, NoShortAddress, 0, 1}));
+    QCOMPARE(m_bus->dialogs.messages.size(), 1);
+    QCOMPARE(m_bus->dialogs.messages.last().title, QStringLiteral("设备搜索"));
+    QCOMPARE(m_bus->dialogs.messages.last().text,
+             QStringLiteral("搜索已停止,2台设备没有短地址,请用\"扩展搜索\"为其分配地址!"));
+    // The tree lists the units that have an address, each at the address it has.
+    QVERIFY(m_bus->deviceNode(0));
+    QVERIFY(m_bus->deviceNode(1));
+    QVERIFY(!m_bus->deviceNode(2));
+    QVERIFY(!m_bus->deviceNode(3));
+    QCOMPARE(m_bus->widget<TableView>("DeviceTable")->model()->rowCount(), 2);
 }
 
 QTEST_MAIN(tst_MainWindowAddressing)

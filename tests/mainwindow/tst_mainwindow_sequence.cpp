@@ -7,6 +7,8 @@
 
 #include "console/jsonmodel.h"
 #include "console/sequenceentry.h"
+#include "views/treemodel.h"
+#include "views/treeview.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -99,6 +101,9 @@ private slots:
     void loopRunsItsPassesAndRecordsAnswers();
     void loopStopsWhenReleased_data();
     void loopStopsWhenReleased();
+    void loopBrokenByTheBusStopsAndNamesTheStep_data();
+    void loopBrokenByTheBusStopsAndNamesTheStep();
+    void loopThatCannotSendSaysSoBeforeItStarts();
     void filesSaveAndLoadTheTable();
     void stepsThatAreNoListAreRefused_data();
     void stepsThatAreNoListAreRefused();
@@ -530,6 +535,92 @@ void tst_MainWindowSequence::loopStopsWhenReleased()
     QCOMPARE(model->index(1, JsonModel::AckColumn).data().toString(), QStringLiteral("No ACK"));
     QCOMPARE(model->index(2, JsonModel::AckColumn).data().toString(), QStringLiteral("No ACK"));
     QVERIFY(!console.widget<QWidget>("InstructSettingFrame")->isHidden());
+}
+
+void tst_MainWindowSequence::loopBrokenByTheBusStopsAndNamesTheStep_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("delivered");
+    QTest::addColumn<QString>("message");
+
+    // The third entry's frame never reaches the bus: the loop stops there, in its first pass.
+    QTest::newRow("a frame lost mid-pass")
+            << QStringLiteral("lost") << 2
+            << QStringLiteral("循环执行已停止:第3条指令\"DOWN\"未能发送(-9),请检查DALI总线后重试!");
+    QTest::newRow("interface unplugged")
+            << QStringLiteral("unplugged") << 0
+            << QStringLiteral("循环执行已停止:第1条指令\"QUERY CONTROL GEAR PRESENT\"未能发送(-12),"
+                              "请检查DALI总线后重试!");
+}
+
+void tst_MainWindowSequence::loopBrokenByTheBusStopsAndNamesTheStep()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, delivered);
+    QFETCH(QString, message);
+
+    ConsoleWindow &console = *m_console;
+    add(0, Standard, QStringLiteral("QUERY CONTROL GEAR PRESENT"), Short, 1);
+    add(0, Standard, QStringLiteral("UP"), Short, 1);
+    add(0, Standard, QStringLiteral("DOWN"), Short, 1);
+    add(0, Standard, QStringLiteral("OFF"), Short, 3);
+    console.selectRow(0);
+    console.widget<QSpinBox>("ExecuteCount")->setValue(3);
+    const quint32 downFrame = quint32(console.sequence()->entry(2).value("code").toInt());
+    if (fault == QLatin1String("lost")) {
+        console.interface().loseRequestsOf(downFrame, 16);
+    } else {
+        console.interface().unplug();
+        QVERIFY(QTest::qWaitFor([&]() {
+            return console.widget<QLabel>("StatusText")->text() == QStringLiteral("设备已断开");
+        }));
+    }
+    console.takeRequests();
+    sim::SimBus &bus = console.bus->bus();
+    bus.clearLog();
+
+    MessageCatcher catcher;
+    auto *loop = console.widget<QToolButton>("LoopExecute");
+    loop->click();
+    QTRY_COMPARE_WITH_TIMEOUT(catcher.messages.size(), 1, LoopTimeoutMs);
+    QVERIFY(!loop->isChecked());
+    QCOMPARE(loop->text(), QStringLiteral("开始执行"));
+    QCOMPARE(catcher.messages.at(0).title, QStringLiteral("指令序列执行"));
+    QCOMPARE(catcher.messages.at(0).text, message);
+    // Nothing goes out after the failed step, and no pass is counted for it.
+    QTest::qWait(100);
+    QCOMPARE(bus.log().size(), delivered);
+    QCOMPARE(console.widget<QSpinBox>("ExecuteCount")->value(), 3);
+    QCOMPARE(catcher.messages.size(), 1);
+
+    if (fault != QLatin1String("lost")) {
+        console.interface().plug();
+        QVERIFY(console.waitForLink());
+    }
+}
+
+void tst_MainWindowSequence::loopThatCannotSendSaysSoBeforeItStarts()
+{
+    ConsoleWindow &console = *m_console;
+    add(0, Standard, QStringLiteral("UP"), Short, 1);
+    console.selectRow(0);
+    TreeView *tree = console.tree();
+    const QModelIndex selected = tree->currentIndex();
+    tree->setCurrentIndex(QModelIndex());
+    console.takeRequests();
+
+    MessageCatcher catcher;
+    auto *loop = console.widget<QToolButton>("LoopExecute");
+    loop->click();
+    QTRY_COMPARE(catcher.messages.size(), 1);
+    QVERIFY(!loop->isChecked());
+    QCOMPARE(catcher.messages.at(0).title, QStringLiteral("指令序列执行"));
+    QCOMPARE(catcher.messages.at(0).text,
+             QStringLiteral("无法执行:请先在设备树中选择总线或设备!"));
+    QTest::qWait(100);
+    QCOMPARE(console.takeRequests(), SentRequests());
+    QCOMPARE(console.widget<QSpinBox>("ExecuteCount")->value(), 5);
+    tree->setCurrentIndex(selected);
 }
 
 void tst_MainWindowSequence::filesSaveAndLoadTheTable()

@@ -32,6 +32,9 @@ constexpr quint8 InitialiseAddressByte = sim::GearCode::Initialise;
 constexpr quint32 StopQuiescentFrame = (quint32(sim::DeviceCode::Broadcast) << 16)
         | (quint32(sim::DeviceCode::InstanceDevice) << 8) | sim::DeviceCode::StopQuiescentMode;
 constexpr quint16 QueryDeviceTypeCode = 0x0100 | sim::GearCode::QueryDeviceType;
+constexpr quint32 DeleteAllAddressesFrame
+        = (quint32(sim::GearCode::Broadcast | sim::GearCode::SelectorBit) << 8)
+        | sim::GearCode::SetShortAddress;
 
 QString unreadable()
 {
@@ -41,6 +44,11 @@ QString unreadable()
 QString busErrorText(int code)
 {
     return QStringLiteral("DALI总线错误(%1),请检查DALI总线后重试!").arg(code);
+}
+
+QString incompleteText(int code)
+{
+    return QStringLiteral("DALI总线错误(%1),设备列表不完整,请检查DALI总线后重新搜索!").arg(code);
 }
 
 QString discoveryRound(int round)
@@ -206,6 +214,12 @@ private slots:
     void sixtyFourNewUnitsAreAllAddressed();
     void unreadableUnitsKeepTheirAddresses();
     void twoUnitsOnOneShortAddressAreUnreadable();
+    void addressesHeldTwiceAreNamedAtTheEnd_data();
+    void addressesHeldTwiceAreNamedAtTheEnd();
+    void addressIsGivenOnlyWhereNobodyAnswers_data();
+    void addressIsGivenOnlyWhereNobodyAnswers();
+    void failedTransferLeavesTheListIncomplete_data();
+    void failedTransferLeavesTheListIncomplete();
     void unitDroppingOffTheBus_data();
     void unitDroppingOffTheBus();
     void identifyAndResetReachEveryUnitFound_data();
@@ -213,6 +227,8 @@ private slots:
     void stopDuringTheScanLetsTheBusGo();
     void stopDuringTheDiscoveryEndsTheInitialisation();
     void stopFromTheGuiThreadWaitsForTheSearch();
+    void stoppedReaddressingCountsTheUnitsLeft_data();
+    void stoppedReaddressingCountsTheUnitsLeft();
     void busErrorEndsTheSearch_data();
     void busErrorEndsTheSearch();
     void missingAdapterEndsTheSearchAtOnce();
@@ -449,6 +465,152 @@ void tst_MasterSearch::twoUnitsOnOneShortAddressAreUnreadable()
     QCOMPARE(eventLines(recorder).constLast(), QStringLiteral("finish"));
 }
 
+void tst_MasterSearch::addressesHeldTwiceAreNamedAtTheEnd_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QList<int>>("shortAddresses");
+    QTest::addColumn<QString>("named");
+
+    QTest::newRow("a spare addressed like a unit")
+            << int(ExtendedSearch) << QList<int> {0, 4, 4} << QStringLiteral("A4");
+    QTest::newRow("two addresses, devices only")
+            << int(SearchDevicesOnly) << QList<int> {7, 3, 3, 7, 1} << QStringLiteral("A3、A7");
+}
+
+void tst_MasterSearch::addressesHeldTwiceAreNamedAtTheEnd()
+{
+    QFETCH(int, mode);
+    QFETCH(QList<int>, shortAddresses);
+    QFETCH(QString, named);
+
+    SimMasterFixture fixture(plainUnits(shortAddresses, {}));
+    QVERIFY(fixture.connect());
+    MasterRecorder recorder(fixture.master.data());
+
+    search(fixture, BaseStep | mode);
+    QVERIFY(recorder.waitForJobEnds(1, LongSearchMs));
+    QVERIFY(fixture.waitIdle());
+
+    const int steps = mode == ExtendedSearch ? 2 : 1;
+    const QStringList lines = eventLines(recorder);
+    QCOMPARE(lines.mid(lines.size() - 2),
+             (QStringList {QStringLiteral("progress %1 %1 64 64 查找结束!短地址%2被多个设备同时使用,"
+                                          "请重新分配地址!")
+                                   .arg(steps)
+                                   .arg(named),
+                           QStringLiteral("finish")}));
+    QCOMPARE(gearAddresses(fixture.bus()), shortAddresses);
+}
+
+void tst_MasterSearch::addressIsGivenOnlyWhereNobodyAnswers_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QList<int>>("addressesAfter");
+    QTest::addColumn<QList<int>>("found");
+
+    // The scan's question to address 0 goes unanswered; the unit there is still on it.
+    QTest::newRow("extended search, a lost answer")
+            << int(ExtendedSearch) << QList<int> {0, 1} << QList<int> {1};
+    // The unit at 0 answers the count before the deletion, then misses the deletion.
+    QTest::newRow("re-addressing, a unit keeping its address")
+            << int(ReassignAllAddresses) << QList<int> {0, 1} << QList<int> {1};
+}
+
+void tst_MasterSearch::addressIsGivenOnlyWhereNobodyAnswers()
+{
+    QFETCH(int, mode);
+    QFETCH(QList<int>, addressesAfter);
+    QFETCH(QList<int>, found);
+
+    SimMasterFixture fixture(plainUnits({0, Unaddressed}, {0x000001, 0x100000}));
+    QVERIFY(fixture.connect());
+    MasterRecorder recorder(fixture.master.data());
+    sim::ControlGear *unitAt0 = fixture.bus().gear(0);
+    static constexpr quint16 PresentCode = 0x0100 | sim::GearCode::QueryControlGearPresent;
+    if (mode == ExtendedSearch)
+        unitAt0->editSettings([](GearSettings &s) { s.silentCodes.insert(PresentCode); });
+    QObject::connect(
+            fixture.master.data(), &Master::signals_searchProgress, fixture.master.data(),
+            [unitAt0](int, int, int, int, const QString &hint) {
+                if (hint != QStringLiteral("正在发现设备..."))
+                    return;
+                // From here on the unit answers again; after a deletion it takes its address
+                // back, as a unit that did not hear the deletion would have kept it.
+                unitAt0->editSettings([](GearSettings &s) { s.silentCodes.clear(); });
+                unitAt0->editVariables([](GearVariables &v) { v.shortAddress = 0; });
+            },
+            Qt::DirectConnection);
+
+    search(fixture, BaseStep | mode);
+    QVERIFY(recorder.waitForJobEnds(1, LongSearchMs));
+    QVERIFY(fixture.waitIdle());
+
+    QCOMPARE(gearAddresses(fixture.bus()), addressesAfter);
+    QCOMPARE(foundAddresses(recorder), found);
+    QCOMPARE(eventLines(recorder).constLast(), QStringLiteral("finish"));
+}
+
+void tst_MasterSearch::failedTransferLeavesTheListIncomplete_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QList<int>>("shortAddresses");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QList<int>>("found");
+    QTest::addColumn<QList<int>>("keys");
+
+    // The broadcast deleting every short address never reaches the bus.
+    QTest::newRow("re-addressing, deletion lost")
+            << int(ReassignAllAddresses) << QList<int> {0, 1, Unaddressed}
+            << QStringLiteral("deletion") << QList<int> {} << QList<int> {};
+    // The bus is shorted from the moment address 1 answers until the scan is over.
+    QTest::newRow("extended search, short in the scan")
+            << int(ExtendedSearch) << QList<int> {0, 1, 2, Unaddressed}
+            << QStringLiteral("short") << QList<int> {0} << QList<int> {0, 1};
+}
+
+void tst_MasterSearch::failedTransferLeavesTheListIncomplete()
+{
+    QFETCH(int, mode);
+    QFETCH(QList<int>, shortAddresses);
+    QFETCH(QString, fault);
+    QFETCH(QList<int>, found);
+    QFETCH(QList<int>, keys);
+
+    SimMasterFixture fixture(plainUnits(shortAddresses, {0x300000, 0x200000, 0x100000, 0x400000}));
+    QVERIFY(fixture.connect());
+    MasterRecorder recorder(fixture.master.data());
+    sim::SimBus &bus = fixture.bus();
+    if (fault == QLatin1String("deletion")) {
+        fixture.installation.interface().loseRequestsOf(DeleteAllAddressesFrame, 16);
+    } else {
+        QObject::connect(
+                fixture.master.data(), &Master::signals_searchProgress, fixture.master.data(),
+                [&bus](int, int, int, int, const QString &hint) {
+                    if (hint == QStringLiteral("正在扫描地址(64/1)..."))
+                        bus.setBusError(true);
+                    else if (hint == QStringLiteral("正在发现设备..."))
+                        bus.setBusError(false);
+                },
+                Qt::DirectConnection);
+    }
+
+    search(fixture, BaseStep | mode);
+    QVERIFY(recorder.waitForJobEnds(1, LongSearchMs));
+    QVERIFY(fixture.waitIdle());
+    bus.setBusError(false);
+
+    const int steps = mode == ExtendedSearch ? 2 : 1;
+    const QStringList lines = eventLines(recorder);
+    QCOMPARE(lines.mid(lines.size() - 2),
+             (QStringList {QStringLiteral("progress %1 %1 64 64 ").arg(steps)
+                                   + incompleteText(BusErrorCode),
+                           QStringLiteral("finish")}));
+    QCOMPARE(foundAddresses(recorder), found);
+    QCOMPARE(tableKeys(*fixture.master), keys);
+    // No unit was given an address, so none shares one.
+    QCOMPARE(gearAddresses(fixture.bus()), shortAddresses);
+}
+
 void tst_MasterSearch::unitDroppingOffTheBus_data()
 {
     QTest::addColumn<int>("mode");
@@ -637,6 +799,44 @@ void tst_MasterSearch::stopFromTheGuiThreadWaitsForTheSearch()
     QVERIFY(!anyGearInitialising(fixture.bus()));
 }
 
+void tst_MasterSearch::stoppedReaddressingCountsTheUnitsLeft_data()
+{
+    QTest::addColumn<QList<int>>("shortAddresses");
+    QTest::addColumn<int>("left");
+    QTest::addColumn<bool>("atLeast");
+
+    QTest::newRow("four addressed units") << QList<int> {0, 1, 2, 3} << 2 << false;
+    // A unit without an address before cannot be counted: its like may be more than one.
+    QTest::newRow("one without an address before")
+            << QList<int> {0, 1, 2, Unaddressed} << 2 << true;
+}
+
+void tst_MasterSearch::stoppedReaddressingCountsTheUnitsLeft()
+{
+    QFETCH(QList<int>, shortAddresses);
+    QFETCH(int, left);
+    QFETCH(bool, atLeast);
+
+    SimMasterFixture fixture(plainUnits(shortAddresses, {0x400000, 0x300000, 0x100000, 0x200000}));
+    QVERIFY(fixture.connect());
+    MasterRecorder recorder(fixture.master.data());
+    const QMetaObject::Connection stopper = stopWhenFound(fixture, 1);
+
+    search(fixture, BaseStep | ReassignAllAddresses);
+    QVERIFY(fixture.waitIdle(LongSearchMs));
+    fixture.master->stop();
+    QObject::disconnect(stopper);
+    QCoreApplication::processEvents();
+
+    QCOMPARE(foundAddresses(recorder), (QList<int> {0, 1}));
+    QCOMPARE(gearAddresses(fixture.bus()), (QList<int> {Unaddressed, Unaddressed, 0, 1}));
+    const Master::SearchShortfall shortfall = fixture.master->takeSearchShortfall();
+    QCOMPARE(shortfall.unitsWithoutAddress, left);
+    QCOMPARE(shortfall.atLeast, atLeast);
+    // Told once.
+    QCOMPARE(fixture.master->takeSearchShortfall().unitsWithoutAddress, 0);
+}
+
 void tst_MasterSearch::busErrorEndsTheSearch_data()
 {
     QTest::addColumn<bool>("busDown");
@@ -680,7 +880,9 @@ void tst_MasterSearch::busErrorEndsTheSearch()
 
     const QStringList lines = eventLines(recorder);
     QCOMPARE(lines.mid(lines.size() - 2),
-             (QStringList {QStringLiteral("progress 2 2 64 64 ") + busErrorText(BusErrorCode),
+             (QStringList {QStringLiteral("progress 2 2 64 64 ")
+                                   + (busDown ? busErrorText(BusErrorCode)
+                                              : incompleteText(BusErrorCode)),
                            QStringLiteral("finish")}));
     QCOMPARE(tableKeys(*fixture.master), keys);
     QCOMPARE(fixture.bus().gear(1)->shortAddress(), quint8(Unaddressed));

@@ -168,9 +168,10 @@ void tst_OperInterface::resetOfAGroupSkipsGroupAndSceneRemoval()
     const quint32 resetFrame = BusLog::groupCommand(6, Reset);
     const quint32 bankFrame = BusLog::groupCommand(6, ResetMemoryBankOpcode);
     const quint32 deleteFrame = BusLog::groupCommand(6, SetShortAddress);
+    // The addresses go first: after RESET the members are no longer in the group.
     QCOMPARE(BusLog::frames(fixture.bus(), 16),
-             (QVector<quint32> {resetFrame, resetFrame, special(Dtr0, 0), bankFrame, bankFrame,
-                                special(Dtr0, 0xFF), deleteFrame, deleteFrame}));
+             (QVector<quint32> {special(Dtr0, 0xFF), deleteFrame, deleteFrame, resetFrame,
+                                resetFrame, special(Dtr0, 0), bankFrame, bankFrame}));
 }
 
 void tst_OperInterface::resetRemovesGroupsThenScenes()
