@@ -329,10 +329,20 @@ bool Device102DataLoader::writeParameters(Port &port, DALI_Instruction::Addressi
         LoaderBus::command(port, name, way, address, true, Frame::LoadDtr0, dtr0);
     };
 
-    if (sent(QLatin1String(ParamKey::FadeTimeRate))) {
-        const int fade = bits(QLatin1String(ParamKey::FadeTimeRate));
-        sendWithDtr0(QStringLiteral("SET FADE TIME (DTR0)"), (fade >> FadeTimeShift) & NibbleMask);
-        sendWithDtr0(QStringLiteral("SET FADE RATE (DTR0)"), fade & NibbleMask);
+    const QString fadeKey = QLatin1String(ParamKey::FadeTimeRate);
+    if (present(ParamKey::FadeTimeRate)) {
+        // One byte holds both, but each goes out only when set for this target: a group's
+        // fade time alone must leave every member its own fade rate.
+        const int fade = bits(fadeKey);
+        const auto partSent = [&](const char *part) {
+            return Virtual102Data::sendsPart(*data, fadeKey, QLatin1String(part));
+        };
+        if (partSent(Virtual102Data::FadeTimePart)) {
+            sendWithDtr0(QStringLiteral("SET FADE TIME (DTR0)"),
+                         (fade >> FadeTimeShift) & NibbleMask);
+        }
+        if (partSent(Virtual102Data::FadeRatePart))
+            sendWithDtr0(QStringLiteral("SET FADE RATE (DTR0)"), fade & NibbleMask);
         if (sent(QLatin1String(ParamKey::ExtendFadeTime))) {
             sendWithDtr0(QStringLiteral("SET EXTENDED FADE TIME (DTR0)"),
                          bits(QLatin1String(ParamKey::ExtendFadeTime)));

@@ -9,6 +9,7 @@
 #include "dialogs/colorsettingdialog.h"
 #include "data/devicedata.h"
 #include "data/paramkeys.h"
+#include "data/virtual102data.h"
 
 #include <QComboBox>
 #include <QSignalBlocker>
@@ -452,7 +453,8 @@ void BasicDevicePage::fadeRateSlider_valueChanged(int value)
     if (!data || m_loading)
         return;
     showFadeRate(value);
-    storeEdit(*data, ParamKey::FadeTimeRate, (ui->FadeTimeSlider->value() * 16) % 256 + value % 16);
+    storeEditPart(*data, ParamKey::FadeTimeRate, Virtual102Data::FadeRatePart,
+                  (ui->FadeTimeSlider->value() * 16) % 256 + value % 16);
 }
 
 void BasicDevicePage::fadeTimeSlider_valueChanged(int value)
@@ -461,7 +463,8 @@ void BasicDevicePage::fadeTimeSlider_valueChanged(int value)
     if (!data || m_loading)
         return;
     showFadeTime(value);
-    storeEdit(*data, ParamKey::FadeTimeRate, (value * 16) % 256 + ui->FadeRateSlider->value() % 16);
+    storeEditPart(*data, ParamKey::FadeTimeRate, Virtual102Data::FadeTimePart,
+                  (value * 16) % 256 + ui->FadeRateSlider->value() % 16);
 }
 
 void BasicDevicePage::fadeTimeBase_valueChanged(int arg1)

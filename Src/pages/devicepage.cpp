@@ -42,3 +42,12 @@ void DevicePage::storeEdit(DeviceData &data, const QString &key, const QVariant 
     if (data.isTyped(key) || data.value(key) != value)
         data.setTypedValue(key, value);
 }
+
+void DevicePage::storeEditPart(DeviceData &data, const QString &key, const char *part,
+                               const QVariant &value)
+{
+    if (data.deviceClass() != DeviceData::ClassVirtual102)
+        data.setValue(key, value);
+    else
+        data.setTypedPart(key, QString::fromLatin1(part), value);
+}

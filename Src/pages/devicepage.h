@@ -48,6 +48,10 @@ protected:
     // marked as set, since only such values go to its units (Virtual102Data::sendsValue);
     // an edit that leaves the value as it was (a field entered and left) sets nothing there.
     static void storeEdit(DeviceData &data, const QString &key, const QVariant &value);
+    // The same for an edit of one part of a value whose parts are set apart (a slider
+    // moved): on a group's or folder's set that part is marked as set.
+    static void storeEditPart(DeviceData &data, const QString &key, const char *part,
+                              const QVariant &value);
 
     QWeakPointer<DeviceData> m_deviceData;
     QWeakPointer<Master> m_master;

@@ -42,12 +42,13 @@ struct Luminaire
     quint8 maxLevel;
     quint8 powerOnLevel;
     quint16 powerOnMirek;
+    quint8 fadeRate;
 };
 
 const Luminaire Luminaires[] = {
-        {153, 370, 160, 350, 4098765000017ull, 20240417000123ull, 240, 200, 300},
-        {182, 333, 200, 300, 4098765000024ull, 20250101000006ull, 230, 180, 250},
-        {153, 370, 153, 370, 4098765000031ull, 20250101000007ull, 220, 170, 270},
+        {153, 370, 160, 350, 4098765000017ull, 20240417000123ull, 240, 200, 300, 7},
+        {182, 333, 200, 300, 4098765000024ull, 20250101000006ull, 230, 180, 250, 10},
+        {153, 370, 153, 370, 4098765000031ull, 20250101000007ull, 220, 170, 270, 9},
 };
 
 void putNumber(sim::MemoryBank &bank, int location, int width, quint64 value)
@@ -76,7 +77,7 @@ void addLuminaire(sim::SimBus &bus, int address, const Luminaire &l, bool member
         v.systemFailureLevel = 150;
         v.systemFailureColour = sim::GearColour::colourTemperature(l.powerOnMirek);
         v.fadeTime = 4;
-        v.fadeRate = 9;
+        v.fadeRate = l.fadeRate;
         v.sceneLevels[2] = 120;
         v.sceneColours[2] = sim::GearColour::colourTemperature(l.powerOnMirek);
         v.groups = member ? 1u << Group : 0;
@@ -149,6 +150,8 @@ private slots:
     void groupWriteSendsOnlyWhatItsPagesSet_data();
     void groupWriteSendsOnlyWhatItsPagesSet();
     void groupValuesFromAProjectAreShownButNotSent();
+    void groupFadeTimeAndRateGoOutEachAlone_data();
+    void groupFadeTimeAndRateGoOutEachAlone();
 
 private:
     void startSession(bool equalAnswersCollide);
@@ -336,6 +339,46 @@ void tst_MainWindowGroupWrite::groupValuesFromAProjectAreShownButNotSent()
     for (int address : {FirstMember, SecondMember})
         QCOMPARE(m_bus->gear(address).variables().maxLevel, quint8(210));
     QCOMPARE(m_bus->gear(Outsider).variables().maxLevel, quint8(Luminaires[2].maxLevel));
+}
+
+void tst_MainWindowGroupWrite::groupFadeTimeAndRateGoOutEachAlone_data()
+{
+    // The sliders moved on the group's page (-1: left alone) and the command.
+    QTest::addColumn<int>("fadeTime");
+    QTest::addColumn<int>("fadeRate");
+    QTest::addColumn<QString>("command");
+
+    QTest::newRow("fade time alone, write all") << 2 << -1 << "ParamWrite";
+    QTest::newRow("fade time alone, page write") << 2 << -1 << "SingleParamWrite";
+    QTest::newRow("fade rate alone, write all") << -1 << 5 << "ParamWrite";
+    QTest::newRow("both, write all") << 2 << 5 << "ParamWrite";
+}
+
+// Fade time and fade rate share one stored byte; each reaches the members only when it was
+// set on the group's page, and each member keeps its own other half.
+void tst_MainWindowGroupWrite::groupFadeTimeAndRateGoOutEachAlone()
+{
+    QFETCH(int, fadeTime);
+    QFETCH(int, fadeRate);
+    QFETCH(QString, command);
+
+    startSession(false);
+    m_bus->select(m_bus->groupNode(Group));
+    if (fadeTime >= 0)
+        moveSlider("FadeTimeSlider", fadeTime);
+    if (fadeRate >= 0)
+        moveSlider("FadeRateSlider", fadeRate);
+    m_bus->takeRequests();
+    click(command.toLatin1().constData());
+
+    QCOMPARE(m_bus->dialogs.syncErrors, QStringList());
+    for (int i = 0; i < Units.size(); ++i) {
+        const int address = Units.at(i);
+        const bool member = address != Outsider;
+        const sim::ControlGear::Variables v = m_bus->gear(address).variables();
+        QCOMPARE(int(v.fadeTime), member && fadeTime >= 0 ? fadeTime : 4);
+        QCOMPARE(int(v.fadeRate), member && fadeRate >= 0 ? fadeRate : int(Luminaires[i].fadeRate));
+    }
 }
 
 QTEST_MAIN(tst_MainWindowGroupWrite)
