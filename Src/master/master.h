@@ -7,6 +7,7 @@
 
 #include "operationlevel.h"
 #include "searchoption.h"
+#include "unitswrite.h"
 
 #include "dali/dali_instruction.h"
 #include "data/devicedata.h"
@@ -116,6 +117,9 @@ public:
     // first). Synchronous in the caller's thread.
     bool setShortAddress(const QWeakPointer<DeviceData> &device, int newAddress);
     int nextFreeAddress(int deviceClass) const;
+    // A write addressed to a unit, a group or all units: the records of the units it
+    // addresses follow it (UnitsWrite::applyTo). Safe from any thread.
+    void recordUnitsWrite(int way, int address, const UnitsWrite &write, bool confirmed);
     QList<int> freeAddresses(int deviceClass) const;
 
 signals:

@@ -6,10 +6,13 @@
 
 #include "helper_windowbus.h"
 
+#include "data/devicedata.h"
+#include "master/master.h"
 #include "sim/buspresets.h"
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QSlider>
 #include <QSpinBox>
@@ -152,6 +155,8 @@ private slots:
     void groupValuesFromAProjectAreShownButNotSent();
     void groupFadeTimeAndRateGoOutEachAlone_data();
     void groupFadeTimeAndRateGoOutEachAlone();
+    void groupWriteIsWhatTheMembersRecordsHold_data();
+    void groupWriteIsWhatTheMembersRecordsHold();
 
 private:
     void startSession(bool equalAnswersCollide);
@@ -378,6 +383,82 @@ void tst_MainWindowGroupWrite::groupFadeTimeAndRateGoOutEachAlone()
         const sim::ControlGear::Variables v = m_bus->gear(address).variables();
         QCOMPARE(int(v.fadeTime), member && fadeTime >= 0 ? fadeTime : 4);
         QCOMPARE(int(v.fadeRate), member && fadeRate >= 0 ? fadeRate : int(Luminaires[i].fadeRate));
+    }
+}
+
+void tst_MainWindowGroupWrite::groupWriteIsWhatTheMembersRecordsHold_data()
+{
+    // The edit on the group's page, the command, and whether the bus fails before it.
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("busFails");
+
+    QTest::newRow("max level, write all") << "max level" << "ParamWrite" << false;
+    QTest::newRow("max level, page write") << "max level" << "SingleParamWrite" << false;
+    QTest::newRow("scene level typed, write all") << "scene level" << "ParamWrite" << false;
+    QTest::newRow("fade time, write all") << "fade time" << "ParamWrite" << false;
+    QTest::newRow("scene level typed, bus down") << "scene level" << "ParamWrite" << true;
+}
+
+// What a group write left in its members is what the window holds of them: a project saved
+// next, or a write all on a member, carries the group's values, not the member's old ones.
+// When the write failed, no record claims a value the unit may not hold.
+void tst_MainWindowGroupWrite::groupWriteIsWhatTheMembersRecordsHold()
+{
+    QFETCH(QString, edit);
+    QFETCH(QString, command);
+    QFETCH(bool, busFails);
+
+    startSession(false);
+    for (int address : Units) {
+        m_bus->select(m_bus->deviceNode(address));
+        click("ParamUpdate");
+    }
+    QCOMPARE(m_bus->dialogs.syncErrors, QStringList());
+
+    m_bus->select(m_bus->groupNode(Group));
+    if (edit == QLatin1String("max level")) {
+        moveSlider("MaxLevelSlider", 200);
+    } else if (edit == QLatin1String("fade time")) {
+        moveSlider("FadeTimeSlider", 2);
+    } else {
+        QWidget *page = tabs()->widget(0);
+        auto *state = page->findChild<QAbstractButton *>(QStringLiteral("Scene_4_State"));
+        auto *box = page->findChild<QDoubleSpinBox *>(QStringLiteral("Scene_4_Level"));
+        QVERIFY(state && box);
+        state->click();
+        box->setFocus(Qt::MouseFocusReason);
+        box->selectAll();
+        QTest::keyClicks(box, QStringLiteral("30"));
+        QTest::keyClick(box, Qt::Key_Return);
+    }
+    if (busFails)
+        m_bus->usbInterface().unplug();
+    click(command.toLatin1().constData());
+    QCOMPARE(m_bus->dialogs.syncErrors.isEmpty(), !busFails);
+
+    for (int address : Units) {
+        const sim::ControlGear::Variables v = m_bus->gear(address).variables();
+        const QSharedPointer<DeviceData> record = m_bus->master()->device(address);
+        QVERIFY(record);
+        const struct
+        {
+            QString key;
+            uint unit;
+        } held[] = {
+                {QStringLiteral("maxLevel"), v.maxLevel},
+                {QStringLiteral("minLevel"), v.minLevel},
+                {QStringLiteral("fadeTime&Rate"), uint(v.fadeTime) << 4 | v.fadeRate},
+                {QStringLiteral("scene.4.level"), v.sceneLevels[4]},
+        };
+        for (const auto &h : held) {
+            const QVariant value = record->value(h.key);
+            const QByteArray where = QByteArray::number(address) + " " + h.key.toLatin1();
+            if (busFails && address != Outsider)
+                QVERIFY2(!value.isValid() || value.toUInt() == h.unit, where);
+            else
+                QVERIFY2(value.isValid() && value.toUInt() == h.unit, where);
+        }
     }
 }
 
