@@ -3,6 +3,7 @@
 #include "devicedata.h"
 #include "paramjson.h"
 #include "paramkeys.h"
+#include "paramrange.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -131,6 +132,7 @@ bool DeviceFileLoader::saveFromDevice(const QSharedPointer<DeviceData> &device)
 
 bool DeviceFileLoader::loadToDevice(const QSharedPointer<DeviceData> &device)
 {
+    m_refused.clear();
     if (!device)
         return false;
     const QJsonObject top = doc.object();
@@ -162,9 +164,11 @@ bool DeviceFileLoader::loadToDevice(const QSharedPointer<DeviceData> &device)
             return false;
     }
 
-    QVariantHash values = ParamJson::fromJsonObject(content);
+    QJsonObject settings = content;
     for (const QString &key : unitOwnKeys())
-        values.remove(key);
+        settings.remove(key);
+    m_refused = ParamRange::refuse(&settings);
+    QVariantHash values = ParamJson::fromJsonObject(settings);
     const QString gearFeatures = QLatin1String(ParamKey::GearFeaturesStatus);
     if (values.contains(gearFeatures)) {
         const QVariant merged

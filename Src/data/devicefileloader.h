@@ -7,6 +7,7 @@
 #include "fileloader.h"
 
 #include <QSharedPointer>
+#include <QStringList>
 
 class DeviceData;
 
@@ -28,7 +29,14 @@ public:
     // numbers, what it reports of its present state and of its features, energy and
     // diagnostics counters and readings); of the colour features/status only automatic
     // activation is taken. False when the document does not fit the device.
+    // Values a key cannot hold (out of its range, or of another kind) are not applied
+    // either: the device keeps its own, and refusedKeys() names them.
     bool loadToDevice(const QSharedPointer<DeviceData> &device);
+    // The keys the last loadToDevice() refused, sorted.
+    QStringList refusedKeys() const { return m_refused; }
+
+private:
+    QStringList m_refused;
 };
 
 #endif // DEVICEFILELOADER_H

@@ -3,6 +3,7 @@
 #include "devicedata.h"
 #include "devicestore.h"
 #include "paramjson.h"
+#include "paramrange.h"
 
 #include <QDebug>
 #include <QJsonObject>
@@ -69,6 +70,7 @@ bool ProjectFileLoader::saveDevices(const DeviceList &devices)
 bool ProjectFileLoader::loadDevices(const QSharedPointer<DeviceStore> &master,
                                     const DeviceList &sets)
 {
+    m_refused.clear();
     const QJsonArray array = doc.object().value(QLatin1String(ContentKey)).toArray();
     if (array.isEmpty())
         return true;
@@ -115,7 +117,15 @@ bool ProjectFileLoader::parseDevices(const QJsonArray &array,
         const QJsonValue name = entry.value(QLatin1String(NameKey));
         if (name.isString())
             target->setName(name.toString());
-        target->setParams(ParamJson::fromJsonObject(data));
+        QJsonObject accepted = data;
+        const QStringList refused = ParamRange::refuse(&accepted);
+        if (!refused.isEmpty()) {
+            const QString label = deviceClass == DeviceData::Class102 ? QStringLiteral("A%1")
+                                                                      : QStringLiteral("G%1");
+            m_refused.append(label.arg(address) + QStringLiteral(": ")
+                             + refused.join(QStringLiteral(", ")));
+        }
+        target->setParams(ParamJson::fromJsonObject(accepted));
     }
     return true;
 }

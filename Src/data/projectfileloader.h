@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QList>
 #include <QSharedPointer>
+#include <QStringList>
 
 class DeviceData;
 class DeviceStore;
@@ -32,9 +33,17 @@ public:
     // anew or merged into the device already held at its address; a group or folder
     // entry goes into sets[address]. Nothing is removed.
     bool loadDevices(const QSharedPointer<DeviceStore> &master, const DeviceList &sets);
+    // Values a key cannot hold (out of its range, or of another kind) are not applied: the
+    // target keeps its own. After a load, one line per entry with such values: the entry's
+    // address ("A5" a unit, "G2" a group's set, "G16" the devices folder's), a colon and
+    // the refused keys.
+    QStringList refusedKeys() const { return m_refused; }
     // The work of loadDevices on the entries.
     bool parseDevices(const QJsonArray &array, const QSharedPointer<DeviceStore> &master,
                       const DeviceList &sets);
+
+private:
+    QStringList m_refused;
 };
 
 #endif // PROJECTFILELOADER_H

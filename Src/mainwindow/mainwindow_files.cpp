@@ -79,6 +79,12 @@ void MainWindow::menu_Trigger(QAction *action)
         // The file's values are what the user wants to write next: a load from the bus now
         // would replace them before they could be.
         showDeviceNode(node, false);
+        if (!loader->refusedKeys().isEmpty()) {
+            reportFailure(this, tr("设备加载"),
+                          tr("设备数据已加载，但以下参数超出范围或类型不符，未被采用：%1")
+                                  .arg(loader->refusedKeys().join(QStringLiteral(", "))));
+            return;
+        }
         report(this, true, tr("设备加载"), tr("设备数据加载成功!"), QString());
         return;
     }
@@ -212,6 +218,15 @@ void MainWindow::on_ProjectImportButton_clicked()
         ui->treeView->selectionModel()->setCurrentIndex(
                 busNodeIndex(), QItemSelectionModel::Toggle | QItemSelectionModel::Current);
         ui->ProjectName->setText(projectNameOf(path));
+    }
+    // A value a key cannot hold was left out: the import is told as incomplete.
+    const auto projectLoader = qSharedPointerDynamicCast<ProjectFileLoader>(
+            FileLoader::getLoader(FileLoader::ProjectFile));
+    if (loaded && projectLoader && !projectLoader->refusedKeys().isEmpty()) {
+        reportFailure(this, tr("工程导入"),
+                      tr("工程数据已导入，但以下参数超出范围或类型不符，未被采用：%1")
+                              .arg(projectLoader->refusedKeys().join(QStringLiteral("; "))));
+        return;
     }
     report(this, loaded, tr("工程导入"), tr("工程数据导入成功!"), tr("工程数据导入失败!"));
 }

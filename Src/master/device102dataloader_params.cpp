@@ -319,8 +319,15 @@ bool Device102DataLoader::writeParameters(Port &port, DALI_Instruction::Addressi
     const auto present = [&stored](const char *key) {
         return LoaderBus::isPresent(stored.value(QLatin1String(key)));
     };
+    // Every value here goes out as one byte: one no byte holds (a hand-edited file) is left
+    // as the unit has it rather than cut to fit.
+    const auto fitsByte = [&stored](const QString &key) {
+        quint64 byte = 0;
+        return LoaderBus::fitsBytes(stored.value(key), 1, &byte);
+    };
     const auto sent = [&](const QString &key) {
-        return LoaderBus::isPresent(stored.value(key)) && Virtual102Data::sendsValue(*data, key);
+        return LoaderBus::isPresent(stored.value(key)) && fitsByte(key)
+                && Virtual102Data::sendsValue(*data, key);
     };
     const auto bits = [&stored](const QString &key) {
         return int(LoaderBus::toBits(stored.value(key)) & ByteMask);
@@ -330,7 +337,7 @@ bool Device102DataLoader::writeParameters(Port &port, DALI_Instruction::Addressi
     };
 
     const QString fadeKey = QLatin1String(ParamKey::FadeTimeRate);
-    if (present(ParamKey::FadeTimeRate)) {
+    if (present(ParamKey::FadeTimeRate) && fitsByte(fadeKey)) {
         // One byte holds both, but each goes out only when set for this target: a group's
         // fade time alone must leave every member its own fade rate.
         const int fade = bits(fadeKey);
@@ -382,7 +389,8 @@ bool Device102DataLoader::writeParameters(Port &port, DALI_Instruction::Addressi
             ? subLoader<Device208DataLoader>(ColourDeviceType).toStrongRef()
             : nullptr;
     for (const LevelRow &row : levelRows()) {
-        if (row.store.isEmpty() || !LoaderBus::isPresent(stored.value(row.levelKey)))
+        if (row.store.isEmpty() || !LoaderBus::isPresent(stored.value(row.levelKey))
+            || !fitsByte(row.levelKey))
             continue;
         // A colour goes only with its level, and the level command stores the temporary
         // colour set just before it; without one set, the unit keeps its own colour. So a
