@@ -208,6 +208,9 @@ private:
     // allowed and "AutoLoading" is checked.
     void showDevicePageTab(int index, bool allowLoading);
     void showDeviceNode(NodeItem *node, bool allowLoading);
+    // Whether a save of a group's or folder's set at the level has anything to send; when
+    // not, the user is told so under the title.
+    bool hasValuesForUnits(const DeviceData &set, int level, const QString &title);
     void readOemNumber(const char *key, int offset, int length, QLineEdit *edit);
     void writeOemNumber(const char *key, int offset, int length, QLineEdit *edit);
     // Stores the OEM numbers typed into the fields, as typed, for a write of all parameters.

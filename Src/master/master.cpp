@@ -378,10 +378,7 @@ void Master::m_save(QSharedPointer<DeviceData> data)
     const bool saved = data && runLoader(JobKind::Save, job.request(), data);
     // A group's or folder's set is written to units that each have a record of their own.
     if (data && data->deviceClass() == DeviceData::ClassVirtual102) {
-        const int level = job.request().level;
-        const bool basic = level == AllParameters || level == QueryDeviceTypes
-                || level == BasicParameters;
-        const UnitsWrite write = UnitsWrite::sentBy(*data, basic, level != BasicParameters);
+        const UnitsWrite write = UnitsWrite::sentAt(*data, job.request().level);
         recordUnitsWrite(job.request().way, job.request().address, write, saved);
     }
     if (saved)

@@ -1,6 +1,7 @@
 #include "unitswrite.h"
 
 #include "loaderbus.h"
+#include "operationlevel.h"
 
 #include "data/devicedata.h"
 #include "data/paramkeys.h"
@@ -120,6 +121,13 @@ UnitsWrite UnitsWrite::sentBy(const DeviceData &set, bool basicValues, bool part
     write.values.remove(QLatin1String(ParamKey::CurColourValue));
     write.values.remove(QLatin1String(ParamKey::CurrentLevel));
     return write;
+}
+
+UnitsWrite UnitsWrite::sentAt(const DeviceData &set, int level)
+{
+    const bool basic
+            = level == AllParameters || level == QueryDeviceTypes || level == BasicParameters;
+    return sentBy(set, basic, level != BasicParameters);
 }
 
 void UnitsWrite::applyTo(DeviceData &unit, bool confirmed) const

@@ -23,6 +23,9 @@ struct UnitsWrite
     // What a save of a group's or folder's parameter set sends to its units: with
     // basicValues the IEC 62386-102 settings, with partValues those of the device types.
     static UnitsWrite sentBy(const DeviceData &set, bool basicValues, bool partValues);
+    // The same for a save at the operation level: all parameters, the basic page's or
+    // one device type's page.
+    static UnitsWrite sentAt(const DeviceData &set, int level);
 
     // Applies the write to one unit's record, for the keys the record holds (a unit never
     // read, or without the part a key belongs to, gains nothing). When the write was not

@@ -157,6 +157,8 @@ private slots:
     void groupFadeTimeAndRateGoOutEachAlone();
     void groupWriteIsWhatTheMembersRecordsHold_data();
     void groupWriteIsWhatTheMembersRecordsHold();
+    void valueTypedOnAGroupPageGoesOutEvenWhenShown_data();
+    void valueTypedOnAGroupPageGoesOutEvenWhenShown();
 
 private:
     void startSession(bool equalAnswersCollide);
@@ -459,6 +461,82 @@ void tst_MainWindowGroupWrite::groupWriteIsWhatTheMembersRecordsHold()
             else
                 QVERIFY2(value.isValid() && value.toUInt() == h.unit, where);
         }
+    }
+}
+
+void tst_MainWindowGroupWrite::valueTypedOnAGroupPageGoesOutEvenWhenShown_data()
+{
+    // The box on the group's basic page, what is typed into it (empty: entered and left
+    // with Return only), the command; the max level and scene 4 each member then holds
+    // (-1: its own).
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("maxLevel");
+    QTest::addColumn<int>("scene4");
+
+    QTest::newRow("max level typed as shown, write all")
+            << "MaxLevelValue" << "100" << "ParamWrite" << 254 << -1;
+    QTest::newRow("max level typed as shown, page write")
+            << "MaxLevelValue" << "100" << "SingleParamWrite" << 254 << -1;
+    QTest::newRow("scene level typed as shown, write all")
+            << "Scene_4_Level" << "50" << "ParamWrite" << -1 << 229;
+    QTest::newRow("max level entered and left, write all")
+            << "MaxLevelValue" << "" << "ParamWrite" << -1 << -1;
+}
+
+// A value the user types on a group's page goes to the members even when it equals what the
+// page showed (a project's value, or the page's default); a box entered and left sets
+// nothing, and a write with nothing to send says so instead of reporting success.
+void tst_MainWindowGroupWrite::valueTypedOnAGroupPageGoesOutEvenWhenShown()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(QString, command);
+    QFETCH(int, maxLevel);
+    QFETCH(int, scene4);
+
+    startSession(false);
+    QList<sim::ControlGear::Variables> before;
+    for (int address : Units)
+        before << m_bus->gear(address).variables();
+    m_bus->select(m_bus->groupNode(Group));
+    QWidget *page = tabs()->widget(0);
+    if (box.startsWith(QLatin1String("Scene"))) {
+        // A project brings the group's scene 4 at half light: shown, not set.
+        QVERIFY(m_dir.isValid());
+        const QString project = m_dir.filePath(QStringLiteral("scene.pro"));
+        auto *state = page->findChild<QAbstractButton *>(QStringLiteral("Scene_4_State"));
+        QVERIFY(state);
+        state->click();
+        m_bus->promptAnswers << project;
+        click("ProjectSaveButton");
+        startSession(false);
+        m_bus->promptAnswers << project;
+        click("ProjectImportButton");
+        m_bus->select(m_bus->groupNode(Group));
+        page = tabs()->widget(0);
+    }
+    auto *edit = page->findChild<QDoubleSpinBox *>(box);
+    QVERIFY(edit);
+    edit->setFocus(Qt::MouseFocusReason);
+    if (!typed.isEmpty()) {
+        edit->selectAll();
+        QTest::keyClicks(edit, typed);
+    }
+    QTest::keyClick(edit, Qt::Key_Return);
+    m_bus->dialogs.messages.clear();
+    click(command.toLatin1().constData());
+
+    const bool nothingSent = maxLevel < 0 && scene4 < 0;
+    QCOMPARE(m_bus->dialogs.syncErrors, QStringList());
+    QCOMPARE(m_bus->dialogs.messages.size(), nothingSent ? 1 : 0);
+    for (int i = 0; i < Units.size(); ++i) {
+        const bool member = Units.at(i) != Outsider;
+        const sim::ControlGear::Variables v = m_bus->gear(Units.at(i)).variables();
+        QCOMPARE(int(v.maxLevel), member && maxLevel >= 0 ? maxLevel : int(before.at(i).maxLevel));
+        QCOMPARE(int(v.sceneLevels[4]),
+                 member && scene4 >= 0 ? scene4 : int(before.at(i).sceneLevels[4]));
     }
 }
 
