@@ -57,8 +57,7 @@ const QHash<QString, Range> &ranges()
         for (const char *key :
              {ParamKey::NomialInputPower, ParamKey::MinLevelPower, ParamKey::MinNomialAC,
               ParamKey::MaxNomialAC, ParamKey::Cct, ParamKey::LampRatedStartCnt,
-              // A group's set starts with 65535 here; the unit's field is one byte, which the
-              // luminaire write checks.
+              // A group's set starts with 65535 here, for "not given".
               ParamKey::LightDistributionType}) {
             add(key, Kind::NumberOrText, Word);
         }

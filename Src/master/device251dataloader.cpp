@@ -66,16 +66,6 @@ QByteArray fieldBytes(const Field &field, const QVariant &value)
     return text.leftJustified(field.width, '\0');
 }
 
-// A value the field holds whole: a number in its bytes, text in its length. Any other
-// would reach the unit cut to fit, so it is left as the unit has it.
-bool fitsField(const Field &field, const QVariant &value)
-{
-    if (field.kind == Kind::Text)
-        return value.toString().toUtf8().size() <= field.width;
-    quint64 number = 0;
-    return LoaderBus::fitsBytes(value, field.width, &number);
-}
-
 QVariant fieldValue(const Field &field, const QByteArray &block)
 {
     const int offset = field.location - FirstLocation;
@@ -143,8 +133,7 @@ bool Device251DataLoader::saveToDevice(DALI_Instruction::AddressingWay addressin
     for (const Field &field : Fields) {
         const QString key = QLatin1String(field.key);
         const QVariant value = stored.value(key);
-        if (LoaderBus::isPresent(value) && fitsField(field, value)
-            && Virtual102Data::sendsValue(*data, key))
+        if (LoaderBus::isPresent(value) && Virtual102Data::sendsValue(*data, key))
             LoaderBus::addToRuns(&runs, field.location, fieldBytes(field, value));
     }
     if (runs.isEmpty())
