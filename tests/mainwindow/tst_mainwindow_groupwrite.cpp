@@ -400,6 +400,11 @@ void tst_MainWindowGroupWrite::groupWriteIsWhatTheMembersRecordsHold_data()
     QTest::newRow("scene level typed, write all") << "scene level" << "ParamWrite" << false;
     QTest::newRow("fade time, write all") << "fade time" << "ParamWrite" << false;
     QTest::newRow("scene level typed, bus down") << "scene level" << "ParamWrite" << true;
+    // The page's own write buttons beside each value.
+    QTest::newRow("max level, its write button") << "max level" << "MaxLevelWrite" << false;
+    QTest::newRow("scene level typed, its write button")
+            << "scene level" << "Scene_4_write" << false;
+    QTest::newRow("fade time, its write button") << "fade time" << "FadeTimeWrite" << false;
 }
 
 // What a group write left in its members is what the window holds of them: a project saved
@@ -436,7 +441,14 @@ void tst_MainWindowGroupWrite::groupWriteIsWhatTheMembersRecordsHold()
     }
     if (busFails)
         m_bus->usbInterface().unplug();
-    click(command.toLatin1().constData());
+    if (command.endsWith(QLatin1String("ParamWrite"))) {
+        click(command.toLatin1().constData());
+    } else {
+        // Clicked from code: the offscreen window may leave the button no height to hit.
+        auto *button = tabs()->widget(0)->findChild<QAbstractButton *>(command);
+        QVERIFY(button);
+        button->click();
+    }
     QCOMPARE(m_bus->dialogs.syncErrors.isEmpty(), !busFails);
 
     for (int address : Units) {
