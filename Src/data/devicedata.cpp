@@ -11,6 +11,12 @@ const char NamePattern[] = "A%1";
 const char ParamClassTypeName[] = "DeviceData::ParamClass";
 const char SharedDeviceTypeName[] = "QSharedPointer<DeviceData>";
 
+// The typed mark of a part of a key's value.
+QString partMark(const QString &key, const QString &part)
+{
+    return key + QLatin1Char('/') + part;
+}
+
 } // namespace
 
 DeviceData::DeviceData(int deviceClass, int address, QObject *parent)
@@ -92,7 +98,7 @@ void DeviceData::setParams(const QVariantHash &values)
     QWriteLocker locker(&m_lock);
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         m_params.insert(it.key(), it.value());
-        m_typed.remove(it.key());
+        dropMarks(it.key());
     }
 }
 
@@ -112,7 +118,7 @@ bool DeviceData::setValue(const QString &key, const QVariant &value)
 {
     QWriteLocker locker(&m_lock);
     m_params.insert(key, value);
-    m_typed.remove(key);
+    dropMarks(key);
     return true;
 }
 
@@ -133,7 +139,34 @@ void DeviceData::clearTyped(const QString &key, const QVariant &written)
 {
     QWriteLocker locker(&m_lock);
     if (m_params.value(key) == written)
-        m_typed.remove(key);
+        dropMarks(key);
+}
+
+void DeviceData::setTypedPart(const QString &key, const QString &part, const QVariant &value)
+{
+    QWriteLocker locker(&m_lock);
+    m_params.insert(key, value);
+    m_typed.insert(key);
+    m_typed.insert(partMark(key, part));
+}
+
+bool DeviceData::isTypedPart(const QString &key, const QString &part) const
+{
+    QReadLocker locker(&m_lock);
+    return m_typed.contains(partMark(key, part));
+}
+
+void DeviceData::dropMarks(const QString &key)
+{
+    if (!m_typed.remove(key))
+        return;
+    const QString parts = partMark(key, QString());
+    for (auto it = m_typed.begin(); it != m_typed.end();) {
+        if (it->startsWith(parts))
+            it = m_typed.erase(it);
+        else
+            ++it;
+    }
 }
 
 QList<int> DeviceData::intList(const QString &key, bool *ok) const

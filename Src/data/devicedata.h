@@ -74,11 +74,19 @@ public:
     // The unit confirmed `written` under the key: the mark goes, unless the user has typed
     // another value since.
     void clearTyped(const QString &key, const QVariant &written);
+    // A value whose parts the user sets apart (the fade time and the fade rate share one
+    // byte): stores the whole value and marks the key and that part as typed. The part's
+    // mark goes with the key's.
+    void setTypedPart(const QString &key, const QString &part, const QVariant &value);
+    bool isTypedPart(const QString &key, const QString &part) const;
 
 signals:
     void valueChanged(const QString &key, const QVariant &value);
 
 private:
+    // Drops the key's typed mark and those of its parts; the write lock is held.
+    void dropMarks(const QString &key);
+
     mutable QReadWriteLock m_lock;
     QString m_name;
     const int m_deviceClass;

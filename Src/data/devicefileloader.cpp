@@ -4,6 +4,7 @@
 #include "devicedata.h"
 #include "paramjson.h"
 #include "paramkeys.h"
+#include "paramrange.h"
 #include "paramvalue.h"
 
 #include <QJsonArray>
@@ -178,6 +179,7 @@ bool DeviceFileLoader::saveFromDevice(const QSharedPointer<DeviceData> &device)
 bool DeviceFileLoader::loadToDevice(const QSharedPointer<DeviceData> &device,
                                     QStringList *leftOutColours)
 {
+    m_refused.clear();
     if (leftOutColours)
         leftOutColours->clear();
     if (!device)
@@ -211,7 +213,11 @@ bool DeviceFileLoader::loadToDevice(const QSharedPointer<DeviceData> &device,
             return false;
     }
 
-    QVariantHash values = ParamJson::fromJsonObject(content);
+    QJsonObject settings = content;
+    for (const QString &key : unitOwnKeys())
+        settings.remove(key);
+    m_refused = ParamRange::refuse(&settings);
+    QVariantHash values = ParamJson::fromJsonObject(settings);
     keepUnitsOwn(*device, &values);
     const QStringList leftOut = takeColoursTheUnitCannotShow(*device, &values);
     if (leftOutColours)

@@ -31,13 +31,20 @@ public:
     // diagnostics counters and readings); of the colour features/status only automatic
     // activation is taken. The colours of the levels and scenes go only where the unit
     // reports it can show them: the others keep the unit's own, and their keys go to
-    // leftOutColours. False when the document does not fit the device.
+    // leftOutColours. Values a key cannot hold (out of its range, or of another kind) are
+    // not applied either: the device keeps its own, and refusedKeys() names them. False
+    // when the document does not fit the device.
     bool loadToDevice(const QSharedPointer<DeviceData> &device,
                       QStringList *leftOutColours = nullptr);
+    // The keys the last loadToDevice() refused, sorted.
+    QStringList refusedKeys() const { return m_refused; }
 
     // Takes out of values, about to be applied to the unit, what describes the unit itself,
     // as loadToDevice() does: a file's values then leave the unit its own.
     static void keepUnitsOwn(const DeviceData &unit, QVariantHash *values);
+
+private:
+    QStringList m_refused;
 };
 
 #endif // DEVICEFILELOADER_H

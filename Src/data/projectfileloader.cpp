@@ -4,6 +4,7 @@
 #include "devicefileloader.h"
 #include "devicestore.h"
 #include "paramjson.h"
+#include "paramrange.h"
 #include "unitidentity.h"
 
 #include <QDebug>
@@ -73,6 +74,7 @@ bool ProjectFileLoader::loadDevices(const QSharedPointer<DeviceStore> &master,
 {
     m_otherUnits.clear();
     m_unitsNotRead.clear();
+    m_refused.clear();
     const QJsonArray array = doc.object().value(QLatin1String(ContentKey)).toArray();
     if (array.isEmpty())
         return true;
@@ -118,7 +120,15 @@ bool ProjectFileLoader::parseDevices(const QJsonArray &array,
         if (!target)
             continue;
 
-        QVariantHash values = ParamJson::fromJsonObject(data);
+        QJsonObject accepted = data;
+        const QStringList refused = ParamRange::refuse(&accepted);
+        if (!refused.isEmpty()) {
+            const QString label = deviceClass == DeviceData::Class102 ? QStringLiteral("A%1")
+                                                                      : QStringLiteral("G%1");
+            m_refused.append(label.arg(address) + QStringLiteral(": ")
+                             + refused.join(QStringLiteral(", ")));
+        }
+        QVariantHash values = ParamJson::fromJsonObject(accepted);
         if (deviceClass == DeviceData::Class102) {
             // The file names the unit the address held when it was saved; the bus may
             // have another one there now. That unit stays as it was read, and gets the

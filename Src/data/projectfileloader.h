@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QList>
 #include <QSharedPointer>
+#include <QStringList>
 
 class DeviceData;
 class DeviceStore;
@@ -34,6 +35,11 @@ public:
     // from the bus keeps its own identity and readings, as with a device file, and takes
     // the entry's settings.
     bool loadDevices(const QSharedPointer<DeviceStore> &master, const DeviceList &sets);
+    // Values a key cannot hold (out of its range, or of another kind) are not applied: the
+    // target keeps its own. After a load, one line per entry with such values: the entry's
+    // address ("A5" a unit, "G2" a group's set, "G16" the devices folder's), a colon and
+    // the refused keys.
+    QStringList refusedKeys() const { return m_refused; }
     // The work of loadDevices on the entries.
     bool parseDevices(const QJsonArray &array, const QSharedPointer<DeviceStore> &master,
                       const DeviceList &sets);
@@ -47,6 +53,7 @@ public:
 private:
     QList<int> m_otherUnits;
     QList<int> m_unitsNotRead;
+    QStringList m_refused;
 };
 
 #endif // PROJECTFILELOADER_H

@@ -96,3 +96,8 @@ bool Virtual102Data::sendsValue(const DeviceData &data, const QString &key)
 {
     return data.deviceClass() != ClassVirtual102 || data.isTyped(key);
 }
+
+bool Virtual102Data::sendsPart(const DeviceData &data, const QString &key, const QString &part)
+{
+    return data.deviceClass() != ClassVirtual102 || data.isTypedPart(key, part);
+}

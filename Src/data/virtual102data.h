@@ -25,6 +25,12 @@ public:
     // run (stored with setTypedValue()), never the defaults it starts with or values read
     // from a project file, which show on the pages but say nothing about the units.
     static bool sendsValue(const DeviceData &data, const QString &key);
+    // The same for one part of a value whose parts the user sets apart (stored with
+    // setTypedPart()): the fade time and the fade rate of "fadeTime&Rate" share a byte,
+    // but a group's page sets each alone, and the other must stay each unit's own.
+    static bool sendsPart(const DeviceData &data, const QString &key, const QString &part);
+    static constexpr char FadeTimePart[] = "fadeTime";
+    static constexpr char FadeRatePart[] = "fadeRate";
 };
 
 #endif // VIRTUAL102DATA_H

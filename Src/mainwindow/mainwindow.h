@@ -212,6 +212,9 @@ private:
     // their rows under the groups they hold and redraws the selected node.
     void followFactoryReset(const QSharedPointer<Master> &busMaster,
                             const QList<QSharedPointer<DeviceData>> &reached, bool readBack);
+    // Whether a save of a group's or folder's set at the level has anything to send; when
+    // not, the user is told so under the title.
+    bool hasValuesForUnits(const DeviceData &set, int level, const QString &title);
     void readOemNumber(const char *key, int offset, int length, QLineEdit *edit);
     void writeOemNumber(const char *key, int offset, int length, QLineEdit *edit);
     // Stores the OEM numbers typed into the fields, as typed, for a write of all parameters.

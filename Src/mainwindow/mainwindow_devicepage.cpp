@@ -7,7 +7,9 @@
 #include "data/devicedata.h"
 #include "data/paramkeys.h"
 #include "dialogs/devicesyncdialog.h"
+#include "dialogs/messagedialog.h"
 #include "master/master.h"
+#include "master/unitswrite.h"
 #include "master/operationlevel.h"
 #include "pages/basicdevicepage.h"
 #include "pages/devicepage.h"
@@ -442,6 +444,8 @@ void MainWindow::on_ParamWrite_clicked()
     case NodeItem::GroupNode:
     case NodeItem::DevicesFolder:
     case NodeItem::GroupsFolder:
+        if (!hasValuesForUnits(*data, AllParameters, tr("全局写入")))
+            return;
         break;
     default:
         return;
@@ -475,10 +479,25 @@ void MainWindow::on_SingleParamWrite_clicked()
     QSharedPointer<Master> busMaster = busMasterOf(node);
     if (!data || !busMaster)
         return;
+    if (node->type() != NodeItem::DeviceNode
+        && !hasValuesForUnits(*data, page->level(), tr("写入")))
+        return;
     busMaster->setOperationLevel(page->level());
     syncDialog->setMaster(busMaster);
     busMaster.clear();
     syncDialog->save(data, way, address);
+}
+
+bool MainWindow::hasValuesForUnits(const DeviceData &set, int level, const QString &title)
+{
+    // A group's or folder's set sends only what was set on its pages: with nothing set, a
+    // write would send nothing and report success.
+    if (!UnitsWrite::sentAt(set, level).isEmpty())
+        return true;
+    MessageDialog box(this);
+    box.showMessage(QDialogButtonBox::Ok, MessageDialog::Failure, title,
+                    tr("页面上没有设置任何参数，没有数据发送到设备!"));
+    return false;
 }
 
 void MainWindow::DevicePages_currentChanged(int index)

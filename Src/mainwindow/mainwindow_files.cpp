@@ -108,17 +108,24 @@ void MainWindow::menu_Trigger(QAction *action)
         // The file's values are what the user wants to write next: a load from the bus now
         // would replace them before they could be.
         showDeviceNode(node, false);
-        if (leftOut.isEmpty()) {
+        QStringList notes;
+        if (!leftOut.isEmpty()) {
+            QStringList names;
+            for (const QString &key : qAsConst(leftOut))
+                names.append(colourName(key));
+            notes.append(tr("此设备不支持以下颜色的颜色类型，未应用，设备保留原有颜色：%1")
+                                 .arg(names.join(tr("、"))));
+        }
+        if (!loader->refusedKeys().isEmpty()) {
+            notes.append(tr("以下参数超出范围或类型不符，未被采用：%1")
+                                 .arg(loader->refusedKeys().join(QStringLiteral(", "))));
+        }
+        if (notes.isEmpty()) {
             report(this, true, tr("设备加载"), tr("设备数据加载成功!"), QString());
             return;
         }
-        QStringList names;
-        for (const QString &key : qAsConst(leftOut))
-            names.append(colourName(key));
-        reportFailure(this, tr("设备加载"),
-                      tr("设备数据加载成功!\n此设备不支持以下颜色的颜色类型，未应用，"
-                         "设备保留原有颜色：%1")
-                              .arg(names.join(tr("、"))));
+        notes.prepend(tr("设备数据加载成功!"));
+        reportFailure(this, tr("设备加载"), notes.join(QLatin1Char('\n')));
         return;
     }
     case TreeView::SaveDeviceFileAction: {
@@ -253,12 +260,16 @@ void MainWindow::on_ProjectImportButton_clicked()
         ui->ProjectName->setText(projectNameOf(path));
     }
 
-    // The project names units by their short addresses, and the bus may hold others there
-    // now: the user is told before anything is written to them.
+    // The user is told what the import left out, and where the bus holds other units than
+    // the project names by their short addresses, before anything is written to them.
     QStringList notes;
     const auto loader = qSharedPointerDynamicCast<ProjectFileLoader>(
             FileLoader::getLoader(FileLoader::ProjectFile));
     if (loaded && loader) {
+        if (!loader->refusedKeys().isEmpty()) {
+            notes.append(tr("以下参数超出范围或类型不符，未被采用：%1")
+                                 .arg(loader->refusedKeys().join(QStringLiteral("; "))));
+        }
         if (!loader->otherUnits().isEmpty()) {
             notes.append(tr("以下地址上的设备与工程中的不同(GTIN、序列号或设备类型不符)，"
                             "已载入工程中该地址的参数，写入前请核对: %1")

@@ -320,8 +320,15 @@ bool Device102DataLoader::writeParameters(Port &port, DALI_Instruction::Addressi
     const auto present = [&stored](const char *key) {
         return LoaderBus::isPresent(stored.value(QLatin1String(key)));
     };
+    // Every value here goes out as one byte: one no byte holds (a hand-edited file) is left
+    // as the unit has it rather than cut to fit.
+    const auto fitsByte = [&stored](const QString &key) {
+        quint64 byte = 0;
+        return LoaderBus::fitsBytes(stored.value(key), 1, &byte);
+    };
     const auto sent = [&](const QString &key) {
-        return LoaderBus::isPresent(stored.value(key)) && Virtual102Data::sendsValue(*data, key);
+        return LoaderBus::isPresent(stored.value(key)) && fitsByte(key)
+                && Virtual102Data::sendsValue(*data, key);
     };
     const auto bits = [&stored](const QString &key) {
         return int(LoaderBus::toBits(stored.value(key)) & ByteMask);
@@ -330,10 +337,20 @@ bool Device102DataLoader::writeParameters(Port &port, DALI_Instruction::Addressi
         LoaderBus::command(port, name, way, address, true, Frame::LoadDtr0, dtr0);
     };
 
-    if (sent(QLatin1String(ParamKey::FadeTimeRate))) {
-        const int fade = bits(QLatin1String(ParamKey::FadeTimeRate));
-        sendWithDtr0(QStringLiteral("SET FADE TIME (DTR0)"), (fade >> FadeTimeShift) & NibbleMask);
-        sendWithDtr0(QStringLiteral("SET FADE RATE (DTR0)"), fade & NibbleMask);
+    const QString fadeKey = QLatin1String(ParamKey::FadeTimeRate);
+    if (present(ParamKey::FadeTimeRate) && fitsByte(fadeKey)) {
+        // One byte holds both, but each goes out only when set for this target: a group's
+        // fade time alone must leave every member its own fade rate.
+        const int fade = bits(fadeKey);
+        const auto partSent = [&](const char *part) {
+            return Virtual102Data::sendsPart(*data, fadeKey, QLatin1String(part));
+        };
+        if (partSent(Virtual102Data::FadeTimePart)) {
+            sendWithDtr0(QStringLiteral("SET FADE TIME (DTR0)"),
+                         (fade >> FadeTimeShift) & NibbleMask);
+        }
+        if (partSent(Virtual102Data::FadeRatePart))
+            sendWithDtr0(QStringLiteral("SET FADE RATE (DTR0)"), fade & NibbleMask);
         if (sent(QLatin1String(ParamKey::ExtendFadeTime))) {
             sendWithDtr0(QStringLiteral("SET EXTENDED FADE TIME (DTR0)"),
                          bits(QLatin1String(ParamKey::ExtendFadeTime)));
@@ -381,7 +398,8 @@ bool Device102DataLoader::writeParameters(Port &port, DALI_Instruction::Addressi
                                  &features);
     bool coloursTaken = true;
     for (const LevelRow &row : levelRows()) {
-        if (row.store.isEmpty() || !LoaderBus::isPresent(stored.value(row.levelKey)))
+        if (row.store.isEmpty() || !LoaderBus::isPresent(stored.value(row.levelKey))
+            || !fitsByte(row.levelKey))
             continue;
         // A colour goes only with its level, and the level command stores the temporary
         // colour set just before it; without one set, the unit keeps its own colour. So a

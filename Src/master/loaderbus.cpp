@@ -1,5 +1,7 @@
 #include "loaderbus.h"
 
+#include <cmath>
+
 #include "bustransfer.h"
 
 namespace LoaderBus {
@@ -214,6 +216,45 @@ quint64 toBits(const QVariant &value)
         return ok ? quint64(s) : 0;
     }
     }
+}
+
+bool fitsBytes(const QVariant &value, int width, quint64 *out)
+{
+    const quint64 limit = width >= 8 ? ~quint64(0) : (quint64(1) << (8 * width)) - 1;
+    quint64 number = 0;
+    switch (value.userType()) {
+    case QMetaType::ULongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULong:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+        number = value.toULongLong();
+        break;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Long:
+    case QMetaType::Short:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+        if (value.toLongLong() < 0)
+            return false;
+        number = quint64(value.toLongLong());
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = value.toDouble();
+        if (!std::isfinite(d) || d < 0 || std::floor(d) != d || d > double(limit))
+            return false;
+        number = quint64(d);
+        break;
+    }
+    default:
+        return false;
+    }
+    if (number > limit)
+        return false;
+    *out = number;
+    return true;
 }
 
 quint64 bigEndian(const QByteArray &bytes, int first, int width)

@@ -133,6 +133,9 @@ bool isPresent(const QVariant &value);
 // The value's low bits as an unsigned number; a negative number gives its two's
 // complement (so -1 is all ones), text that is not a number 0.
 quint64 toBits(const QVariant &value);
+// The value as a whole number that width bytes hold; false for a negative, fractional or
+// wider number and for anything that is no number, which must never go out cut to fit.
+bool fitsBytes(const QVariant &value, int width, quint64 *out);
 
 // Big-endian numbers of the memory banks, most significant byte first.
 quint64 bigEndian(const QByteArray &bytes, int first, int width);

@@ -12,6 +12,8 @@
 #include "device252dataloader.h"
 #include "device253dataloader.h"
 
+#include "data/paramkeys.h"
+#include "data/paramvalue.h"
 #include "data/unitidentity.h"
 #include "port/port.h"
 #include "port/portregistry.h"
@@ -31,6 +33,9 @@ const char BankDataPointerTypeName[] = "QList<uint16_t>*";
 const char ParamClassTypeName[] = "DeviceData::ParamClass";
 const char AddressingWayTypeName[] = "DALI_Instruction::AddressingWay";
 const char NamePattern[] = "A%1";
+
+constexpr int GroupsPerByte = 8;
+constexpr int GroupCount = 16;
 
 // The bit that marks a virtual device class; its parameters are served as its base class.
 constexpr int VirtualClassBit = 0x100;
@@ -381,10 +386,51 @@ void Master::m_save(QSharedPointer<DeviceData> data)
     const RunningJob job(this, JobKind::Save);
     if (job.cancelled())
         return;
-    if (data && runLoader(JobKind::Save, job.request(), data))
+    const bool saved = data && runLoader(JobKind::Save, job.request(), data);
+    // A group's or folder's set is written to units that each have a record of their own.
+    if (data && data->deviceClass() == DeviceData::ClassVirtual102) {
+        const UnitsWrite write = UnitsWrite::sentAt(*data, job.request().level);
+        recordUnitsWrite(job.request().way, job.request().address, write, saved);
+    }
+    if (saved)
         emit signals_saveFinish();
     else
         emit signals_error(SaveError);
+}
+
+void Master::recordUnitsWrite(int way, int address, const UnitsWrite &write, bool confirmed)
+{
+    if (write.isEmpty())
+        return;
+    const DeviceTable table = devices();
+    for (const QSharedPointer<DeviceData> &unit : table) {
+        if (!unit || unit->deviceClass() != DeviceData::Class102)
+            continue;
+        bool addressed = false;
+        switch (way) {
+        case DALI_Instruction::ShortAddress:
+            addressed = unit->address() == address;
+            break;
+        case DALI_Instruction::GroupAddress: {
+            const bool high = address >= GroupsPerByte;
+            int members = 0;
+            addressed = address >= 0 && address < GroupCount
+                    && ParamValue::toInt(unit->value(QLatin1String(high ? ParamKey::Group8To15
+                                                                        : ParamKey::Group0To7)),
+                                         &members)
+                    && (members >> (address % GroupsPerByte)) & 1;
+            break;
+        }
+        case DALI_Instruction::Broadcast:
+            addressed = true;
+            break;
+        default:
+            // Units without a short address have no record.
+            break;
+        }
+        if (addressed)
+            write.applyTo(*unit, confirmed);
+    }
 }
 
 void Master::m_readBank(DeviceData::ParamClass devClass, int shortAddress, int num, int offset,

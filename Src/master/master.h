@@ -7,6 +7,7 @@
 
 #include "operationlevel.h"
 #include "searchoption.h"
+#include "unitswrite.h"
 
 #include "dali/dali_instruction.h"
 #include "data/devicedata.h"
@@ -119,6 +120,9 @@ public:
     // A search has run on this bus: the control gear the table holds that was not read from
     // the bus did not answer it.
     bool hasSearched() const;
+    // A write addressed to a unit, a group or all units: the records of the units it
+    // addresses follow it (UnitsWrite::applyTo). Safe from any thread.
+    void recordUnitsWrite(int way, int address, const UnitsWrite &write, bool confirmed);
     QList<int> freeAddresses(int deviceClass) const;
 
     // The units a stopped re-addressing left without a short address: it deletes every

@@ -9,6 +9,7 @@
 #include "dialogs/colorsettingdialog.h"
 #include "data/devicedata.h"
 #include "data/paramkeys.h"
+#include "data/virtual102data.h"
 
 #include <QComboBox>
 #include <QSignalBlocker>
@@ -153,8 +154,25 @@ void BasicDevicePage::connectEditors()
     add(connect(ui->FadeTimeMultiplier, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
                 &BasicDevicePage::fadeTimeMultiplier_currentIndexChanged));
 
+    // A level typed equal to the one shown changes nothing on the page, but is set.
+    const auto typedAgain = [this](QDoubleSpinBox *box, const QString &key) {
+        for (const QMetaObject::Connection &c : connectTyping(box, [this, box, key]() {
+                 const QSharedPointer<DeviceData> data = liveData();
+                 if (data && !m_loading && box->isEnabled())
+                     storeTypedAgain(*data, key);
+             })) {
+            m_connections.append(c);
+        }
+    };
+    typedAgain(ui->MinLevelValue, QLatin1String(ParamKey::MinLevel));
+    typedAgain(ui->MaxLevelValue, QLatin1String(ParamKey::MaxLevel));
+    typedAgain(m_failure.box, QLatin1String(m_failure.key));
+    typedAgain(m_poweron.box, QLatin1String(m_poweron.key));
+
     for (int n = 0; n < ParamKey::SceneCount; ++n) {
         const SceneRow &row = m_scenes[n];
+        if (row.level)
+            typedAgain(row.level, ParamKey::sceneLevelKey(n));
         if (row.state)
             add(connect(row.state, &QCheckBox::clicked, this,
                         [this, n](bool state) { sceneStateChange(n, state); }));
@@ -452,7 +470,8 @@ void BasicDevicePage::fadeRateSlider_valueChanged(int value)
     if (!data || m_loading)
         return;
     showFadeRate(value);
-    storeEdit(*data, ParamKey::FadeTimeRate, (ui->FadeTimeSlider->value() * 16) % 256 + value % 16);
+    storeEditPart(*data, ParamKey::FadeTimeRate, Virtual102Data::FadeRatePart,
+                  (ui->FadeTimeSlider->value() * 16) % 256 + value % 16);
 }
 
 void BasicDevicePage::fadeTimeSlider_valueChanged(int value)
@@ -461,7 +480,8 @@ void BasicDevicePage::fadeTimeSlider_valueChanged(int value)
     if (!data || m_loading)
         return;
     showFadeTime(value);
-    storeEdit(*data, ParamKey::FadeTimeRate, (value * 16) % 256 + ui->FadeRateSlider->value() % 16);
+    storeEditPart(*data, ParamKey::FadeTimeRate, Virtual102Data::FadeTimePart,
+                  (value * 16) % 256 + ui->FadeRateSlider->value() % 16);
 }
 
 void BasicDevicePage::fadeTimeBase_valueChanged(int arg1)

@@ -7,6 +7,7 @@
 #include "devicepage.h"
 
 #include "dali/frame.h"
+#include "master/unitswrite.h"
 
 #include <QHash>
 #include <QList>
@@ -126,9 +127,11 @@ private:
     Frame commandFrame(const char *name, int flags, int dtr0 = 0) const;
     Frame dataFrame(const char *name, int value) const;
     void appendColourTemperature(QVector<Frame> &frames, quint16 mirek) const;
-    void writeLevel(const char *command, int level);
+    void writeLevel(const char *command, const char *key, int level);
     void writeMaskableLevel(const MaskableLevel &row, const char *command);
-    void send(const QVector<Frame> &frames);
+    // Sends the frames; on a group's or folder's set, the records of the units addressed
+    // then follow what the frames carried (write), or forget it when they broke off.
+    void send(const QVector<Frame> &frames, const UnitsWrite &write = UnitsWrite());
 
     Ui::BasicDevicePage *ui;
     // One dialog serves every colour button; each run starts from the colour it is given.

@@ -85,25 +85,37 @@ void BasicDevicePage::appendColourTemperature(QVector<Frame> &frames, quint16 mi
            << commandFrame(SetTemporaryTc, SendOnce);
 }
 
-void BasicDevicePage::send(const QVector<Frame> &frames)
+void BasicDevicePage::send(const QVector<Frame> &frames, const UnitsWrite &write)
 {
     const QSharedPointer<Port> port = busPort();
     if (!port)
         return;
-    // The DTR presets, ENABLE DEVICE TYPE and the command they prepare belong together: no
-    // frame of another thread (the master's worker) may come between them.
-    Port::TransactionLock lock = port->lockTransactions();
-    try {
-        for (const Frame &frame : frames)
-            port->transfer(frame, nullptr, TransferUnused);
-    } catch (Port::DevState) {
-        // No interface, unplugged, or a bus error: the rest of the write is dropped.
+    bool sent = true;
+    {
+        // The DTR presets, ENABLE DEVICE TYPE and the command they prepare belong together:
+        // no frame of another thread (the master's worker) may come between them.
+        Port::TransactionLock lock = port->lockTransactions();
+        try {
+            for (const Frame &frame : frames)
+                port->transfer(frame, nullptr, TransferUnused);
+        } catch (Port::DevState) {
+            // No interface, unplugged, or a bus error: the rest of the write is dropped.
+            sent = false;
+        }
     }
+    // A device's own set already holds what it sent; the units of a group or folder each
+    // have a record of their own.
+    const QSharedPointer<DeviceData> data = liveData();
+    const QSharedPointer<Master> master = m_master.toStrongRef();
+    if (data && master && data->deviceClass() == DeviceData::ClassVirtual102)
+        master->recordUnitsWrite(m_addressingWay, m_address, write, sent);
 }
 
-void BasicDevicePage::writeLevel(const char *command, int level)
+void BasicDevicePage::writeLevel(const char *command, const char *key, int level)
 {
-    send({dataFrame(Dtr0Data, level & 0xFF), commandFrame(command, SendTwice)});
+    UnitsWrite write;
+    write.values.insert(QLatin1String(key), uint(level & 0xFF));
+    send({dataFrame(Dtr0Data, level & 0xFF), commandFrame(command, SendTwice)}, write);
 }
 
 void BasicDevicePage::writeMaskableLevel(const MaskableLevel &row, const char *command)
@@ -114,20 +126,24 @@ void BasicDevicePage::writeMaskableLevel(const MaskableLevel &row, const char *c
     const int level = data->value(row.key, PageValue::MaskLevel).toInt() & 0xFF;
     const QVariantList colour = data->value(row.colourKey, PageValue::maskColour()).toList();
     QVector<Frame> frames;
-    if (const std::optional<quint16> tc = colourTemperature(colour))
+    UnitsWrite write;
+    write.values.insert(QLatin1String(row.key), uint(level));
+    if (const std::optional<quint16> tc = colourTemperature(colour)) {
         appendColourTemperature(frames, *tc);
+        write.values.insert(QLatin1String(row.colourKey), colour);
+    }
     frames << dataFrame(Dtr0Data, level) << commandFrame(command, SendTwice);
-    send(frames);
+    send(frames, write);
 }
 
 void BasicDevicePage::minLevel_write_clicked(bool)
 {
-    writeLevel(SetMinLevel, ui->MinLevelSlider->value());
+    writeLevel(SetMinLevel, ParamKey::MinLevel, ui->MinLevelSlider->value());
 }
 
 void BasicDevicePage::maxLevel_write_clicked(bool)
 {
-    writeLevel(SetMaxLevel, ui->MaxLevelSlider->value());
+    writeLevel(SetMaxLevel, ParamKey::MaxLevel, ui->MaxLevelSlider->value());
 }
 
 void BasicDevicePage::failure_write_clicked(bool)
@@ -146,7 +162,9 @@ void BasicDevicePage::fadeRate_write_clicked(bool)
     if (!data)
         return;
     const int fade = data->value(ParamKey::FadeTimeRate, 0).toInt() & 0xFF;
-    send({commandFrame(SetFadeRate, SendTwiceWithDtr0, fade % 16)});
+    UnitsWrite write;
+    write.fadeRate = fade % 16;
+    send({commandFrame(SetFadeRate, SendTwiceWithDtr0, fade % 16)}, write);
 }
 
 void BasicDevicePage::fadeTime_write_clicked(bool)
@@ -156,15 +174,19 @@ void BasicDevicePage::fadeTime_write_clicked(bool)
         return;
     const int fade = data->value(ParamKey::FadeTimeRate, 0).toInt() & 0xFF;
     const int fadeTime = fade / 16;
+    UnitsWrite write;
+    write.fadeTime = fadeTime;
     if (fadeTime != 0) {
-        send({commandFrame(SetFadeTime, SendTwiceWithDtr0, fadeTime)});
+        send({commandFrame(SetFadeTime, SendTwiceWithDtr0, fadeTime)}, write);
         return;
     }
     const int extended
             = data->value(ParamKey::ExtendFadeTime, DefaultExtendedFadeTime).toInt() & 0xFF;
     // The extended fade time only applies while the unit's fade time is 0.
+    write.values.insert(QLatin1String(ParamKey::ExtendFadeTime), uint(extended));
     send({commandFrame(SetFadeTime, SendTwiceWithDtr0, 0),
-          commandFrame(SetExtendedFadeTime, SendTwiceWithDtr0, extended)});
+          commandFrame(SetExtendedFadeTime, SendTwiceWithDtr0, extended)},
+         write);
 }
 
 void BasicDevicePage::sceneWriteClicked(int scene)
@@ -180,16 +202,22 @@ void BasicDevicePage::sceneWriteClicked(int scene)
              << "colour value:" << qPrintable(tc ? QString::number(*tc) : QStringLiteral("kept"));
 
     const QByteArray setScene = QString::fromLatin1(SetScene).arg(scene).toLatin1();
+    UnitsWrite write;
+    write.values.insert(ParamKey::sceneLevelKey(scene), uint(level));
     if (level == PageValue::MaskLevel && (!tc || *tc == PageValue::TcMask)) {
         const QByteArray remove = QString::fromLatin1(RemoveFromScene).arg(scene).toLatin1();
-        send({commandFrame(remove.constData(), SendTwice)});
+        write.values.insert(ParamKey::sceneColorValueKey(scene), PageValue::maskColour());
+        send({commandFrame(remove.constData(), SendTwice)}, write);
         return;
     }
     QVector<Frame> frames;
-    if (tc)
+    if (tc) {
         appendColourTemperature(frames, *tc);
+        write.values.insert(ParamKey::sceneColorValueKey(scene),
+                            data->value(ParamKey::sceneColorValueKey(scene)));
+    }
     frames << dataFrame(Dtr0Data, level) << commandFrame(setScene.constData(), SendTwice);
-    send(frames);
+    send(frames, write);
 }
 
 QSharedPointer<Port> BasicDevicePage::busPort() const

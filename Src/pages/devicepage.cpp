@@ -1,5 +1,10 @@
 #include "devicepage.h"
 
+#include <QAbstractSpinBox>
+#include <QLineEdit>
+
+#include <memory>
+
 #include "data/devicedata.h"
 #include "master/master.h"
 #include "views/nodeitem.h"
@@ -41,4 +46,35 @@ void DevicePage::storeEdit(DeviceData &data, const QString &key, const QVariant 
     }
     if (data.isTyped(key) || data.value(key) != value)
         data.setTypedValue(key, value);
+}
+
+void DevicePage::storeTypedAgain(DeviceData &data, const QString &key)
+{
+    if (data.deviceClass() == DeviceData::ClassVirtual102 && data.contains(key))
+        data.setTypedValue(key, data.value(key));
+}
+
+QList<QMetaObject::Connection> DevicePage::connectTyping(QAbstractSpinBox *box,
+                                                         const std::function<void()> &typedAgain)
+{
+    QLineEdit *edit = box ? box->findChild<QLineEdit *>() : nullptr;
+    if (!edit)
+        return {};
+    const auto typing = std::make_shared<bool>(false);
+    return {connect(edit, &QLineEdit::textEdited, this, [typing]() { *typing = true; }),
+            connect(box, &QAbstractSpinBox::editingFinished, this, [typing, typedAgain]() {
+                if (!*typing)
+                    return;
+                *typing = false;
+                typedAgain();
+            })};
+}
+
+void DevicePage::storeEditPart(DeviceData &data, const QString &key, const char *part,
+                               const QVariant &value)
+{
+    if (data.deviceClass() != DeviceData::ClassVirtual102)
+        data.setValue(key, value);
+    else
+        data.setTypedPart(key, QString::fromLatin1(part), value);
 }

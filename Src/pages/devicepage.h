@@ -4,10 +4,15 @@
 // The common base of the device parameter pages: a tab title, the operation level whose load
 // or save covers the page, and weak bindings to the shown parameter set and its bus master.
 
+#include <QList>
 #include <QString>
 #include <QVariant>
 #include <QWeakPointer>
 #include <QWidget>
+
+#include <functional>
+
+class QAbstractSpinBox;
 
 class DeviceData;
 class Master;
@@ -48,6 +53,19 @@ protected:
     // marked as set, since only such values go to its units (Virtual102Data::sendsValue);
     // an edit that leaves the value as it was (a field entered and left) sets nothing there.
     static void storeEdit(DeviceData &data, const QString &key, const QVariant &value);
+    // The same for an edit of one part of a value whose parts are set apart (a slider
+    // moved): on a group's or folder's set that part is marked as set.
+    static void storeEditPart(DeviceData &data, const QString &key, const char *part,
+                              const QVariant &value);
+
+    // On the set of a group or folder, marks the value stored under the key as set, as the
+    // user typed it again: a value typed equal to the one shown (a project's, or the page's
+    // own) is set all the same.
+    static void storeTypedAgain(DeviceData &data, const QString &key);
+    // Calls typedAgain when an edit of the box ends in which the user typed, whatever the
+    // value; entering and leaving the box without typing calls nothing.
+    QList<QMetaObject::Connection> connectTyping(QAbstractSpinBox *box,
+                                                 const std::function<void()> &typedAgain);
 
     QWeakPointer<DeviceData> m_deviceData;
     QWeakPointer<Master> m_master;

@@ -139,7 +139,7 @@ void tst_FileContents::deviceFileRoundTrip()
     source->setParams({
             {QLatin1String(ParamKey::DeviceTypes), QVariantList {6u, 8u}},
             {QLatin1String(ParamKey::MaxLevel), 254u},
-            {QLatin1String(ParamKey::NomialInputPower), 36.5},
+            {QLatin1String(ParamKey::NomialInputPower), 365.0},
             {QLatin1String(ParamKey::PowerFactor), 0.95},
             {QLatin1String(ParamKey::CurColourValue), QVariantList {32, 182}},
             {QLatin1String(ParamKey::Gtin), QStringLiteral("4012345000001")},
@@ -163,7 +163,7 @@ void tst_FileContents::deviceFileRoundTrip()
     const QVariantHash read = target->params();
     QVERIFY(sameKindAndValue(read.value(QLatin1String(ParamKey::MaxLevel)), QVariant(254.0)));
     QVERIFY(sameKindAndValue(read.value(QLatin1String(ParamKey::NomialInputPower)),
-                             QVariant(36.5)));
+                             QVariant(365.0)));
     QVERIFY(sameKindAndValue(read.value(QStringLiteral("deviceclass")), QVariant(1.0)));
     // The file holds what describes its unit, but another unit keeps its own.
     const QJsonObject written = readObject(path(QStringLiteral("unit.dev")))

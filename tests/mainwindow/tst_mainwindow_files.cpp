@@ -210,6 +210,34 @@ std::unique_ptr<sim::SimBus> colourUnits(int sourceMode, int targetMode)
     return bus;
 }
 
+// The file with the values put into the parameters of the unit at the address (a device
+// file holds one unit only).
+bool editUnit(const QString &path, int address, const QJsonObject &values)
+{
+    QJsonObject top = QJsonDocument::fromJson(contentOf(path)).object();
+    const auto edit = [&values](QJsonObject data) {
+        for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+            data.insert(it.key(), it.value());
+        return data;
+    };
+    if (top.value(QStringLiteral("data")).isObject()) {
+        top.insert(QStringLiteral("data"), edit(top.value(QStringLiteral("data")).toObject()));
+    } else {
+        QJsonArray entries = top.value(QStringLiteral("dali102")).toArray();
+        for (int i = 0; i < entries.size(); ++i) {
+            QJsonObject entry = entries.at(i).toObject();
+            if (entry.value(QStringLiteral("deviceclass")).toInt() == 1
+                && entry.value(QStringLiteral("address")).toInt() == address) {
+                entry.insert(QStringLiteral("data"),
+                             edit(entry.value(QStringLiteral("data")).toObject()));
+                entries.replace(i, entry);
+            }
+        }
+        top.insert(QStringLiteral("dali102"), entries);
+    }
+    return writeFile(path, QJsonDocument(top).toJson());
+}
+
 } // namespace
 
 class tst_MainWindowFiles : public QObject
@@ -235,6 +263,8 @@ private slots:
     void deviceFileBringsOnlyColoursTheUnitCanShow_data();
     void deviceFileBringsOnlyColoursTheUnitCanShow();
     void colourTheUnitCannotShowIsNotWritten();
+    void valuesOutOfRangeInAFileAreRefusedAndNamed_data();
+    void valuesOutOfRangeInAFileAreRefusedAndNamed();
     void removalFromAGroupFollowsTheUnit_data();
     void removalFromAGroupFollowsTheUnit();
     void removalFromTheDevicesFolderTakesTheUnitOffTheBus();
@@ -691,6 +721,61 @@ void tst_MainWindowFiles::colourTheUnitCannotShowIsNotWritten()
         QVERIFY(request.bits != 16 || (request.data & 0x1FF) != (0x100 | SetTemporaryTc));
     QCOMPARE(levelColours(m_bus->gear(TargetUnit)), targetColours);
     QCOMPARE(m_bus->gear(TargetUnit).variables().sceneLevels[1], quint8(90));
+}
+
+void tst_MainWindowFiles::valuesOutOfRangeInAFileAreRefusedAndNamed_data()
+{
+    QTest::addColumn<bool>("project");
+    QTest::newRow("project") << true;
+    QTest::newRow("device file") << false;
+}
+
+// A file edited by hand: a level beyond a byte, text for a level and a negative level. The
+// import or the file application takes the rest, names the refused keys, and the unit's
+// values stay what the window holds, so a write all never sends a number cut to a byte.
+void tst_MainWindowFiles::valuesOutOfRangeInAFileAreRefusedAndNamed()
+{
+    QFETCH(bool, project);
+
+    m_bus->select(m_bus->deviceNode(0));
+    QTest::mouseClick(m_bus->widget<QAbstractButton>("ParamUpdate"), Qt::LeftButton);
+    const sim::ControlGear::Variables before = m_bus->gear(0).variables();
+    const QString file = path(project ? "site.pro" : "led.dev");
+    m_bus->promptAnswers << file;
+    if (project)
+        saveProject();
+    else
+        trigger(TreeView::SaveDeviceFileAction);
+    QVERIFY(editUnit(file, 0,
+                     {{QStringLiteral("maxLevel"), 300},
+                      {QStringLiteral("minLevel"), QStringLiteral("abc")},
+                      {QStringLiteral("poweronLevel"), -5},
+                      {QStringLiteral("systemFailureLevel"), 100},
+                      {QStringLiteral("scene.3.level"), 22.5}}));
+
+    m_bus->promptAnswers << file;
+    if (project)
+        importProject();
+    else
+        trigger(TreeView::LoadDeviceFileAction);
+
+    const QString text = lastMessage();
+    for (const char *key : {"maxLevel", "minLevel", "poweronLevel", "scene.3.level"})
+        QVERIFY2(text.contains(QLatin1String(key)), qPrintable(text));
+    QVERIFY2(!text.contains(QLatin1String("systemFailureLevel")), qPrintable(text));
+    const QSharedPointer<DeviceData> device = m_bus->master()->device(0);
+    QCOMPARE(device->value(QStringLiteral("maxLevel")).toUInt(), uint(before.maxLevel));
+    QCOMPARE(device->value(QStringLiteral("poweronLevel")).toUInt(), uint(before.powerOnLevel));
+    QCOMPARE(device->value(QStringLiteral("systemFailureLevel")).toUInt(), 100u);
+
+    m_bus->select(m_bus->deviceNode(0));
+    QTest::mouseClick(m_bus->widget<QAbstractButton>("ParamWrite"), Qt::LeftButton);
+    const sim::ControlGear::Variables after = m_bus->gear(0).variables();
+    QCOMPARE(after.maxLevel, before.maxLevel);
+    QCOMPARE(after.minLevel, before.minLevel);
+    QCOMPARE(after.powerOnLevel, before.powerOnLevel);
+    QCOMPARE(after.sceneLevels[3], before.sceneLevels[3]);
+    QCOMPARE(after.systemFailureLevel, quint8(100));
 }
 
 void tst_MainWindowFiles::removalFromAGroupFollowsTheUnit_data()

@@ -6,10 +6,13 @@
 
 #include "helper_windowbus.h"
 
+#include "data/devicedata.h"
+#include "master/master.h"
 #include "sim/buspresets.h"
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QSlider>
 #include <QSpinBox>
@@ -42,12 +45,13 @@ struct Luminaire
     quint8 maxLevel;
     quint8 powerOnLevel;
     quint16 powerOnMirek;
+    quint8 fadeRate;
 };
 
 const Luminaire Luminaires[] = {
-        {153, 370, 160, 350, 4098765000017ull, 20240417000123ull, 240, 200, 300},
-        {182, 333, 200, 300, 4098765000024ull, 20250101000006ull, 230, 180, 250},
-        {153, 370, 153, 370, 4098765000031ull, 20250101000007ull, 220, 170, 270},
+        {153, 370, 160, 350, 4098765000017ull, 20240417000123ull, 240, 200, 300, 7},
+        {182, 333, 200, 300, 4098765000024ull, 20250101000006ull, 230, 180, 250, 10},
+        {153, 370, 153, 370, 4098765000031ull, 20250101000007ull, 220, 170, 270, 9},
 };
 
 void putNumber(sim::MemoryBank &bank, int location, int width, quint64 value)
@@ -76,7 +80,7 @@ void addLuminaire(sim::SimBus &bus, int address, const Luminaire &l, bool member
         v.systemFailureLevel = 150;
         v.systemFailureColour = sim::GearColour::colourTemperature(l.powerOnMirek);
         v.fadeTime = 4;
-        v.fadeRate = 9;
+        v.fadeRate = l.fadeRate;
         v.sceneLevels[2] = 120;
         v.sceneColours[2] = sim::GearColour::colourTemperature(l.powerOnMirek);
         v.groups = member ? 1u << Group : 0;
@@ -149,6 +153,12 @@ private slots:
     void groupWriteSendsOnlyWhatItsPagesSet_data();
     void groupWriteSendsOnlyWhatItsPagesSet();
     void groupValuesFromAProjectAreShownButNotSent();
+    void groupFadeTimeAndRateGoOutEachAlone_data();
+    void groupFadeTimeAndRateGoOutEachAlone();
+    void groupWriteIsWhatTheMembersRecordsHold_data();
+    void groupWriteIsWhatTheMembersRecordsHold();
+    void valueTypedOnAGroupPageGoesOutEvenWhenShown_data();
+    void valueTypedOnAGroupPageGoesOutEvenWhenShown();
 
 private:
     void startSession(bool equalAnswersCollide);
@@ -336,6 +346,210 @@ void tst_MainWindowGroupWrite::groupValuesFromAProjectAreShownButNotSent()
     for (int address : {FirstMember, SecondMember})
         QCOMPARE(m_bus->gear(address).variables().maxLevel, quint8(210));
     QCOMPARE(m_bus->gear(Outsider).variables().maxLevel, quint8(Luminaires[2].maxLevel));
+}
+
+void tst_MainWindowGroupWrite::groupFadeTimeAndRateGoOutEachAlone_data()
+{
+    // The sliders moved on the group's page (-1: left alone) and the command.
+    QTest::addColumn<int>("fadeTime");
+    QTest::addColumn<int>("fadeRate");
+    QTest::addColumn<QString>("command");
+
+    QTest::newRow("fade time alone, write all") << 2 << -1 << "ParamWrite";
+    QTest::newRow("fade time alone, page write") << 2 << -1 << "SingleParamWrite";
+    QTest::newRow("fade rate alone, write all") << -1 << 5 << "ParamWrite";
+    QTest::newRow("both, write all") << 2 << 5 << "ParamWrite";
+}
+
+// Fade time and fade rate share one stored byte; each reaches the members only when it was
+// set on the group's page, and each member keeps its own other half.
+void tst_MainWindowGroupWrite::groupFadeTimeAndRateGoOutEachAlone()
+{
+    QFETCH(int, fadeTime);
+    QFETCH(int, fadeRate);
+    QFETCH(QString, command);
+
+    startSession(false);
+    m_bus->select(m_bus->groupNode(Group));
+    if (fadeTime >= 0)
+        moveSlider("FadeTimeSlider", fadeTime);
+    if (fadeRate >= 0)
+        moveSlider("FadeRateSlider", fadeRate);
+    m_bus->takeRequests();
+    click(command.toLatin1().constData());
+
+    QCOMPARE(m_bus->dialogs.syncErrors, QStringList());
+    for (int i = 0; i < Units.size(); ++i) {
+        const int address = Units.at(i);
+        const bool member = address != Outsider;
+        const sim::ControlGear::Variables v = m_bus->gear(address).variables();
+        QCOMPARE(int(v.fadeTime), member && fadeTime >= 0 ? fadeTime : 4);
+        QCOMPARE(int(v.fadeRate), member && fadeRate >= 0 ? fadeRate : int(Luminaires[i].fadeRate));
+    }
+}
+
+void tst_MainWindowGroupWrite::groupWriteIsWhatTheMembersRecordsHold_data()
+{
+    // The edit on the group's page, the command, and whether the bus fails before it.
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("busFails");
+
+    QTest::newRow("max level, write all") << "max level" << "ParamWrite" << false;
+    QTest::newRow("max level, page write") << "max level" << "SingleParamWrite" << false;
+    QTest::newRow("scene level typed, write all") << "scene level" << "ParamWrite" << false;
+    QTest::newRow("fade time, write all") << "fade time" << "ParamWrite" << false;
+    QTest::newRow("scene level typed, bus down") << "scene level" << "ParamWrite" << true;
+    // The page's own write buttons beside each value.
+    QTest::newRow("max level, its write button") << "max level" << "MaxLevelWrite" << false;
+    QTest::newRow("scene level typed, its write button")
+            << "scene level" << "Scene_4_write" << false;
+    QTest::newRow("fade time, its write button") << "fade time" << "FadeTimeWrite" << false;
+}
+
+// What a group write left in its members is what the window holds of them: a project saved
+// next, or a write all on a member, carries the group's values, not the member's old ones.
+// When the write failed, no record claims a value the unit may not hold.
+void tst_MainWindowGroupWrite::groupWriteIsWhatTheMembersRecordsHold()
+{
+    QFETCH(QString, edit);
+    QFETCH(QString, command);
+    QFETCH(bool, busFails);
+
+    startSession(false);
+    for (int address : Units) {
+        m_bus->select(m_bus->deviceNode(address));
+        click("ParamUpdate");
+    }
+    QCOMPARE(m_bus->dialogs.syncErrors, QStringList());
+
+    m_bus->select(m_bus->groupNode(Group));
+    if (edit == QLatin1String("max level")) {
+        moveSlider("MaxLevelSlider", 200);
+    } else if (edit == QLatin1String("fade time")) {
+        moveSlider("FadeTimeSlider", 2);
+    } else {
+        QWidget *page = tabs()->widget(0);
+        auto *state = page->findChild<QAbstractButton *>(QStringLiteral("Scene_4_State"));
+        auto *box = page->findChild<QDoubleSpinBox *>(QStringLiteral("Scene_4_Level"));
+        QVERIFY(state && box);
+        state->click();
+        box->setFocus(Qt::MouseFocusReason);
+        box->selectAll();
+        QTest::keyClicks(box, QStringLiteral("30"));
+        QTest::keyClick(box, Qt::Key_Return);
+    }
+    if (busFails)
+        m_bus->usbInterface().unplug();
+    if (command.endsWith(QLatin1String("ParamWrite"))) {
+        click(command.toLatin1().constData());
+    } else {
+        // Clicked from code: the offscreen window may leave the button no height to hit.
+        auto *button = tabs()->widget(0)->findChild<QAbstractButton *>(command);
+        QVERIFY(button);
+        button->click();
+    }
+    QCOMPARE(m_bus->dialogs.syncErrors.isEmpty(), !busFails);
+
+    for (int address : Units) {
+        const sim::ControlGear::Variables v = m_bus->gear(address).variables();
+        const QSharedPointer<DeviceData> record = m_bus->master()->device(address);
+        QVERIFY(record);
+        const struct
+        {
+            QString key;
+            uint unit;
+        } held[] = {
+                {QStringLiteral("maxLevel"), v.maxLevel},
+                {QStringLiteral("minLevel"), v.minLevel},
+                {QStringLiteral("fadeTime&Rate"), uint(v.fadeTime) << 4 | v.fadeRate},
+                {QStringLiteral("scene.4.level"), v.sceneLevels[4]},
+        };
+        for (const auto &h : held) {
+            const QVariant value = record->value(h.key);
+            const QByteArray where = QByteArray::number(address) + " " + h.key.toLatin1();
+            if (busFails && address != Outsider)
+                QVERIFY2(!value.isValid() || value.toUInt() == h.unit, where);
+            else
+                QVERIFY2(value.isValid() && value.toUInt() == h.unit, where);
+        }
+    }
+}
+
+void tst_MainWindowGroupWrite::valueTypedOnAGroupPageGoesOutEvenWhenShown_data()
+{
+    // The box on the group's basic page, what is typed into it (empty: entered and left
+    // with Return only), the command; the max level and scene 4 each member then holds
+    // (-1: its own).
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("maxLevel");
+    QTest::addColumn<int>("scene4");
+
+    QTest::newRow("max level typed as shown, write all")
+            << "MaxLevelValue" << "100" << "ParamWrite" << 254 << -1;
+    QTest::newRow("max level typed as shown, page write")
+            << "MaxLevelValue" << "100" << "SingleParamWrite" << 254 << -1;
+    QTest::newRow("scene level typed as shown, write all")
+            << "Scene_4_Level" << "50" << "ParamWrite" << -1 << 229;
+    QTest::newRow("max level entered and left, write all")
+            << "MaxLevelValue" << "" << "ParamWrite" << -1 << -1;
+}
+
+// A value the user types on a group's page goes to the members even when it equals what the
+// page showed (a project's value, or the page's default); a box entered and left sets
+// nothing, and a write with nothing to send says so instead of reporting success.
+void tst_MainWindowGroupWrite::valueTypedOnAGroupPageGoesOutEvenWhenShown()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(QString, command);
+    QFETCH(int, maxLevel);
+    QFETCH(int, scene4);
+
+    startSession(false);
+    QList<sim::ControlGear::Variables> before;
+    for (int address : Units)
+        before << m_bus->gear(address).variables();
+    m_bus->select(m_bus->groupNode(Group));
+    QWidget *page = tabs()->widget(0);
+    if (box.startsWith(QLatin1String("Scene"))) {
+        // A project brings the group's scene 4 at half light: shown, not set.
+        QVERIFY(m_dir.isValid());
+        const QString project = m_dir.filePath(QStringLiteral("scene.pro"));
+        auto *state = page->findChild<QAbstractButton *>(QStringLiteral("Scene_4_State"));
+        QVERIFY(state);
+        state->click();
+        m_bus->promptAnswers << project;
+        click("ProjectSaveButton");
+        startSession(false);
+        m_bus->promptAnswers << project;
+        click("ProjectImportButton");
+        m_bus->select(m_bus->groupNode(Group));
+        page = tabs()->widget(0);
+    }
+    auto *edit = page->findChild<QDoubleSpinBox *>(box);
+    QVERIFY(edit);
+    edit->setFocus(Qt::MouseFocusReason);
+    if (!typed.isEmpty()) {
+        edit->selectAll();
+        QTest::keyClicks(edit, typed);
+    }
+    QTest::keyClick(edit, Qt::Key_Return);
+    m_bus->dialogs.messages.clear();
+    click(command.toLatin1().constData());
+
+    const bool nothingSent = maxLevel < 0 && scene4 < 0;
+    QCOMPARE(m_bus->dialogs.syncErrors, QStringList());
+    QCOMPARE(m_bus->dialogs.messages.size(), nothingSent ? 1 : 0);
+    for (int i = 0; i < Units.size(); ++i) {
+        const bool member = Units.at(i) != Outsider;
+        const sim::ControlGear::Variables v = m_bus->gear(Units.at(i)).variables();
+        QCOMPARE(int(v.maxLevel), member && maxLevel >= 0 ? maxLevel : int(before.at(i).maxLevel));
+        QCOMPARE(int(v.sceneLevels[4]),
+                 member && scene4 >= 0 ? scene4 : int(before.at(i).sceneLevels[4]));
+    }
 }
 
 QTEST_MAIN(tst_MainWindowGroupWrite)

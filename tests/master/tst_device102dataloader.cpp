@@ -86,6 +86,8 @@ private slots:
     void unansweredQueries();
     void saveWritesTheBasicSettings();
     void saveSkipsValuesNeverRead();
+    void saveNeverSendsAValueCutToAByte_data();
+    void saveNeverSendsAValueCutToAByte();
     void limitsMovePastEachOther_data();
     void limitsMovePastEachOther();
     void oemIdentityIsWrittenToBank1_data();
@@ -369,6 +371,42 @@ void TestDevice102DataLoader::saveSkipsValuesNeverRead()
     const QList<quint16> sent = frames(m_fixture->bus());
     QVERIFY(!sent.contains(command(TcUnit, SetMaxLevel)));
     QVERIFY(!sent.contains(command(TcUnit, SetFadeTime)));
+}
+
+void TestDevice102DataLoader::saveNeverSendsAValueCutToAByte_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::newRow("beyond a byte") << QVariant(300);
+    QTest::newRow("negative") << QVariant(-5);
+    QTest::newRow("not whole") << QVariant(22.5);
+    QTest::newRow("text") << QVariant(QStringLiteral("abc"));
+}
+
+// A value no byte holds stays off the bus: the unit keeps its own, and the values beside it
+// still go.
+void TestDevice102DataLoader::saveNeverSendsAValueCutToAByte()
+{
+    QFETCH(QVariant, value);
+    commission(*gear(TcUnit));
+    const sim::ControlGear::Variables before = gear(TcUnit)->variables();
+    const QSharedPointer<DeviceData> d = found(TcUnit);
+    QVERIFY(d);
+    d->setParams({{QStringLiteral("maxLevel"), value},
+                  {QStringLiteral("minLevel"), value},
+                  {QStringLiteral("poweronLevel"), value},
+                  {QStringLiteral("fadeTime&Rate"), value},
+                  {QStringLiteral("scene.3.level"), value},
+                  {QStringLiteral("systemFailureLevel"), 100}});
+    QVERIFY(runSave(*m_fixture, d, BasicParameters));
+
+    const sim::ControlGear::Variables after = gear(TcUnit)->variables();
+    QCOMPARE(after.maxLevel, before.maxLevel);
+    QCOMPARE(after.minLevel, before.minLevel);
+    QCOMPARE(after.powerOnLevel, before.powerOnLevel);
+    QCOMPARE(after.fadeTime, before.fadeTime);
+    QCOMPARE(after.fadeRate, before.fadeRate);
+    QCOMPARE(after.sceneLevels, before.sceneLevels);
+    QCOMPARE(after.systemFailureLevel, quint8(100));
 }
 
 void TestDevice102DataLoader::limitsMovePastEachOther_data()
