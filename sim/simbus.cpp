@@ -112,7 +112,7 @@ BusAnswer SimBus::forward(quint32 frame, int bits)
 
 BusAnswer SimBus::schedule(quint32 frame, int bits, BusClock::time_point *answerAt)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     const auto now = BusClock::now();
     // A frame scheduled while earlier ones are still on the bus starts when they end: the
     // clock does not run on before the bus is idle.
@@ -141,6 +141,14 @@ BusAnswer SimBus::schedule(quint32 frame, int bits, BusClock::time_point *answer
         m_busWide.receive(frame, bits, startUs);
         result = merge(answers);
     }
+    bool powerLost = false;
+    if (!m_busError && m_framesBeforePowerLoss > 0 && bits == 16
+        && quint8(frame >> 8) == m_powerLossByte && --m_framesBeforePowerLoss == 0) {
+        m_busError = true;
+        powerLost = true;
+        for (const auto &g : m_gear)
+            g->busPowerLost();
+    }
     entry.answer = result;
 
     const bool answered = result.kind != BusAnswer::NoAnswer;
@@ -164,6 +172,10 @@ BusAnswer SimBus::schedule(quint32 frame, int bits, BusClock::time_point *answer
         *answerAt = now;
         m_idleSince = now;
     }
+    if (powerLost) {
+        lock.unlock();
+        notifyBusError(true);
+    }
     return result;
 }
 
@@ -186,6 +198,13 @@ void SimBus::setBusError(bool error)
         }
     }
     notifyBusError(error);
+}
+
+void SimBus::losePowerAfter(quint8 firstByte, int count)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_powerLossByte = firstByte;
+    m_framesBeforePowerLoss = count;
 }
 
 void SimBus::setTiming(Timing timing)
