@@ -11,6 +11,7 @@
 #include "device251dataloader.h"
 #include "device252dataloader.h"
 #include "device253dataloader.h"
+#include "loaderbus.h"
 
 #include "port/port.h"
 #include "port/portregistry.h"
@@ -370,10 +371,13 @@ void Master::m_save(QSharedPointer<DeviceData> data)
     const RunningJob job(this, JobKind::Save);
     if (job.cancelled())
         return;
-    if (data && runLoader(JobKind::Save, job.request(), data))
+    reportWritesLeftUndone(false);
+    if (data && runLoader(JobKind::Save, job.request(), data)) {
         emit signals_saveFinish();
-    else
+    } else {
+        reportWritesLeftUndone(true);
         emit signals_error(SaveError);
+    }
 }
 
 void Master::m_readBank(DeviceData::ParamClass devClass, int shortAddress, int num, int offset,
@@ -407,11 +411,28 @@ void Master::m_writeBank(DeviceData::ParamClass devClass, DALI_Instruction::Addr
         emit signals_error(BankWriteError);
         return;
     }
+    reportWritesLeftUndone(false);
     const int result = operations->writeMemoryBank(way, shortAddress, num, offset, data);
-    if (result == DeviceOperInterface::BankOk)
+    if (result == DeviceOperInterface::BankOk) {
         emit signals_writeBankFinish();
-    else
+    } else {
+        reportWritesLeftUndone(true);
         emit signals_error(bankError(result, BankWriteError));
+    }
+}
+
+void Master::reportWritesLeftUndone(bool report)
+{
+    const QList<LoaderBus::UnfinishedWrite> unfinished = LoaderBus::takeUnfinishedWrites();
+    const QStringList notTaken = LoaderBus::takeNotTaken();
+    if (!report)
+        return;
+    for (const LoaderBus::UnfinishedWrite &write : unfinished) {
+        for (const int bank : write.banks)
+            emit signals_bankPartlyWritten(write.way, write.address, bank);
+    }
+    for (const QString &key : notTaken)
+        emit signals_notTaken(key);
 }
 
 int Master::nextFreeAddressLocked(int deviceClass) const
