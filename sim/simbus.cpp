@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <utility>
 
 namespace sim {
 
@@ -141,14 +142,10 @@ BusAnswer SimBus::schedule(quint32 frame, int bits, BusClock::time_point *answer
         m_busWide.receive(frame, bits, startUs);
         result = merge(answers);
     }
-    bool powerLost = false;
-    if (!m_busError && m_framesBeforePowerLoss > 0 && bits == 16
-        && quint8(frame >> 8) == m_powerLossByte && --m_framesBeforePowerLoss == 0) {
-        m_busError = true;
-        powerLost = true;
-        for (const auto &g : m_gear)
-            g->busPowerLost();
-    }
+    std::function<void()> fault;
+    if (!m_busError && m_framesBeforeFault > 0 && bits == 16
+        && quint8(frame >> 8) == m_faultByte && --m_framesBeforeFault == 0)
+        fault = std::exchange(m_fault, {});
     entry.answer = result;
 
     const bool answered = result.kind != BusAnswer::NoAnswer;
@@ -172,9 +169,9 @@ BusAnswer SimBus::schedule(quint32 frame, int bits, BusClock::time_point *answer
         *answerAt = now;
         m_idleSince = now;
     }
-    if (powerLost) {
+    if (fault) {
         lock.unlock();
-        notifyBusError(true);
+        fault();
     }
     return result;
 }
@@ -200,11 +197,17 @@ void SimBus::setBusError(bool error)
     notifyBusError(error);
 }
 
-void SimBus::losePowerAfter(quint8 firstByte, int count)
+void SimBus::faultAfter(quint8 firstByte, int count, std::function<void()> fault)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_powerLossByte = firstByte;
-    m_framesBeforePowerLoss = count;
+    m_faultByte = firstByte;
+    m_framesBeforeFault = count;
+    m_fault = std::move(fault);
+}
+
+void SimBus::losePowerAfter(quint8 firstByte, int count)
+{
+    faultAfter(firstByte, count, [this]() { setBusError(true); });
 }
 
 void SimBus::setTiming(Timing timing)

@@ -15,23 +15,10 @@ Port::TransactionLock Port::tryLockTransactions()
             std::unique_lock<TransactionMutex>(m_transactionMutex, std::try_to_lock));
 }
 
-int Port::addRepair(Repair repair)
+void Port::addRepair(Repair repair)
 {
     std::lock_guard<std::mutex> guard(m_repairMutex);
-    const int id = m_nextRepairId++;
-    m_repairs.emplace_back(id, std::move(repair));
-    return id;
-}
-
-void Port::removeRepair(int id)
-{
-    std::lock_guard<std::mutex> guard(m_repairMutex);
-    for (auto it = m_repairs.begin(); it != m_repairs.end(); ++it) {
-        if (it->first == id) {
-            m_repairs.erase(it);
-            return;
-        }
-    }
+    m_repairs.push_back(std::move(repair));
 }
 
 void Port::runRepairs()
@@ -39,7 +26,7 @@ void Port::runRepairs()
     if (m_repairing)
         return;
     for (;;) {
-        std::pair<int, Repair> next;
+        Repair next;
         {
             std::lock_guard<std::mutex> guard(m_repairMutex);
             if (m_repairs.empty())
@@ -48,12 +35,13 @@ void Port::runRepairs()
         }
         m_repairing = true;
         try {
-            next.second(*this);
+            next(*this);
         } catch (...) {
             m_repairing = false;
             throw;
         }
         m_repairing = false;
-        removeRepair(next.first);
+        std::lock_guard<std::mutex> guard(m_repairMutex);
+        m_repairs.erase(m_repairs.begin());
     }
 }

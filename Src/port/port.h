@@ -84,9 +84,7 @@ public:
     // the pending repairs, in the order they were added, under its transaction lock. A
     // repair that throws stays pending, and that transfer fails with it.
     using Repair = std::function<void(Port &)>;
-    int addRepair(Repair repair);
-    // Drops a repair that is no longer needed (its job finished the work itself).
-    void removeRepair(int id);
+    void addRepair(Repair repair);
 
 signals:
     void stateNotify(DevState errorCode);
@@ -105,8 +103,7 @@ private:
     TransactionMutex m_transactionMutex;
 
     std::mutex m_repairMutex;
-    std::vector<std::pair<int, Repair>> m_repairs;
-    int m_nextRepairId = 1;
+    std::vector<Repair> m_repairs;
     bool m_repairing = false; // only touched under the transaction lock
 };
 
