@@ -141,7 +141,7 @@ void DeviceSyncDialog::notTaken(const QString &key)
                                                                   : key;
     const QSharedPointer<DeviceData> data = m_savedData.toStrongRef();
     const QString value = data ? data->value(key).toString() : QString();
-    m_undone.append(tr("%1 %2未写入%3,已保留输入,请检查该设备是否支持BANK 1后重试!")
+    m_undone.append(tr("%1 %2未写入%3(该设备没有BANK 1或未确认写入),已保留输入,可检查后再次写入!")
                             .arg(label, value, unitName(DALI_Instruction::ShortAddress,
                                                         m_savedAddress)));
 }

@@ -45,9 +45,9 @@ public:
     // locations; it is not written once the call has returned.
     bool readBank(DeviceData::ParamClass devClass, int shortAddress, int num, int offset,
                   int length, QList<uint16_t> *values);
-    // content names what the values are (an OEM number, say) in the error of a write that
-    // broke part-way; empty names the bank.
-    // True when the master reported the write as finished: every byte confirmed.
+    // True when the master reported the write as finished: every byte confirmed. content
+    // names what the values are (an OEM number, say) in the error of a write that broke
+    // part-way; empty names the bank.
     bool writeBank(DeviceData::ParamClass devClass, DALI_Instruction::AddressingWay way,
                    int shortAddress, int num, int offset, QList<uint16_t> values,
                    const QString &content = QString());

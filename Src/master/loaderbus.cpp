@@ -84,13 +84,6 @@ void enableWriteMemory(Port &port, DALI_Instruction::AddressingWay way, int addr
     command(port, QString::fromLatin1(EnableWriteMemory), way, address, true);
 }
 
-void endWriteMemory(Port &port, DALI_Instruction::AddressingWay way, int address)
-{
-    try {
-        query(port, QString::fromLatin1(QueryControlGearPresent), way, address);
-    } catch (Port::DevState) { }
-}
-
 void endAllWriteMemory(Port &port)
 {
     BusTransfer::send102(port, QString::fromLatin1(Ping), DALI_Instruction::SpecialCommand, 0, 0,
