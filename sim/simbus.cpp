@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <utility>
 
 namespace sim {
 
@@ -112,7 +113,7 @@ BusAnswer SimBus::forward(quint32 frame, int bits)
 
 BusAnswer SimBus::schedule(quint32 frame, int bits, BusClock::time_point *answerAt)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     const auto now = BusClock::now();
     // A frame scheduled while earlier ones are still on the bus starts when they end: the
     // clock does not run on before the bus is idle.
@@ -141,6 +142,10 @@ BusAnswer SimBus::schedule(quint32 frame, int bits, BusClock::time_point *answer
         m_busWide.receive(frame, bits, startUs);
         result = merge(answers);
     }
+    std::function<void()> fault;
+    if (!m_busError && m_framesBeforeFault > 0 && bits == 16
+        && quint8(frame >> 8) == m_faultByte && --m_framesBeforeFault == 0)
+        fault = std::exchange(m_fault, {});
     entry.answer = result;
 
     const bool answered = result.kind != BusAnswer::NoAnswer;
@@ -164,6 +169,10 @@ BusAnswer SimBus::schedule(quint32 frame, int bits, BusClock::time_point *answer
         *answerAt = now;
         m_idleSince = now;
     }
+    if (fault) {
+        lock.unlock();
+        fault();
+    }
     return result;
 }
 
@@ -186,6 +195,19 @@ void SimBus::setBusError(bool error)
         }
     }
     notifyBusError(error);
+}
+
+void SimBus::faultAfter(quint8 firstByte, int count, std::function<void()> fault)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_faultByte = firstByte;
+    m_framesBeforeFault = count;
+    m_fault = std::move(fault);
+}
+
+void SimBus::losePowerAfter(quint8 firstByte, int count)
+{
+    faultAfter(firstByte, count, [this]() { setBusError(true); });
 }
 
 void SimBus::setTiming(Timing timing)

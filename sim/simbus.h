@@ -20,6 +20,7 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -82,6 +83,13 @@ public:
     // Bus power lost (or short circuit) and back. The units go to their system failure
     // level; while in error frames reach no unit and forward() gives no answer.
     void setBusError(bool error);
+    // Fault knobs: fault runs (once) right after the bus has carried the count-th 16-bit
+    // forward frame from now whose first byte is firstByte (0xC7 the memory writes, say),
+    // before the frame's result reaches the interface: the interface unplugged in the middle
+    // of a job, say. losePowerAfter makes the fault a supply that fails (setBusError(true)).
+    // A count of 0 disarms it.
+    void faultAfter(quint8 firstByte, int count, std::function<void()> fault);
+    void losePowerAfter(quint8 firstByte, int count);
 
     void setTiming(Timing timing);
     Timing timing() const;
@@ -118,6 +126,9 @@ private:
     std::vector<std::unique_ptr<ControlDevice>> m_devices;
     ControlDevice m_busWide; // follows the broadcast device commands
     bool m_busError = false;
+    quint8 m_faultByte = 0;
+    int m_framesBeforeFault = 0;
+    std::function<void()> m_fault;
     Timing m_timing = Timing::Instant;
     EqualAnswers m_equalAnswers = EqualAnswers::FramingError;
     qint64 m_busTimeUs = 0;

@@ -2,6 +2,8 @@
 
 #include "ui_devicesyncdialog.h"
 
+#include "data/paramkeys.h"
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 
@@ -52,6 +54,8 @@ DeviceSyncDialog::DeviceSyncDialog(QWidget *parent)
     setModal(true);
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     installFrameLook(ui->DialogWidget, ShadowBlur);
+    // An error may name what a broken write left in which unit.
+    ui->ErrorHnt->setWordWrap(true);
     connect(ui->OK_pushbutton, &QPushButton::clicked, this,
             &DeviceSyncDialog::on_CloseButton_clicked);
     m_idleWait.setInterval(IdleWaitMs);
@@ -78,6 +82,9 @@ void DeviceSyncDialog::bindJobEnds(Master *bound)
     connect(bound, &Master::signals_error, this, &DeviceSyncDialog::jobFailed);
     connect(bound, &Master::signals_readBankFinish, this, &DeviceSyncDialog::bankJobFinished);
     connect(bound, &Master::signals_writeBankFinish, this, &DeviceSyncDialog::bankJobFinished);
+    connect(bound, &Master::signals_bankPartlyWritten, this,
+            &DeviceSyncDialog::bankPartlyWritten);
+    connect(bound, &Master::signals_notTaken, this, &DeviceSyncDialog::notTaken);
 }
 
 void DeviceSyncDialog::unbindJobEnds()
@@ -107,8 +114,41 @@ void DeviceSyncDialog::jobFailed(Master::ErrorCode code)
     errorHandle(code);
 }
 
+QString DeviceSyncDialog::unitName(int way, int address) const
+{
+    switch (way) {
+    case DALI_Instruction::ShortAddress:
+        return tr("设备A%1").arg(address);
+    case DALI_Instruction::GroupAddress:
+        return tr("DALI组%1中的设备").arg(address);
+    default:
+        return tr("所有设备");
+    }
+}
+
+void DeviceSyncDialog::bankPartlyWritten(int way, int address, int bank)
+{
+    const QString content
+            = m_bankContent.isEmpty() ? QStringLiteral("BANK %1").arg(bank) : m_bankContent;
+    m_undone.append(tr("%1的%2可能只写入了一部分,请在连接恢复后重新写入!")
+                            .arg(unitName(way, address), content));
+}
+
+void DeviceSyncDialog::notTaken(const QString &key)
+{
+    const QString label = key == QLatin1String(ParamKey::OemGtin) ? QStringLiteral("OEM GTIN")
+            : key == QLatin1String(ParamKey::OemIdentifyNum)     ? QStringLiteral("OEM SN")
+                                                                  : key;
+    const QSharedPointer<DeviceData> data = m_savedData.toStrongRef();
+    const QString value = data ? data->value(key).toString() : QString();
+    m_undone.append(tr("%1 %2未写入%3(该设备没有BANK 1或未确认写入),已保留输入,可检查后再次写入!")
+                            .arg(label, value, unitName(DALI_Instruction::ShortAddress,
+                                                        m_savedAddress)));
+}
+
 void DeviceSyncDialog::requestWhenIdle(Request request)
 {
+    m_undone.clear();
     m_waitingRequest = std::move(request);
     m_jobState = JobState::Waiting;
     handOverWhenIdle();
@@ -188,6 +228,9 @@ void DeviceSyncDialog::save(QSharedPointer<DeviceData> data, int way, int addres
             return;
         ui->TitleText->setText(tr("保存参数到设备"));
         ui->progressBar->setRange(0, 0);
+        m_bankContent.clear();
+        m_savedData = data;
+        m_savedAddress = address < 0 && data ? data->address() : address;
         const int level = bound->operationLevel();
         requestWhenIdle([data, way, address, level](Master &idle) {
             idle.setOperationLevel(level);
@@ -213,21 +256,23 @@ bool DeviceSyncDialog::readBank(DeviceData::ParamClass devClass, int shortAddres
     return runModal() == QDialog::Accepted;
 }
 
-void DeviceSyncDialog::writeBank(DeviceData::ParamClass devClass,
+bool DeviceSyncDialog::writeBank(DeviceData::ParamClass devClass,
                                  DALI_Instruction::AddressingWay way, int shortAddress, int num,
-                                 int offset, QList<uint16_t> values)
+                                 int offset, QList<uint16_t> values, const QString &content)
 {
     {
         const QSharedPointer<Master> bound = beginJob(tr("正在保存BANK数据，请稍后..."));
         if (!bound)
-            return;
+            return false;
+        m_bankContent = content;
+        m_savedData.clear();
         setWindowTitle(tr("写BANK"));
         ui->TitleText->setText(windowTitle());
         requestWhenIdle([devClass, way, shortAddress, num, offset, values](Master &idle) {
             idle.writeBank(devClass, way, shortAddress, num, offset, values);
         });
     }
-    runModal();
+    return runModal() == QDialog::Accepted;
 }
 
 void DeviceSyncDialog::errorHandle(Master::ErrorCode code)
@@ -238,6 +283,9 @@ void DeviceSyncDialog::errorHandle(Master::ErrorCode code)
         title = tr(ErrorTexts[code].title);
         text = tr(ErrorTexts[code].text);
     }
+    for (const QString &undone : qAsConst(m_undone))
+        text += QLatin1Char('\n') + undone;
+    m_undone.clear();
     setWindowTitle(title);
     ui->TitleText->setText(title);
     ui->ErrorHnt->setText(text);

@@ -14,6 +14,7 @@
 
 #include <QList>
 #include <QSharedPointer>
+#include <QStringList>
 #include <QTimer>
 #include <QWeakPointer>
 
@@ -44,8 +45,12 @@ public:
     // locations; it is not written once the call has returned.
     bool readBank(DeviceData::ParamClass devClass, int shortAddress, int num, int offset,
                   int length, QList<uint16_t> *values);
-    void writeBank(DeviceData::ParamClass devClass, DALI_Instruction::AddressingWay way,
-                   int shortAddress, int num, int offset, QList<uint16_t> values);
+    // True when the master reported the write as finished: every byte confirmed. content
+    // names what the values are (an OEM number, say) in the error of a write that broke
+    // part-way; empty names the bank.
+    bool writeBank(DeviceData::ParamClass devClass, DALI_Instruction::AddressingWay way,
+                   int shortAddress, int num, int offset, QList<uint16_t> values,
+                   const QString &content = QString());
 
 public slots:
     // Shows the error page for the failure.
@@ -76,6 +81,10 @@ private:
     void jobFinished();
     void bankJobFinished();
     void jobFailed(Master::ErrorCode code);
+    // What a failed write job left undone, added to its error.
+    void bankPartlyWritten(int way, int address, int bank);
+    void notTaken(const QString &key);
+    QString unitName(int way, int address) const;
     int runModal();
 
     Ui_DeviceSyncDialog *ui;
@@ -84,6 +93,12 @@ private:
     JobState m_jobState = JobState::None;
     Request m_waitingRequest;
     QTimer m_idleWait;
+    // The job's own: what its bank write carries, the parameter set it saves and the unit
+    // it saves to, and what it left undone.
+    QString m_bankContent;
+    QWeakPointer<DeviceData> m_savedData;
+    int m_savedAddress = -1;
+    QStringList m_undone;
 };
 
 #endif // DEVICESYNCDIALOG_H

@@ -48,6 +48,13 @@ bool oemNumber(const QString &text, int length, quint64 *value)
     return ok && (bits >= BitsPerNumber || (*value >> bits) == 0);
 }
 
+// How the error of a broken write names the OEM field.
+QString oemFieldName(const char *key)
+{
+    return qstrcmp(key, ParamKey::OemGtin) == 0 ? QStringLiteral("OEM GTIN")
+                                                : QStringLiteral("OEM SN");
+}
+
 // The field shows the stand-in for a number the program does not know (the unit's bank 1
 // gave no answer, or nothing is stored), and the user has typed nothing over it.
 bool showsUnknownNumber(const QLineEdit *edit)
@@ -181,11 +188,15 @@ void MainWindow::writeOemNumber(const char *key, int offset, int length, QLineEd
             return;
         syncDialog->setMaster(busMaster);
     }
-    syncDialog->writeBank(DeviceData::Class102, DALI_Instruction::AddressingWay(way), address,
-                          OemBank, offset, bytes);
+    const bool written = syncDialog->writeBank(DeviceData::Class102,
+                                               DALI_Instruction::AddressingWay(way), address,
+                                               OemBank, offset, bytes, oemFieldName(key));
 
-    // The next unit of a series gets the next number, whether or not this write went through.
-    if (ui->OEM_IdentifyNumber_inc->isChecked()) {
+    // The next unit of a series gets the next number once this unit has confirmed its own:
+    // a number that failed is offered again. The GTIN names the product, which stays the
+    // same along the series.
+    if (written && qstrcmp(key, ParamKey::OemIdentifyNum) == 0
+        && ui->OEM_IdentifyNumber_inc->isChecked()) {
         const QString next = QString::number(value + 1);
         edit->setText(next);
         if (data)

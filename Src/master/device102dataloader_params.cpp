@@ -426,8 +426,11 @@ bool Device102DataLoader::writeParameters(Port &port, DALI_Instruction::Addressi
     // The OEM identity goes out only as the user typed it for this unit: a number read from
     // a unit, brought by a project or shown for an unknown one would make another unit's
     // identity, or a guess, this unit's. It names one unit, so a write to a group or to
-    // all units never carries it.
-    if (level != AllParameters || way != DALI_Instruction::ShortAddress)
+    // all units never carries it; nor does the set of a group or folder, whatever address
+    // it is written to: a number typed there goes out only by its own OEM buttons, once
+    // per press.
+    if (level != AllParameters || way != DALI_Instruction::ShortAddress
+        || data->deviceClass() == DeviceData::ClassVirtual102)
         return coloursTaken;
     QVariantHash typedIdentity;
     for (const char *key : {ParamKey::OemGtin, ParamKey::OemIdentifyNum}) {
@@ -437,8 +440,20 @@ bool Device102DataLoader::writeParameters(Port &port, DALI_Instruction::Addressi
     }
     if (typedIdentity.isEmpty())
         return coloursTaken;
-    if (!writeOemIdentity(port, way, address, typedIdentity))
+    bool taken = false;
+    try {
+        taken = writeOemIdentity(port, way, address, typedIdentity);
+    } catch (Port::DevState) {
+        for (auto it = typedIdentity.cbegin(); it != typedIdentity.cend(); ++it)
+            LoaderBus::noteNotTaken(it.key());
+        throw;
+    }
+    // What the unit did not take stays typed, so that a later write sends it.
+    if (!taken) {
+        for (auto it = typedIdentity.cbegin(); it != typedIdentity.cend(); ++it)
+            LoaderBus::noteNotTaken(it.key());
         return false;
+    }
     for (auto it = typedIdentity.cbegin(); it != typedIdentity.cend(); ++it)
         data->clearTyped(it.key(), it.value());
     return coloursTaken;
@@ -478,12 +493,13 @@ bool Device102DataLoader::writeOemIdentity(Port &port, DALI_Instruction::Address
         Port::DevState result = Port::Ack;
         try {
             // Unlocking leaves DTR0 on the first OEM location. A unit that gives no answer has
-            // no bank 1 it could write, so it has no OEM identity to program.
+            // no bank 1, or its answers are lost: either way it took nothing.
             const Port::DevState unlocked
                     = LoaderBus::writeLockByte(port, OemBank, LoaderBus::BankUnlocked);
             if (!confirmed(unlocked)) {
+                qWarning() << "save device data ecode:" << unlocked;
                 LoaderBus::relockAfterFailure(port, OemBank);
-                return unlocked == Port::AckTimeout;
+                return false;
             }
             if (withGtin)
                 result = writeNumber(gtin, GtinWidth, false, OemGtinLocation);

@@ -233,7 +233,6 @@ int Device102OperInterface::writeMemoryBank(int way, int address, int bank, int 
 
     const QString write = QLatin1String(WriteMemoryName);
     const int special = DALI_Instruction::SpecialCommand;
-    const int presetFlags = Frame::ExpectAnswer | Frame::LoadDtr0 | Frame::LoadDtr1;
     const auto confirmed = [way](Port::DevState result) {
         return LoaderBus::writeConfirmed(result, DALI_Instruction::AddressingWay(way));
     };
@@ -243,8 +242,7 @@ int Device102OperInterface::writeMemoryBank(int way, int address, int bank, int 
         Port::DevState result = Port::Oper_OK;
         bool lockSent = false;
         try {
-            result = send102(*p, write, special, 0, BankUnlockValue, presetFlags, BankLockLocation,
-                             bank);
+            result = LoaderBus::writeLockByte(*p, bank, BankUnlockValue);
             if (!confirmed(result))
                 throw result;
             send102(*p, QLatin1String(Dtr0Name), special, 0, offset, 0);
@@ -254,8 +252,7 @@ int Device102OperInterface::writeMemoryBank(int way, int address, int bank, int 
                     throw result;
             }
             lockSent = true;
-            result = send102(*p, write, special, 0, BankLockValue, presetFlags, BankLockLocation,
-                             bank);
+            result = LoaderBus::writeLockByte(*p, bank, BankLockValue);
             if (!confirmed(result))
                 throw result;
             return true;
@@ -264,12 +261,8 @@ int Device102OperInterface::writeMemoryBank(int way, int address, int bank, int 
                             + BusTransfer::stateName(failure);
             // A write that stopped part-way must not leave the bank open for writing. Best
             // effort: the failure above is the one reported.
-            if (!lockSent) {
-                try {
-                    send102(*p, write, special, 0, BankLockValue, presetFlags, BankLockLocation,
-                            bank);
-                } catch (Port::DevState) { }
-            }
+            if (!lockSent)
+                LoaderBus::relockAfterFailure(*p, bank);
             return false;
         }
     };

@@ -4,12 +4,16 @@
 
 #include "bustransfer.h"
 
+#include <memory>
+#include <utility>
+
 namespace LoaderBus {
 
 namespace {
 
 constexpr int ByteBits = 8;
 constexpr int ByteMask = 0xFF;
+const char Ping[] = "PING";
 
 } // namespace
 
@@ -82,34 +86,132 @@ void enableWriteMemory(Port &port, DALI_Instruction::AddressingWay way, int addr
     command(port, QString::fromLatin1(EnableWriteMemory), way, address, true);
 }
 
-void endWriteMemory(Port &port, DALI_Instruction::AddressingWay way, int address)
+void endAllWriteMemory(Port &port)
 {
-    try {
-        query(port, QString::fromLatin1(QueryControlGearPresent), way, address);
-    } catch (Port::DevState) { }
+    BusTransfer::send102(port, QString::fromLatin1(Ping), DALI_Instruction::SpecialCommand, 0, 0,
+                         0);
 }
+
+namespace {
+
+// The write job running in this thread: its units, the banks it unlocked and has not locked
+// again, and the banks it began to write.
+struct OpenWrite
+{
+    DALI_Instruction::AddressingWay way = DALI_Instruction::ShortAddress;
+    int address = 0;
+    QList<int> unlocked;
+    QList<int> begun;
+};
+
+thread_local OpenWrite *currentWrite = nullptr;
+thread_local QList<UnfinishedWrite> unfinishedWrites;
+thread_local QStringList notTakenKeys;
+
+Port::DevState sendLockByte(Port &port, int bank, int value)
+{
+    return BusTransfer::send102(
+            port, QString::fromLatin1(WriteMemoryLocation), DALI_Instruction::SpecialCommand, 0,
+            value, Frame::ExpectAnswer | Frame::LoadDtr0 | Frame::LoadDtr1, BankLockLocation, bank);
+}
+
+// Ends what the job left on the bus: every unit's readiness to be written, with the banks
+// the job left unlocked locked again first. Throws on a transport failure.
+void closeWrite(Port &port, const OpenWrite &job)
+{
+    endAllWriteMemory(port);
+    if (job.unlocked.isEmpty())
+        return;
+    enableWriteMemory(port, job.way, job.address);
+    for (const int bank : job.unlocked)
+        sendLockByte(port, bank, BankLocked);
+    endAllWriteMemory(port);
+}
+
+} // namespace
 
 bool runWriteJob(Port &port, DALI_Instruction::AddressingWay way, int address,
                  const std::function<bool()> &writes)
 {
     const Port::TransactionLock lock = port.lockTransactions();
+    // Nothing of this job is on the bus yet when this fails.
+    endAllWriteMemory(port);
+
+    const auto job = std::make_shared<OpenWrite>();
+    job->way = way;
+    job->address = address;
+    OpenWrite *const outer = currentWrite;
+    currentWrite = job.get();
+
     bool written = false;
+    bool failed = false;
+    Port::DevState failure = Port::Oper_OK;
     try {
         enableWriteMemory(port, way, address);
         written = writes();
-    } catch (Port::DevState) {
-        endWriteMemory(port, way, address);
-        throw;
+    } catch (Port::DevState thrown) {
+        failed = true;
+        failure = thrown;
     }
-    endWriteMemory(port, way, address);
+    currentWrite = outer;
+
+    if (!written && !job->begun.isEmpty())
+        unfinishedWrites.append({way, address, job->begun});
+    try {
+        if (job->unlocked.isEmpty())
+            query(port, QString::fromLatin1(QueryControlGearPresent), way, address);
+        else
+            closeWrite(port, *job);
+    } catch (Port::DevState) {
+        // The link or the bus went down: the port ends what the job left once it is back,
+        // before anything else reaches the bus.
+        port.addRepair([job](Port &p) { closeWrite(p, *job); });
+    }
+    if (failed)
+        throw failure;
     return written;
+}
+
+QList<UnfinishedWrite> takeUnfinishedWrites()
+{
+    return std::exchange(unfinishedWrites, {});
+}
+
+void noteNotTaken(const QString &key)
+{
+    notTakenKeys.append(key);
+}
+
+QStringList takeNotTaken()
+{
+    return std::exchange(notTakenKeys, {});
 }
 
 Port::DevState writeLockByte(Port &port, int bank, int value)
 {
-    return BusTransfer::send102(
-            port, QString::fromLatin1(WriteMemoryLocation), DALI_Instruction::SpecialCommand, 0,
-            value, Frame::ExpectAnswer | Frame::LoadDtr0 | Frame::LoadDtr1, BankLockLocation, bank);
+    OpenWrite *const job = currentWrite;
+    if (!job)
+        return sendLockByte(port, bank, value);
+    if (value == BankLocked) {
+        const Port::DevState result = sendLockByte(port, bank, value);
+        job->unlocked.removeAll(bank);
+        return result;
+    }
+    // Locked again on every way out, whatever became of the answer.
+    if (!job->unlocked.contains(bank))
+        job->unlocked.append(bank);
+    Port::DevState result = Port::AckTimeout;
+    try {
+        result = sendLockByte(port, bank, value);
+    } catch (Port::DevState) {
+        if (!job->begun.contains(bank))
+            job->begun.append(bank);
+        throw;
+    }
+    // A bank that did not confirm its unlocking took none of what follows.
+    if (writeConfirmed(result, job->way) && !job->begun.contains(bank))
+        job->begun.append(bank);
+    return result;
 }
 
 void relockAfterFailure(Port &port, int bank)

@@ -13,6 +13,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
@@ -66,19 +67,39 @@ int readBankOrZero(Port &port, DALI_Instruction::AddressingWay way, int address,
 // "ENABLE WRITE MEMORY" to the unit, sent twice.
 void enableWriteMemory(Port &port, DALI_Instruction::AddressingWay way, int address);
 
-// Ends the readiness of the units at the way and address to have their memory written. A
+// Ends the readiness of every unit on the bus to have its memory written, whoever left it. A
 // unit keeps it until it acts on a command other than DTR0 to DTR2, the memory writes and
 // QUERY CONTENT DTR0 to DTR2 (IEC 62386-102); the bank writes are special commands that
-// every unit takes, so a unit left ready would take the next unit's bytes too. A query
-// addressed to the same units ends it and changes nothing else; its answer (garbled when
-// several units give it) does not matter. Best effort: a transport failure is ignored.
-void endWriteMemory(Port &port, DALI_Instruction::AddressingWay way, int address);
+// every unit takes, so a unit left ready would take the next unit's bytes too. "PING" is a
+// special command that every unit takes and that changes nothing else. Throws on a
+// transport failure.
+void endAllWriteMemory(Port &port);
 
 // A memory-bank write job on the units at the way and address, in one transaction run:
-// "ENABLE WRITE MEMORY", then the writes, then endWriteMemory, however the writes end. The
-// writes' result is the job's; a transport failure they throw is thrown on.
+// first endAllWriteMemory (a unit that an earlier broken job or another tool left ready
+// would take this job's bytes as well), then "ENABLE WRITE MEMORY", then the writes, then
+// the end of the readiness (a query to the same units, or endAllWriteMemory), however the
+// writes end, with every bank the writes unlocked and did not lock again locked once more.
+// What the job could not end because the link or the bus went down is left to the port as
+// a repair, done before anything else once the bus carries frames again. The writes'
+// result is the job's; a transport failure they throw is thrown on. A job that failed once
+// it had unlocked a bank is noted for takeUnfinishedWrites.
 bool runWriteJob(Port &port, DALI_Instruction::AddressingWay way, int address,
                  const std::function<bool()> &writes);
+
+// A write job that failed after it had unlocked a bank: the units at the way and address
+// may hold those banks partly written.
+struct UnfinishedWrite
+{
+    DALI_Instruction::AddressingWay way = DALI_Instruction::ShortAddress;
+    int address = 0;
+    QList<int> banks;
+};
+// The unfinished write jobs of the calling thread since the last call, and the values a
+// unit did not take (noteNotTaken), for the report of the job that ran them.
+QList<UnfinishedWrite> takeUnfinishedWrites();
+void noteNotTaken(const QString &key);
+QStringList takeNotTaken();
 
 // Writes the lock byte of the bank (BankUnlocked or BankLocked), loading DTR0 and DTR1
 // first; the result is the unit's confirmation, which callers do not rely on.

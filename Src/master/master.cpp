@@ -11,6 +11,7 @@
 #include "device251dataloader.h"
 #include "device252dataloader.h"
 #include "device253dataloader.h"
+#include "loaderbus.h"
 
 #include "data/paramkeys.h"
 #include "data/paramvalue.h"
@@ -386,16 +387,19 @@ void Master::m_save(QSharedPointer<DeviceData> data)
     const RunningJob job(this, JobKind::Save);
     if (job.cancelled())
         return;
+    reportWritesLeftUndone(false);
     const bool saved = data && runLoader(JobKind::Save, job.request(), data);
     // A group's or folder's set is written to units that each have a record of their own.
     if (data && data->deviceClass() == DeviceData::ClassVirtual102) {
         const UnitsWrite write = UnitsWrite::sentAt(*data, job.request().level);
         recordUnitsWrite(job.request().way, job.request().address, write, saved);
     }
-    if (saved)
+    if (saved) {
         emit signals_saveFinish();
-    else
+    } else {
+        reportWritesLeftUndone(true);
         emit signals_error(SaveError);
+    }
 }
 
 void Master::recordUnitsWrite(int way, int address, const UnitsWrite &write, bool confirmed)
@@ -464,11 +468,28 @@ void Master::m_writeBank(DeviceData::ParamClass devClass, DALI_Instruction::Addr
         emit signals_error(BankWriteError);
         return;
     }
+    reportWritesLeftUndone(false);
     const int result = operations->writeMemoryBank(way, shortAddress, num, offset, data);
-    if (result == DeviceOperInterface::BankOk)
+    if (result == DeviceOperInterface::BankOk) {
         emit signals_writeBankFinish();
-    else
+    } else {
+        reportWritesLeftUndone(true);
         emit signals_error(bankError(result, BankWriteError));
+    }
+}
+
+void Master::reportWritesLeftUndone(bool report)
+{
+    const QList<LoaderBus::UnfinishedWrite> unfinished = LoaderBus::takeUnfinishedWrites();
+    const QStringList notTaken = LoaderBus::takeNotTaken();
+    if (!report)
+        return;
+    for (const LoaderBus::UnfinishedWrite &write : unfinished) {
+        for (const int bank : write.banks)
+            emit signals_bankPartlyWritten(write.way, write.address, bank);
+    }
+    for (const QString &key : notTaken)
+        emit signals_notTaken(key);
 }
 
 void Master::keepRecordsOfUnitsFoundAgain(const DeviceTable &before, bool unitsReset)

@@ -154,6 +154,11 @@ signals:
                            int shortAddress, int num, int offset, QList<uint16_t> data);
     void signals_writeBankFinish();
     void signals_error(ErrorCode errorCode);
+    // Told before signals_error of a write job: a bank of the units at the way and address
+    // that the job began and could not finish (they may hold it partly written), and a
+    // parameter the unit did not take (it stays typed).
+    void signals_bankPartlyWritten(int way, int address, int bank);
+    void signals_notTaken(QString key);
 
 private slots:
     // The jobs, run in the worker thread.
@@ -208,6 +213,9 @@ private:
     // held there before, gets that record back with the answers the search read from it.
     // Units the search reset keep only the name they were given.
     void keepRecordsOfUnitsFoundAgain(const DeviceTable &before, bool unitsReset);
+    // Tells what the write jobs run since the last call left undone (the signals above);
+    // called before a write job's error, and with report false to start afresh.
+    void reportWritesLeftUndone(bool report);
 
     QSharedPointer<Port> m_port;
     QHash<int, QSharedPointer<DeviceDataLoader>> m_loaders;

@@ -12,7 +12,9 @@
 #include <QThread>
 #include <QVariant>
 
+#include <functional>
 #include <mutex>
+#include <vector>
 
 class Port : public QThread
 {
@@ -76,6 +78,14 @@ public:
     // Blocks until no other thread holds the port's transactions, then holds them.
     TransactionLock lockTransactions();
 
+    // Bus work a job could not finish because the link or the bus went down (the frames
+    // that end a unit's readiness to have its memory written, say), done before anything
+    // else once the bus carries frames again: the next transfer that finds the link up runs
+    // the pending repairs, in the order they were added, under its transaction lock. A
+    // repair that throws stays pending, and that transfer fails with it.
+    using Repair = std::function<void(Port &)>;
+    void addRepair(Repair repair);
+
 signals:
     void stateNotify(DevState errorCode);
     void frameNotify(Frame);
@@ -85,9 +95,16 @@ protected:
     // Takes the transaction lock only when it is free at once; the result tells. Lets the
     // port thread keep looking at its interruption while it waits.
     TransactionLock tryLockTransactions();
+    // Runs the pending repairs; a transfer calls it once it holds the transaction lock and
+    // the link is up, before its own request. The repairs' own transfers skip it.
+    void runRepairs();
 
 private:
     TransactionMutex m_transactionMutex;
+
+    std::mutex m_repairMutex;
+    std::vector<Repair> m_repairs;
+    bool m_repairing = false; // only touched under the transaction lock
 };
 
 #endif // PORT_H

@@ -591,6 +591,8 @@ Port::DevState Port_USB::transfer(const Frame &request, Frame *reply, int)
     TransactionLock lock = lockTransactions();
     if (linkState != StateConnected)
         throw NOT_FOUND_DEVICE; // the link went down while this caller waited its turn
+    // What a broken job left on the bus goes before anything new.
+    runRepairs();
 
     rxQueue.clear();
 

@@ -50,6 +50,8 @@ void DialogAnswerer::closeErrorPage()
         return;
     const auto *title = modal->findChild<QLabel *>(QStringLiteral("TitleText"));
     syncErrors.append(title ? title->text() : QString());
+    const auto *text = modal->findChild<QLabel *>(QStringLiteral("ErrorHnt"));
+    syncErrorTexts.append(text ? text->text() : QString());
     modal->close();
 }
 

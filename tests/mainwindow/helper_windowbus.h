@@ -48,6 +48,7 @@ public:
     // (each closed as a user would).
     QStringList syncRuns;
     QStringList syncErrors;
+    QStringList syncErrorTexts; // the explanations shown with them
     // Given every other dialog of the class name when it is shown.
     void answer(const char *className, std::function<void(QDialog *)> handler);
 

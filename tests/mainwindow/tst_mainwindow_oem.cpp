@@ -36,6 +36,11 @@ const int LampBank = 206;
 const int ResettableStartsLocation = 4; // 3 bytes
 const int MaintenanceBank = 207;
 const int UsefulLifeLocation = 4; // 1 byte, thousand hours
+const int LuminaireInfoBank = 1; // the luminaire data follow the OEM identity
+const int CriLocation = 32;
+const int LockLocation = 2;
+const quint8 MemoryWriteByte = 0xC7; // WRITE MEMORY LOCATION (DTR1, DTR0, data)
+const quint16 MemoryWriteCode = 0xC700;
 
 // A luminaire line: luminaires (banks 1, 206 and 207) at 0 and 6, each with its maker's
 // OEM GTIN and identification number, and LED units at 3, 4 and 5. Equal answers of
@@ -131,6 +136,15 @@ private slots:
     void diagnosticsWritesOfUnitAfterUnitStayWithEachUnit();
     void oemNumberSeriesGivesEachUnitItsNumber_data();
     void oemNumberSeriesGivesEachUnitItsNumber();
+    void brokenBankJobLeavesNoUnitOpenForWriting_data();
+    void brokenBankJobLeavesNoUnitOpenForWriting();
+    void folderOemNumberGoesOutOnlyByItsButtons_data();
+    void folderOemNumberGoesOutOnlyByItsButtons();
+    void countingUpLeavesTheGtinAsTyped();
+    void numberSeriesMovesOnOnlyAfterAConfirmedWrite_data();
+    void numberSeriesMovesOnOnlyAfterAConfirmedWrite();
+    void writeAllReportsAnOemNumberNotTaken_data();
+    void writeAllReportsAnOemNumberNotTaken();
 
 private:
     void click(const char *name)
@@ -161,6 +175,52 @@ private:
     {
         return m_bus->window()->findChild<DiagnosticsMaintenance *>()->findChild<QWidget *>(
                 QLatin1String(name));
+    }
+    // Gives the unit the value through the window's path for the kind of bank job: "oem"
+    // the identification number's write button, "cri" the luminaire page, "counter" the
+    // diagnostics page's resettable lamp starts.
+    void writeOnPage(const QString &kind, int address, const QString &value)
+    {
+        m_bus->select(m_bus->deviceNode(address));
+        if (kind == QLatin1String("oem")) {
+            typeInto(m_bus->widget<QLineEdit>("OEM_IdentifyNumber"), value);
+            click("OENSN_Write");
+            return;
+        }
+        auto *tabs = m_bus->widget<QTabWidget>("DevicePages");
+        const char *page = kind == QLatin1String("cri") ? "LampInfomation" : nullptr;
+        if (page) {
+            for (int tab = 0; tab < tabs->count(); ++tab) {
+                if (tabs->widget(tab)->objectName() == QLatin1String(page))
+                    tabs->setCurrentIndex(tab);
+            }
+            typeInto(tabs->currentWidget()->findChild<QWidget *>(QStringLiteral("CRI")), value);
+        } else {
+            showDiagnostics();
+            typeInto(diagnosticsBox("LightStartResettableCnt"), value);
+        }
+        click("SingleParamWrite");
+    }
+    // Where the kind of bank job keeps its value: bank, location and width.
+    static QList<int> valuePlace(const QString &kind)
+    {
+        if (kind == QLatin1String("oem"))
+            return {OemBank, OemNumberLocation, OemNumberLength};
+        if (kind == QLatin1String("cri"))
+            return {LuminaireInfoBank, CriLocation, 1};
+        return {LampBank, ResettableStartsLocation, 3};
+    }
+    quint64 valueOf(int address, const QString &kind)
+    {
+        const QList<int> place = valuePlace(kind);
+        return bankNumber(m_bus->gear(address), place.at(0), place.at(1), place.at(2));
+    }
+    void selectFolderAddress(int address)
+    {
+        m_bus->select(m_bus->model()->devicesFolder());
+        m_bus->widget<QComboBox>("AddressingMethodSelect")
+                ->setCurrentIndex(DALI_Instruction::ShortAddress);
+        m_bus->widget<QSpinBox>("DeviceAddressSelect")->setValue(address);
     }
     static void addEqualAnswerRows()
     {
@@ -721,6 +781,192 @@ void tst_MainWindowOem::oemNumberSeriesGivesEachUnitItsNumber()
                  quint64(880000 + unit - LedUnits.first()));
     }
     QCOMPARE(m_bus->gear(0).bank(OemBank).data.toHex(), luminaireBank.toHex());
+}
+
+void tst_MainWindowOem::brokenBankJobLeavesNoUnitOpenForWriting_data()
+{
+    QTest::addColumn<bool>("merged");
+    QTest::addColumn<QString>("first");  // the job broken on unit 0
+    QTest::addColumn<int>("writes");     // memory writes it makes before the bus fails
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("next");   // then the job on unit 6
+    QTest::addColumn<QString>("nextTyped");
+    QTest::addColumn<QString>("named");  // what the error says may be partly written
+
+    for (const bool merged : {true, false}) {
+        const char *answers = merged ? "merged" : "colliding";
+        QTest::addRow("OEM number, then another's, equal answers %s", answers)
+                << merged << "oem" << 1 << "111" << "oem" << "222" << "设备A0的OEM SN";
+        QTest::addRow("luminaire CRI, then another's, equal answers %s", answers)
+                << merged << "cri" << 2 << "85" << "cri" << "70" << "设备A0的BANK 1";
+        QTest::addRow("counter reset, then another's OEM number, equal answers %s", answers)
+                << merged << "counter" << 2 << "0" << "oem" << "222" << "设备A0的BANK 206";
+    }
+}
+
+// The bus loses power in the middle of a bank job on unit 0; once it is back, a job on unit
+// 6 reaches unit 6 alone, and unit 0 is no longer open for writing.
+void tst_MainWindowOem::brokenBankJobLeavesNoUnitOpenForWriting()
+{
+    QFETCH(bool, merged);
+    QFETCH(QString, first);
+    QFETCH(int, writes);
+    QFETCH(QString, typed);
+    QFETCH(QString, next);
+    QFETCH(QString, nextTyped);
+    QFETCH(QString, named);
+
+    startLine(merged);
+    m_bus->widget<QCheckBox>("OEM_IdentifyNumber_inc")->setChecked(false);
+    putBankNumber(m_bus->gear(0), LampBank, ResettableStartsLocation, 3, 500);
+    readAll(6);
+    readAll(0);
+    const quint64 ownNext = valueOf(0, next);
+    const int firstBank = valuePlace(first).first();
+
+    m_bus->bus().losePowerAfter(MemoryWriteByte, writes);
+    writeOnPage(first, 0, typed);
+    QCOMPARE(m_bus->dialogs.syncErrorTexts.size(), 1);
+    m_bus->bus().setBusError(false);
+
+    writeOnPage(next, 6, nextTyped);
+
+    QCOMPARE(valueOf(6, next), nextTyped.toULongLong());
+    QCOMPARE(valueOf(0, next), ownNext);
+    QCOMPARE(quint8(m_bus->gear(0).bank(firstBank).at(LockLocation)), quint8(0xFF));
+    QVERIFY(!m_bus->gear(0).writeEnabled());
+    QVERIFY(!m_bus->gear(6).writeEnabled());
+    QCOMPARE(m_bus->dialogs.syncErrorTexts.size(), 1);
+    QVERIFY2(m_bus->dialogs.syncErrorTexts.first().contains(named),
+             qPrintable(m_bus->dialogs.syncErrorTexts.first()));
+}
+
+void tst_MainWindowOem::folderOemNumberGoesOutOnlyByItsButtons_data()
+{
+    QTest::addColumn<bool>("countUp");
+    QTest::addColumn<quint64>("second"); // what unit 6 gets from the button
+
+    QTest::newRow("counting up") << true << quint64(5001);
+    QTest::newRow("keeping") << false << quint64(5000);
+}
+
+void tst_MainWindowOem::folderOemNumberGoesOutOnlyByItsButtons()
+{
+    QFETCH(bool, countUp);
+    QFETCH(quint64, second);
+
+    startLine(true);
+    m_bus->widget<QCheckBox>("OEM_IdentifyNumber_inc")->setChecked(countUp);
+    auto *edit = m_bus->widget<QLineEdit>("OEM_IdentifyNumber");
+    selectFolderAddress(0);
+    typeInto(edit, QStringLiteral("5000"));
+    click("OENSN_Write");
+    QCOMPARE(bankNumber(m_bus->gear(0), OemBank, OemNumberLocation, OemNumberLength), 5000ULL);
+
+    selectFolderAddress(6);
+    click("ParamWrite");
+    QCOMPARE(bankNumber(m_bus->gear(6), OemBank, OemNumberLocation, OemNumberLength),
+             LuminaireNumbers.last());
+
+    click("OENSN_Write");
+    click("ParamWrite");
+
+    QCOMPARE(m_bus->dialogs.syncErrors, QStringList());
+    QCOMPARE(bankNumber(m_bus->gear(6), OemBank, OemNumberLocation, OemNumberLength), second);
+    QCOMPARE(bankNumber(m_bus->gear(0), OemBank, OemNumberLocation, OemNumberLength), 5000ULL);
+    QCOMPARE(edit->text(), QString::number(countUp ? second + 1 : second));
+}
+
+void tst_MainWindowOem::countingUpLeavesTheGtinAsTyped()
+{
+    startLine(true);
+    m_bus->widget<QCheckBox>("OEM_IdentifyNumber_inc")->setChecked(true);
+    auto *gtin = m_bus->widget<QLineEdit>("OEM_GTIN");
+    selectFolderAddress(0);
+    typeInto(gtin, QStringLiteral("4012345000008"));
+    click("OEMGTIN_Write");
+    selectFolderAddress(6);
+    click("OEMGTIN_Write");
+
+    QCOMPARE(m_bus->dialogs.syncErrors, QStringList());
+    for (int address : Luminaires)
+        QCOMPARE(bankNumber(m_bus->gear(address), OemBank, OemGtinLocation, OemGtinLength),
+                 4012345000008ULL);
+    QCOMPARE(gtin->text(), QStringLiteral("4012345000008"));
+}
+
+void tst_MainWindowOem::numberSeriesMovesOnOnlyAfterAConfirmedWrite_data()
+{
+    addEqualAnswerRows();
+}
+
+void tst_MainWindowOem::numberSeriesMovesOnOnlyAfterAConfirmedWrite()
+{
+    QFETCH(bool, merged);
+    startLine(merged);
+    m_bus->widget<QCheckBox>("OEM_IdentifyNumber_inc")->setChecked(true);
+    auto *edit = m_bus->widget<QLineEdit>("OEM_IdentifyNumber");
+    selectFolderAddress(0);
+    typeInto(edit, QStringLiteral("1000"));
+    click("OENSN_Write");
+
+    // Unit 6's write breaks after its fourth memory write: the unlocking and three bytes.
+    selectFolderAddress(6);
+    m_bus->bus().losePowerAfter(MemoryWriteByte, 4);
+    click("OENSN_Write");
+    QCOMPARE(m_bus->dialogs.syncErrorTexts.size(), 1);
+    QCOMPARE(edit->text(), QStringLiteral("1001"));
+    QVERIFY2(m_bus->dialogs.syncErrorTexts.first().contains(QStringLiteral("设备A6的OEM SN")),
+             qPrintable(m_bus->dialogs.syncErrorTexts.first()));
+
+    m_bus->bus().setBusError(false);
+    click("OENSN_Write");
+
+    QCOMPARE(m_bus->dialogs.syncErrorTexts.size(), 1);
+    QCOMPARE(bankNumber(m_bus->gear(6), OemBank, OemNumberLocation, OemNumberLength), 1001ULL);
+    QCOMPARE(bankNumber(m_bus->gear(0), OemBank, OemNumberLocation, OemNumberLength), 1000ULL);
+    QCOMPARE(edit->text(), QStringLiteral("1002"));
+}
+
+void tst_MainWindowOem::writeAllReportsAnOemNumberNotTaken_data()
+{
+    QTest::addColumn<int>("address");
+    QTest::addColumn<bool>("withBank1");
+
+    QTest::newRow("LED unit without bank 1") << LedUnits.first() << false;
+    QTest::newRow("unit whose memory-write answers are lost") << Luminaires.last() << true;
+}
+
+void tst_MainWindowOem::writeAllReportsAnOemNumberNotTaken()
+{
+    QFETCH(int, address);
+    QFETCH(bool, withBank1);
+
+    startLine(true);
+    sim::ControlGear &unit = m_bus->gear(address);
+    if (withBank1) {
+        sim::GearSettings settings = unit.settings();
+        settings.silentCodes.insert(MemoryWriteCode);
+        unit.setSettings(settings);
+    } else {
+        unit.removeBank(OemBank);
+        QVERIFY(m_bus->addDevice(address));
+    }
+    const QByteArray ownBank = withBank1 ? unit.bank(OemBank).data : QByteArray();
+    readAll(address);
+    auto *edit = m_bus->widget<QLineEdit>("OEM_IdentifyNumber");
+    typeInto(edit, QStringLiteral("777"));
+    click("ParamWrite");
+
+    QCOMPARE(m_bus->dialogs.syncErrorTexts.size(), 1);
+    const QString text = m_bus->dialogs.syncErrorTexts.first();
+    QVERIFY2(text.contains(QStringLiteral("OEM SN 777")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("设备A%1").arg(address)), qPrintable(text));
+    const QSharedPointer<DeviceData> device = m_bus->master()->device(address);
+    QVERIFY(device->isTyped(QLatin1String(ParamKey::OemIdentifyNum)));
+    QCOMPARE(edit->text(), QStringLiteral("777"));
+    if (withBank1)
+        QCOMPARE(unit.bank(OemBank).data.toHex(), ownBank.toHex());
 }
 
 QTEST_MAIN(tst_MainWindowOem)

@@ -15,6 +15,7 @@
 #include "master/operationlevel.h"
 #include "sim/buspresets.h"
 #include "sim/controlgearcodes.h"
+#include "sim/simusbinterface.h"
 
 #include <QtTest>
 
@@ -29,6 +30,7 @@ constexpr quint8 NextUnit = 9;
 constexpr int Group = 3;
 constexpr int OemBank = 1;
 constexpr int OemGtinLocation = 3;
+constexpr int LinkLossSettleMs = 300;
 
 std::unique_ptr<sim::SimBus> groupAndNextUnit()
 {
@@ -86,6 +88,8 @@ private slots:
     void everyBankWriteEndsTheUnitsReadiness_data();
     void everyBankWriteEndsTheUnitsReadiness();
     void transportFailureStillEndsTheUnitsReadiness();
+    void jobBrokenByTheLinkIsEndedOnceTheLinkIsBack_data();
+    void jobBrokenByTheLinkIsEndedOnceTheLinkIsBack();
 };
 
 void tst_BankJobs::everyBankWriteEndsTheUnitsReadiness_data()
@@ -176,8 +180,9 @@ void tst_BankJobs::transportFailureStillEndsTheUnitsReadiness()
 {
     SimBusFixture fixture(groupAndNextUnit());
     QVERIFY(fixture.connect());
-    // The enable, the unlock, DTR0 and the first byte go through; the second byte fails.
-    FailingPort port(*fixture.port, 4);
+    // The end of any unit's readiness left from before, the enable, the unlock, DTR0 and the
+    // first byte go through; the second byte fails.
+    FailingPort port(*fixture.port, 5);
     const QByteArray bytes = QByteArray::fromHex("1234");
     bool thrown = false;
     try {
@@ -192,6 +197,76 @@ void tst_BankJobs::transportFailureStillEndsTheUnitsReadiness()
     QVERIFY(!first->writeEnabled());
     QCOMPARE(first->bank(OemBank).at(Bank::LockByte), quint8(Bank::Locked));
     QCOMPARE(first->bank(OemBank).at(OemGtinLocation), quint8(0x12));
+}
+
+void tst_BankJobs::jobBrokenByTheLinkIsEndedOnceTheLinkIsBack_data()
+{
+    QTest::addColumn<bool>("unplugged"); // else the bus loses power
+    QTest::addColumn<bool>("merged");
+
+    for (const bool unplugged : {false, true}) {
+        for (const bool merged : {true, false}) {
+            QTest::addRow("%s, equal answers %s", unplugged ? "interface unplugged" : "bus power lost",
+                          merged ? "merged" : "colliding")
+                    << unplugged << merged;
+        }
+    }
+}
+
+// The link goes down right after the unlocking of the first unit's bank: none of the job's
+// closing frames get through. Once the link is back, the first unit is closed and locked
+// before anything else reaches the bus, and the next unit's write reaches it alone.
+void tst_BankJobs::jobBrokenByTheLinkIsEndedOnceTheLinkIsBack()
+{
+    QFETCH(bool, unplugged);
+    QFETCH(bool, merged);
+
+    SimMasterFixture fixture(groupAndNextUnit());
+    QVERIFY(fixture.connect());
+    fixture.bus().setEqualAnswers(merged ? sim::SimBus::EqualAnswers::CleanAnswer
+                                         : sim::SimBus::EqualAnswers::FramingError);
+    sim::SimUsbInterface &usb = fixture.installation.interface();
+    if (unplugged)
+        fixture.bus().faultAfter(WriteMemoryLocation, 1, [&usb]() { usb.unplug(); });
+    else
+        fixture.bus().losePowerAfter(WriteMemoryLocation, 1);
+    sim::ControlGear *first = fixture.bus().gearAtShortAddress(FirstUnit);
+    sim::ControlGear *next = fixture.bus().gearAtShortAddress(NextUnit);
+    const QByteArray firstBank = first->bank(OemBank).data;
+
+    MasterRecorder recorder(fixture.master.data());
+    fixture.master->writeBank(DeviceData::Class102, DALI_Instruction::ShortAddress, FirstUnit,
+                              OemBank, OemGtinLocation, {0x11, 0x11});
+    QVERIFY(recorder.waitForJobEnds());
+    QVERIFY(fixture.waitIdle());
+    QCOMPARE(recorder.errors(), QList<int> {Master::BankWriteError});
+    const int told = recorder.names().indexOf(QStringLiteral("bankPartlyWritten"));
+    QVERIFY(told >= 0);
+    QCOMPARE(recorder.events.at(told).args,
+             (QVariantList {int(DALI_Instruction::ShortAddress), int(FirstUnit), OemBank}));
+    QVERIFY(first->writeEnabled());
+
+    if (unplugged) {
+        // The port notices the lost link on its own before it looks for the interface again.
+        QTest::qWait(LinkLossSettleMs);
+        usb.plug();
+        QVERIFY(fixture.connect());
+    } else {
+        fixture.bus().setBusError(false);
+    }
+    recorder.clear();
+    fixture.master->writeBank(DeviceData::Class102, DALI_Instruction::ShortAddress, NextUnit,
+                              OemBank, OemGtinLocation, {0x22, 0x22});
+    QVERIFY(recorder.waitForJobEnds());
+    QVERIFY(fixture.waitIdle());
+
+    QCOMPARE(recorder.errors(), QList<int>());
+    QCOMPARE(next->bank(OemBank).data.mid(OemGtinLocation, 2), QByteArray::fromHex("2222"));
+    QVERIFY(!first->writeEnabled());
+    QVERIFY(!next->writeEnabled());
+    QCOMPARE(first->bank(OemBank).at(Bank::LockByte), quint8(Bank::Locked));
+    // Nothing but its lock byte changed in the first unit: the unlocking and the locking.
+    QCOMPARE(first->bank(OemBank).data.toHex(), firstBank.toHex());
 }
 
 QTEST_GUILESS_MAIN(tst_BankJobs)

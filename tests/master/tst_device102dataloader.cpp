@@ -536,8 +536,8 @@ void TestDevice102DataLoader::oemFailureLeavesTheDeviceTypesWritten_data()
     QTest::addColumn<bool>("hasBank1");
     QTest::addColumn<bool>("saved");
 
-    // The unlock goes unanswered: there is no bank 1 to write, which is no failure.
-    QTest::newRow("unit without bank 1") << false << true;
+    // The unlock goes unanswered: the unit took no number, which the save reports.
+    QTest::newRow("unit without bank 1") << false << false;
     QTest::newRow("unit refusing a byte") << true << false;
 }
 
@@ -563,12 +563,12 @@ void TestDevice102DataLoader::oemFailureLeavesTheDeviceTypesWritten()
     QCOMPARE(runSave(*m_fixture, d, AllParameters), saved);
     QCOMPARE(int(gear(LedUnit)->variables().maxLevel), 200);
     QCOMPARE(int(gear(LedUnit)->variables().fastFadeTime), 10);
+    // Not confirmed: the numbers stay to be written.
+    QVERIFY(d->isTyped(QLatin1String(ParamKey::OemIdentifyNum)));
     if (hasBank1) {
         const sim::MemoryBank after = gear(LedUnit)->bank(OemBank);
         QCOMPARE(after.data.mid(3, 3), QByteArray::fromHex("0000ff"));
         QCOMPARE(int(after.at(Bank::LockByte)), int(Bank::Locked)); // not left open
-        // Not confirmed: the numbers stay to be written.
-        QVERIFY(d->isTyped(QLatin1String(ParamKey::OemIdentifyNum)));
     }
 }
 

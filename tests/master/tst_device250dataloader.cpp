@@ -127,6 +127,7 @@ void TestDevice250DataLoader::saveSwitchesTheSupply()
     QCOMPARE(int(m_gear->bank(SupplyBank).at(Bank::LockByte)), int(Bank::Locked));
     const quint16 enable = command(Unit, EnableWriteMemory);
     const QList<quint16> expected {
+            special(Ping, 0), // ends any unit's readiness left from before
             enable,
             enable,
             dtr(0, Bank::LockByte),

@@ -215,9 +215,10 @@ void TestDevice251DataLoader::saveWritesTheBlock()
              QStringLiteral("Downlight 暖白").toUtf8().leftJustified(60, '\0'));
     QCOMPARE(int(bank.at(Bank::LockByte)), int(Bank::Locked));
 
-    // Write enable (sent twice), unlock, DTR0, 101 bytes, lock, and the query that ends the
-    // unit's readiness to be written.
-    const QList<quint16> sent = frames(m_fixture->bus());
+    // The end of any unit's readiness left from before, write enable (sent twice), unlock,
+    // DTR0, 101 bytes, lock, and the query that ends the unit's readiness to be written.
+    const QList<quint16> sent = frames(m_fixture->bus()).mid(1);
+    QCOMPARE(frames(m_fixture->bus()).first(), special(Ping, 0));
     QCOMPARE(
             sent.mid(0, 6),
             (QList<quint16> {command(Unit, EnableWriteMemory), command(Unit, EnableWriteMemory),
@@ -278,7 +279,7 @@ void TestDevice251DataLoader::onlyKnownFieldsAreWritten()
     expected[CriLocation] = char(70);
     QCOMPARE(m_gear->bank(LuminaireBank).data, expected);
     const QList<quint16> sent = frames(m_fixture->bus());
-    QCOMPARE(sent.size(), 2 + 3 + 1 + 1 + 3 + 1);
+    QCOMPARE(sent.size(), 1 + 2 + 3 + 1 + 1 + 3 + 1);
     QVERIFY(sent.contains(dtr(0, CriLocation)));
 }
 

@@ -198,7 +198,7 @@ void TestDevice253DataLoader::saveWritesCountersAndMaintenance()
     const auto write = [](quint8 value) {
         return special(WriteMemoryLocation, value);
     };
-    QList<quint16> expected {enable, enable};
+    QList<quint16> expected {special(Ping, 0), enable, enable};
     expected << lockByte(LampBank, Bank::Unlocked) << dtr(0, 4) << write(0) << write(0) << write(0)
              << dtr(0, 10) << write(0) << write(0) << write(0) << write(0)
              << lockByte(LampBank, Bank::Locked) << lockByte(MaintenanceBank, Bank::Unlocked)

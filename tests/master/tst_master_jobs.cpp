@@ -329,11 +329,12 @@ void tst_MasterJobs::bankReadAndWriteReachTheUnit()
         expected.append(bank.at(location));
     QCOMPARE(read, expected);
 
-    // The write went out in the order the unit needs: enable, unlock, start location, the
-    // values, lock.
+    // The write went out in the order the unit needs: the end of any unit's readiness left
+    // from before, enable, unlock, start location, the values, lock.
     const QVector<quint32> frames = BusLog::frames(fixture.bus(), 16);
     using namespace sim::GearCode;
     const QVector<quint32> order {
+            BusLog::special(Ping, 0),
             BusLog::unitCommand(0, EnableWriteMemory),
             BusLog::unitCommand(0, EnableWriteMemory),
             BusLog::special(Dtr0, 2),

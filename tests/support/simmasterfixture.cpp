@@ -92,6 +92,11 @@ MasterRecorder::MasterRecorder(Master *master)
             [this] { record(QStringLiteral("writeBankFinish")); });
     connect(master, &Master::signals_error, this,
             [this](Master::ErrorCode code) { record(QStringLiteral("error"), {int(code)}); });
+    connect(master, &Master::signals_bankPartlyWritten, this, [this](int way, int address, int bank) {
+        record(QStringLiteral("bankPartlyWritten"), {way, address, bank});
+    });
+    connect(master, &Master::signals_notTaken, this,
+            [this](const QString &key) { record(QStringLiteral("notTaken"), {key}); });
 }
 
 void MasterRecorder::record(const QString &name, const QVariantList &args)
