@@ -73,35 +73,6 @@ int resetOptionsFor(int way)
     }
 }
 
-// After a reset that deleted short addresses: drops the units that let go of theirs from
-// the bus master and the tree.
-void dropUnitsWithoutAddress(Master &busMaster, DeviceOperInterface &operations, TreeView &tree,
-                             int way, int address)
-{
-    // The units the reset may have reached. For a group every unit is asked: the group masks
-    // the program keeps need not be the ones the units hold.
-    QList<QSharedPointer<DeviceData>> reached;
-    if (way == DALI_Instruction::ShortAddress) {
-        if (const QSharedPointer<DeviceData> device
-            = busMaster.device(Master::deviceKey(DeviceData::Class102, address)))
-            reached.append(device);
-    } else if (way == DALI_Instruction::GroupAddress || way == DALI_Instruction::Broadcast) {
-        for (const QSharedPointer<DeviceData> &device : busMaster.devices()) {
-            if (device->deviceClass() == DeviceData::Class102)
-                reached.append(device);
-        }
-    }
-    // A unit that no longer answers at its address has let go of it: its record and its rows
-    // would reach whichever unit takes the address next. Any answer, or a failed question,
-    // keeps them.
-    for (const QSharedPointer<DeviceData> &device : qAsConst(reached)) {
-        if (operations.addressMayBeTaken(device->address()))
-            continue;
-        busMaster.removeDevice(device);
-        tree.removeDevice(device.data());
-    }
-}
-
 // The records of the units a reset sent to the way and address may have reached. For a
 // group every unit counts: the group masks the program keeps need not be the units' own.
 QList<QSharedPointer<DeviceData>> unitsReachedBy(const Master &busMaster, int way, int address)
@@ -118,6 +89,23 @@ QList<QSharedPointer<DeviceData>> unitsReachedBy(const Master &busMaster, int wa
         }
     }
     return reached;
+}
+
+// After a reset that deleted short addresses: drops the units that let go of theirs from
+// the bus master and the tree.
+void dropUnitsWithoutAddress(Master &busMaster, DeviceOperInterface &operations, TreeView &tree,
+                             int way, int address)
+{
+    const QList<QSharedPointer<DeviceData>> reached = unitsReachedBy(busMaster, way, address);
+    // A unit that no longer answers at its address has let go of it: its record and its rows
+    // would reach whichever unit takes the address next. Any answer, or a failed question,
+    // keeps them.
+    for (const QSharedPointer<DeviceData> &device : qAsConst(reached)) {
+        if (operations.addressMayBeTaken(device->address()))
+            continue;
+        busMaster.removeDevice(device);
+        tree.removeDevice(device.data());
+    }
 }
 
 // The keys of a unit's record that hold what the reset options return to their reset

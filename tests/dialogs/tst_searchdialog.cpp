@@ -290,17 +290,7 @@ void tst_SearchDialog::lastLineTellsWhatTheSearchLeft()
         fixture.installation.interface().loseRequestsOf(
                 (quint32(Broadcast | SelectorBit) << 8) | SetShortAddress, 16);
     } else if (fault == QLatin1String("short")) {
-        // Shorted from the moment address 1 answers until the scan is over, as the worker
-        // sees it.
-        connect(
-                fixture.master.data(), &Master::signals_searchProgress, fixture.master.data(),
-                [&bus](int, int, int, int, const QString &hint) {
-                    if (hint == QStringLiteral("正在扫描地址(64/1)..."))
-                        bus.setBusError(true);
-                    else if (hint == QStringLiteral("正在发现设备..."))
-                        bus.setBusError(false);
-                },
-                Qt::DirectConnection);
+        fixture.shortTheScanAfterAddressOne();
     }
     fixture.master->setSearchOption(mode | BaseStep);
     SearchDialog dialog;

@@ -16,6 +16,8 @@
 #include <QDialog>
 #include <QEvent>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
@@ -209,4 +211,22 @@ NodeItem *WindowBus::groupNode(int group) const
             return node;
     }
     return nullptr;
+}
+
+QJsonObject projectEntryData(const QString &path, int address)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QJsonArray units = QJsonDocument::fromJson(file.readAll())
+                                     .object()
+                                     .value(QLatin1String("dali102"))
+                                     .toArray();
+    for (const QJsonValue &unit : units) {
+        const QJsonObject entry = unit.toObject();
+        if (entry.value(QLatin1String("deviceclass")).toInt() == DeviceData::Class102
+            && entry.value(QLatin1String("address")).toInt(-1) == address)
+            return entry.value(QLatin1String("data")).toObject();
+    }
+    return {};
 }

@@ -10,6 +10,7 @@
 #include "sentrequests.h"
 #include "simbusfixture.h"
 
+#include <QJsonObject>
 #include <QList>
 #include <QModelIndex>
 #include <QObject>
@@ -26,6 +27,10 @@ class NodeItem;
 class QDialog;
 class TreeModel;
 class TreeView;
+
+// The "data" object of the control gear entry at the short address in a saved project file;
+// empty when the file holds none.
+QJsonObject projectEntryData(const QString &path, int address);
 
 // Answers the modal dialogs of the window as they open: message boxes are recorded and
 // closed, other dialogs go to the handler a test sets (left open without one).

@@ -70,25 +70,6 @@ bool hasSpecialCommand(const QVector<sim::SimBus::LogEntry> &log, quint8 command
     return false;
 }
 
-// The "data" object of the unit's entry in a saved project.
-QJsonObject projectEntryData(const QString &path, int address)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QJsonArray units = QJsonDocument::fromJson(file.readAll())
-                                     .object()
-                                     .value(QLatin1String("dali102"))
-                                     .toArray();
-    for (const QJsonValue &unit : units) {
-        const QJsonObject entry = unit.toObject();
-        if (entry.value(QLatin1String("deviceclass")).toInt() == DeviceData::Class102
-            && entry.value(QLatin1String("address")).toInt(-1) == address)
-            return entry.value(QLatin1String("data")).toObject();
-    }
-    return {};
-}
-
 int enabledMaskOf(QDialog *dialog)
 {
     int mask = 0;

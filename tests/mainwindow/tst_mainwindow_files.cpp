@@ -56,23 +56,7 @@ int supplyStatus(const sim::ControlGear &gear)
     return gear.bank(PowerSupplyBank).at(PowerSupplyStatusLocation);
 }
 
-// The "data" object of the unit's entry in a project file, and the file with that object
-// replaced.
-QJsonObject projectEntryData(const QString &path, int address)
-{
-    const QJsonArray units = QJsonDocument::fromJson(contentOf(path))
-                                     .object()
-                                     .value(QLatin1String("dali102"))
-                                     .toArray();
-    for (const QJsonValue &unit : units) {
-        const QJsonObject entry = unit.toObject();
-        if (entry.value(QLatin1String("deviceclass")).toInt() == DeviceData::Class102
-            && entry.value(QLatin1String("address")).toInt(-1) == address)
-            return entry.value(QLatin1String("data")).toObject();
-    }
-    return {};
-}
-
+// A saved project file with the "data" object of the entry at the short address replaced.
 bool replaceProjectEntryData(const QString &path, int address, const QJsonObject &data)
 {
     QJsonObject top = QJsonDocument::fromJson(contentOf(path)).object();

@@ -583,15 +583,7 @@ void tst_MasterSearch::failedTransferLeavesTheListIncomplete()
     if (fault == QLatin1String("deletion")) {
         fixture.installation.interface().loseRequestsOf(DeleteAllAddressesFrame, 16);
     } else {
-        QObject::connect(
-                fixture.master.data(), &Master::signals_searchProgress, fixture.master.data(),
-                [&bus](int, int, int, int, const QString &hint) {
-                    if (hint == QStringLiteral("正在扫描地址(64/1)..."))
-                        bus.setBusError(true);
-                    else if (hint == QStringLiteral("正在发现设备..."))
-                        bus.setBusError(false);
-                },
-                Qt::DirectConnection);
+        fixture.shortTheScanAfterAddressOne();
     }
 
     search(fixture, BaseStep | mode);

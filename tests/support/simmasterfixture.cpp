@@ -142,3 +142,17 @@ bool MasterRecorder::waitForJobEnds(int count, int timeoutMs)
     }
     return true;
 }
+
+void SimMasterFixture::shortTheScanAfterAddressOne()
+{
+    sim::SimBus *shorted = &bus();
+    QObject::connect(
+            master.data(), &Master::signals_searchProgress, master.data(),
+            [shorted](int, int, int, int, const QString &hint) {
+                if (hint == QStringLiteral("正在扫描地址(64/1)..."))
+                    shorted->setBusError(true);
+                else if (hint == QStringLiteral("正在发现设备..."))
+                    shorted->setBusError(false);
+            },
+            Qt::DirectConnection);
+}

@@ -34,6 +34,9 @@ public:
     bool waitIdle(int timeoutMs = 10000);
 
     sim::SimBus &bus() { return installation.bus(); }
+    // Shorts the bus from the moment address 1 answers the search's scan until the scan is
+    // over, as the master's worker sees it.
+    void shortTheScanAfterAddressOne();
     QSharedPointer<Port> port() const { return master->port().toStrongRef(); }
 
     sim::SimInstallation installation;
