@@ -312,8 +312,12 @@ void tst_MainWindowFiles::cleanup()
 
 void tst_MainWindowFiles::search(int mode, bool reset)
 {
-    const QSharedPointer<Master> busMaster = m_bus->master();
-    m_bus->dialogs.answer("SearchDialog", [busMaster](QDialog *dialog) {
+    // The answer outlives this call, kept by the fixture: it must not keep the bus master
+    // (and its port's thread) alive past the simulated interface.
+    const QWeakPointer<Master> watched = m_bus->master();
+    m_bus->dialogs.answer("SearchDialog", [watched](QDialog *dialog) {
+        const QSharedPointer<Master> busMaster = watched.toStrongRef();
+        QVERIFY(busMaster);
         QVERIFY(QTest::qWaitFor([&busMaster]() { return !busMaster->isBusy(); },
                                 SearchTimeoutMs));
         dialog->findChild<QPushButton *>(QStringLiteral("StopSearch_btn"))->click();
