@@ -2,6 +2,8 @@
 
 #include "ui_quickdimming.h"
 
+#include "typedentry.h"
+
 #include "dali/dali_instruction.h"
 #include "port/port.h"
 
@@ -33,14 +35,8 @@ QuickDimming::QuickDimming(QWidget *parent)
     installFrameLook(ui->DialogWidget, ShadowBlur);
     connect(ui->ExitButton, &QPushButton::clicked, this, &QuickDimming::on_CloseButton_clicked);
 
-    connect(ui->LightValue, &QDoubleSpinBox::textChanged, this, [this]() {
-        if (!m_updatingBoxes)
-            m_levelTyped = true;
-    });
-    connect(ui->ColorTempValue, &QSpinBox::textChanged, this, [this]() {
-        if (!m_updatingBoxes)
-            m_colourTyped = true;
-    });
+    m_levelEntry = new TypedEntry(ui->LightValue);
+    m_colourEntry = new TypedEntry(ui->ColorTempValue);
 
     ui->AddressingMethodSelect->setCurrentIndex(BroadcastAddressing);
     // The boxes show what the sliders stand at from the start.
@@ -143,9 +139,9 @@ void QuickDimming::on_RemoveScene_clicked()
 
 void QuickDimming::on_LightSlider_valueChanged(int value)
 {
-    m_updatingBoxes = true;
-    ui->LightValue->setValue(DALI_Instruction::arcToPercent(value, LogarithmicCurve));
-    m_updatingBoxes = false;
+    m_levelEntry->write([this, value]() {
+        ui->LightValue->setValue(DALI_Instruction::arcToPercent(value, LogarithmicCurve));
+    });
     m_shownPercent = ui->LightValue->value();
 }
 
@@ -156,9 +152,9 @@ void QuickDimming::on_LightSlider_sliderReleased()
 
 void QuickDimming::on_ColorTempSlider_valueChanged(int value)
 {
-    m_updatingBoxes = true;
-    ui->ColorTempValue->setValue(DALI_Instruction::mirekToKelvin(quint16(value)));
-    m_updatingBoxes = false;
+    m_colourEntry->write([this, value]() {
+        ui->ColorTempValue->setValue(DALI_Instruction::mirekToKelvin(quint16(value)));
+    });
 }
 
 void QuickDimming::on_ColorTempSlider_sliderReleased()
@@ -217,9 +213,8 @@ void QuickDimming::on_AddressingMethodSelect_currentIndexChanged(int index)
 void QuickDimming::on_LightValue_editingFinished()
 {
     // Leaving the box as it stands sets nothing.
-    if (!m_levelTyped)
+    if (!m_levelEntry->takeTyped())
         return;
-    m_levelTyped = false;
     // Typed as the box shows it: the slider's level, not the one the rounded text maps to.
     if (ui->LightValue->value() != m_shownPercent)
         ui->LightSlider->setValue(
@@ -229,9 +224,8 @@ void QuickDimming::on_LightValue_editingFinished()
 
 void QuickDimming::on_ColorTempValue_editingFinished()
 {
-    if (!m_colourTyped)
+    if (!m_colourEntry->takeTyped())
         return;
-    m_colourTyped = false;
     ui->ColorTempSlider->setValue(
             DALI_Instruction::kelvinToMirek(quint16(ui->ColorTempValue->value())));
     on_ColorTempSlider_sliderReleased();

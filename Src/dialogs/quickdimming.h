@@ -14,6 +14,7 @@
 #include <utility>
 
 class Port;
+class TypedEntry;
 class Ui_QuickDimming;
 
 class QuickDimming : public BaseDialog
@@ -80,11 +81,10 @@ private:
     // The percentage the level box was given for the slider's level: a box left as it
     // stands must not send the level its two-decimal text maps back to.
     double m_shownPercent = 0;
-    // Whether the user typed in the level box or the colour box since it was last settled;
-    // the sliders' own updates of the boxes do not count.
-    bool m_levelTyped = false;
-    bool m_colourTyped = false;
-    bool m_updatingBoxes = false;
+    // What the user typed in the level box and the colour box; the sliders' own updates of
+    // the boxes do not count.
+    TypedEntry *m_levelEntry = nullptr;
+    TypedEntry *m_colourEntry = nullptr;
 };
 
 #endif // QUICKDIMMING_H

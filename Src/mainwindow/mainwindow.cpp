@@ -9,6 +9,7 @@
 #include "dialogs/messagedialog.h"
 #include "dialogs/quickdimming.h"
 #include "dialogs/searchdialog.h"
+#include "dialogs/typedentry.h"
 #include "master/master.h"
 #include "pages/basicdevicepage.h"
 #include "pages/buspowersupply.h"
@@ -73,6 +74,9 @@ MainWindow::MainWindow(QWidget *parent)
     loadSettingsAndTranslation();
 
     ui->setupUi(this);
+    // Before anything moves the dimming sliders, which write these boxes.
+    levelEntry = new TypedEntry(ui->LightValue);
+    colourEntry = new TypedEntry(ui->ColorTempValue);
     setupFrame();
     setWindowTitle(QLatin1String(WindowTitle));
     qRegisterMetaType<QSharedPointer<DeviceData>>("QSharedPointer<DeviceData>");

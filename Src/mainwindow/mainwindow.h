@@ -35,6 +35,7 @@ class Master;
 class NodeItem;
 class QuickDimming;
 class SearchDialog;
+class TypedEntry;
 
 class MainWindow : public QMainWindow
 {
@@ -240,6 +241,9 @@ private:
     QHash<QAction *, int> sequenceSaveActions;
     QTranslator *translator = nullptr;
     QuickDimming *quickDimmingDialog = nullptr;
+    // What the user typed into the dimming boxes, apart from what the sliders write there.
+    TypedEntry *levelEntry = nullptr;
+    TypedEntry *colourEntry = nullptr;
     QHash<QString, std::function<void(int)>> paramSetters;
     // The colour slider holds no colour of the colour unit shown: the unit has not reported
     // one and the user has not set one since. A brightness change then sends no colour.

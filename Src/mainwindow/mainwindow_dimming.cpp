@@ -9,6 +9,7 @@
 #include "dali/dali_instruction.h"
 #include "data/devicedata.h"
 #include "data/paramkeys.h"
+#include "dialogs/typedentry.h"
 #include "views/nodeitem.h"
 #include "views/treemodel.h"
 #include "views/treeview.h"
@@ -112,9 +113,11 @@ void MainWindow::on_LightSlider_valueChanged(int value)
         value = maximum;
     }
     const int curve = int(getDeviceDimmingMode(ui->treeView->currentIndex()));
-    ui->LightValue->setValue(DALI_Instruction::arcToPercent(value, curve));
-    ui->LightValue->setSuffix(
-            QStringLiteral("% [%1]").arg(value, LevelDigits, 10, QLatin1Char('0')));
+    levelEntry->write([this, value, curve]() {
+        ui->LightValue->setValue(DALI_Instruction::arcToPercent(value, curve));
+        ui->LightValue->setSuffix(
+                QStringLiteral("% [%1]").arg(value, LevelDigits, 10, QLatin1Char('0')));
+    });
 }
 
 void MainWindow::on_LightSlider_sliderReleased()
@@ -133,9 +136,14 @@ void MainWindow::on_LightSlider_sliderReleased()
 
 void MainWindow::on_LightValue_editingFinished()
 {
+    // The keyboard only passed through the box, or the value was sent on Return already.
+    if (!levelEntry->takeTyped())
+        return;
     const int curve = int(getDeviceDimmingMode(ui->treeView->currentIndex()));
     const int level = DALI_Instruction::percentToArc(ui->LightValue->value(), curve);
-    ui->LightValue->setSuffix(QStringLiteral("% [%1]").arg(level));
+    levelEntry->write([this, level]() {
+        ui->LightValue->setSuffix(QStringLiteral("% [%1]").arg(level));
+    });
     ui->LightSlider->setValue(level);
     on_LightSlider_sliderReleased();
 }
@@ -154,9 +162,11 @@ void MainWindow::on_ColorTempSlider_valueChanged(int value)
         ui->ColorTempSlider->setValue(coolest);
         value = coolest;
     }
-    ui->ColorTempValue->setValue(
-            int(quint32(DALI_Instruction::mirekToKelvin(value)) & SixteenBits));
-    ui->ColorTempValue->setSuffix(QStringLiteral("K[%1]").arg(value));
+    colourEntry->write([this, value]() {
+        ui->ColorTempValue->setValue(
+                int(quint32(DALI_Instruction::mirekToKelvin(value)) & SixteenBits));
+        ui->ColorTempValue->setSuffix(QStringLiteral("K[%1]").arg(value));
+    });
 }
 
 void MainWindow::on_ColorTempSlider_sliderReleased()
@@ -178,6 +188,8 @@ void MainWindow::on_ColorTempSlider_sliderReleased()
 
 void MainWindow::on_ColorTempValue_editingFinished()
 {
+    if (!colourEntry->takeTyped())
+        return;
     const int mirek = int(quint32(DALI_Instruction::kelvinToMirek(ui->ColorTempValue->value()))
                           & SixteenBits);
     ui->ColorTempSlider->setValue(mirek);

@@ -103,6 +103,7 @@ bool EnergyReporting::updatePage()
     const QSharedPointer<DeviceData> data = m_deviceData.toStrongRef();
     if (!data)
         return false;
+    watchLoads();
     for (const MeasuredRow &row : Rows)
         (ui->*row.label)->setText(measuredText(*data, row));
     showRefreshState();
@@ -150,33 +151,71 @@ void EnergyReporting::energyFlushTimer_timeoutCb()
     // dialog. The tick is left out and the next one tries again.
     if (master->isBusy())
         return;
-    // An earlier refresh still waiting for its end with the master idle was dropped unrun
-    // (the master was stopped). The master is idle: the next end it reports is this load's.
-    disconnect(m_loadFinished);
-    disconnect(m_loadFailed);
-    m_refreshing = data;
-    m_loadFinished = connect(master.data(), &Master::signals_loaderFinish, this,
-                             [this]() { refreshEnded(true); });
-    m_loadFailed = connect(master.data(), &Master::signals_error, this,
-                           [this](Master::ErrorCode) { refreshEnded(false); });
+    watchLoads();
     master->setOperationLevel(Part252Parameters);
+    m_askingRefresh = true;
     master->load(data, DALI_Instruction::ShortAddress, -1);
+    m_askingRefresh = false;
 }
 
-void EnergyReporting::refreshEnded(bool loaded)
+void EnergyReporting::watchLoads()
+{
+    const QSharedPointer<Master> master = m_master.toStrongRef();
+    if (master.data() == m_watched)
+        return;
+    disconnect(m_loadRequested);
+    m_watched = master.data();
+    if (!master)
+        return;
+    Master *watched = master.data();
+    // Asked for in this thread, so the master's level is still the one the load was given.
+    m_loadRequested = connect(watched, &Master::signals_loader, this,
+                              [this, watched](const QSharedPointer<DeviceData> &data) {
+                                  loadRequested(watched, data);
+                              });
+}
+
+void EnergyReporting::loadRequested(Master *master, const QSharedPointer<DeviceData> &data)
+{
+    // Every load goes to an idle master (the refresh skips a busy one, the synchronisation
+    // dialog waits for it), so the next end the master reports is this load's. An earlier
+    // load still waiting for its end was dropped unrun (the master was stopped).
+    disconnect(m_loadFinished);
+    disconnect(m_loadFailed);
+    m_reading = data;
+    const int level = master->operationLevel();
+    m_readsReadings = level == AllParameters || level == Part252Parameters;
+    m_ownRefresh = m_askingRefresh;
+    m_loadFinished = connect(master, &Master::signals_loaderFinish, this,
+                             [this]() { loadEnded(true); });
+    m_loadFailed = connect(master, &Master::signals_error, this,
+                           [this](Master::ErrorCode) { loadEnded(false); });
+}
+
+void EnergyReporting::loadEnded(bool loaded)
 {
     disconnect(m_loadFinished);
     disconnect(m_loadFailed);
-    const QSharedPointer<DeviceData> read = m_refreshing.toStrongRef();
-    m_refreshing.clear();
-    // The page may show another unit by now; that one's readings were not asked for.
-    if (!read || read != m_deviceData.toStrongRef())
+    const QSharedPointer<DeviceData> read = m_reading.toStrongRef();
+    m_reading.clear();
+    if (!read)
         return;
+    // The page may show another unit by now; that one's readings were not asked for.
+    const bool shown = read == m_deviceData.toStrongRef();
     if (loaded) {
-        m_stale.clear();
-        updatePage();
+        if (!m_readsReadings)
+            return;
+        // Whatever read them, the unit's readings are fresh: the last refresh's failure no
+        // longer speaks for them.
+        if (read == m_stale.toStrongRef())
+            m_stale.clear();
+        if (shown)
+            updatePage();
         return;
     }
+    // A read the user asked for reports its failure in its own dialog.
+    if (!m_ownRefresh || !shown)
+        return;
     // No message box: the next tick asks again, and a box every period would bury the
     // window. The readings stay as they were shown, marked as old.
     m_stale = read;

@@ -6,6 +6,8 @@
 
 #include "devicepage.h"
 
+#include <QPointer>
+
 class QLabel;
 class QTimer;
 
@@ -36,18 +38,29 @@ private slots:
     void energyFlushTimer_timeoutCb();
 
 private:
-    // The end of a refresh's load: a load that succeeded shows the new readings, one that
-    // failed marks the readings shown as stale.
-    void refreshEnded(bool loaded);
+    // Follows the loads the bound master is asked for, whoever asks (the refresh, the
+    // window's read buttons): a load that reads this part brings a unit's readings fresh.
+    void watchLoads();
+    void loadRequested(Master *master, const QSharedPointer<DeviceData> &data);
+    // The end of that load: one that read the readings shows them, a refresh that failed
+    // marks the readings shown as stale.
+    void loadEnded(bool loaded);
     void showRefreshState();
 
     Ui::EnergyReporting *ui;
     QTimer *energyFlushTimer;
     QLabel *m_refreshState;
-    // The load a refresh asked for, until the master reports its end.
-    QWeakPointer<DeviceData> m_refreshing;
+    QPointer<Master> m_watched;
+    QMetaObject::Connection m_loadRequested;
+    // The load asked for last, until the master reports its end: its unit, whether it reads
+    // this part, and whether the refresh asked for it.
+    QWeakPointer<DeviceData> m_reading;
+    bool m_readsReadings = false;
+    bool m_ownRefresh = false;
     QMetaObject::Connection m_loadFinished;
     QMetaObject::Connection m_loadFailed;
+    // Set while the refresh hands its load to the master.
+    bool m_askingRefresh = false;
     // The unit whose last refresh failed: its readings shown are the last ones read.
     QWeakPointer<DeviceData> m_stale;
     // Set while the page fills its widgets, so that a reload never stores the switch back.

@@ -190,16 +190,15 @@ void TableView::m_dataChanged(const QModelIndex &topLeft, const QModelIndex &bot
     const QSharedPointer<Master> master = m_master.toStrongRef();
     if (!master)
         return;
-    // The edited cell's own row names the device, not the number its address cell shows.
+    // The edited cell's own row names the device, not the number its address cell shows. It
+    // is null once the record is gone, as a deleted short address takes it out of the window.
     const QSharedPointer<DeviceData> device = deviceOfRow(topLeft.row());
-    if (!device)
-        return;
     const QString text = topLeft.data().toString();
     switch (topLeft.column()) {
     case NameColumn:
         // A name the filter no longer shows (the edit made the filter hide its row) is not
         // taken.
-        if (m_filterModel->mapFromSource(topLeft).isValid())
+        if (device && m_filterModel->mapFromSource(topLeft).isValid())
             device->setName(text);
         break;
     case AddressColumn:
@@ -223,8 +222,8 @@ void TableView::readdress(Master &master, const QSharedPointer<DeviceData> &devi
         return;
     }
     // A unit whose short address was deleted (or that a new search replaced) is no longer
-    // reached at any short address.
-    if (master.devices().value(device->address()) != device) {
+    // reached at any short address, whether or not the window still keeps its record.
+    if (!device || master.devices().value(device->address()) != device) {
         refuseAddress(master, device, cell, tr("该设备没有短地址,地址未修改!"));
         return;
     }
@@ -256,7 +255,7 @@ void TableView::showHeldAddress(const Master &master, const QSharedPointer<Devic
                                 const QModelIndex &cell)
 {
     // A device the bus master no longer lists under its address has no short address.
-    const int held = master.devices().value(device->address()) == device
+    const int held = device && master.devices().value(device->address()) == device
             ? device->address()
             : DeviceOperInterface::NoShortAddress;
     if (QStandardItem *item = m_itemModel.itemFromIndex(cell)) {

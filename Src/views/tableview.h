@@ -80,6 +80,7 @@ private:
     void appendDeviceRow(const QSharedPointer<DeviceData> &device);
     // The device the row of the item model was built from; null once it is gone.
     QSharedPointer<DeviceData> deviceOfRow(int row) const;
+    // The device may be null: its record is gone, and so is its short address.
     void readdress(Master &master, const QSharedPointer<DeviceData> &device,
                    const QModelIndex &cell, const QString &text);
     // Writes the address the device holds into its address cell, after any edit of it.

@@ -108,6 +108,7 @@ private slots:
     void shortAddressChangeRedrawsTheUnitsTreeRows();
     void deletedAddressLeavesNoNodeWritingToItsNextHolder();
     void tableAddressTheBusRefusedIsToldAndShowsTheHeldAddress();
+    void tableAddressOfADeletedUnitIsToldAndShowsWhatItHolds();
     void searchStartPassesTheChosenOptions_data();
     void searchStartPassesTheChosenOptions();
     void searchEndedAnyWayLeavesRowsOnlyForTheUnitsTheyShow_data();
@@ -627,6 +628,43 @@ void tst_MainWindowAddressing::tableAddressTheBusRefusedIsToldAndShowsTheHeldAdd
     QCOMPARE(int(m_bus->bus().gearAtShortAddress(20)->shortAddress()), 20);
     QVERIFY(!m_bus->bus().gearAtShortAddress(1));
     QCOMPARE(m_bus->dialogs.messages.size(), 1);
+}
+
+// 70 deletes the unit's short address, and with it the window's record of the unit; 7 typed
+// in the same row then has no unit to go to: nothing is sent, the cell shows what the unit
+// holds, and the user is told.
+void tst_MainWindowAddressing::tableAddressOfADeletedUnitIsToldAndShowsWhatItHolds()
+{
+    QVERIFY(m_bus->addDevice(1));
+    QVERIFY(m_bus->addDevice(3));
+    sim::ControlGear *unit = &m_bus->gear(3);
+    const QWeakPointer<DeviceData> record = m_bus->master()->device(3);
+    m_bus->select(m_bus->model()->busNode());
+    QAbstractItemModel *rows = m_bus->widget<TableView>("DeviceTable")->model();
+    const auto shownAddresses = [rows]() {
+        QStringList addresses;
+        for (int row = 0; row < rows->rowCount(); ++row)
+            addresses.append(rows->index(row, TableView::AddressColumn).data().toString());
+        addresses.sort();
+        return addresses;
+    };
+
+    editTableAddress(3, QStringLiteral("70"));
+    QCOMPARE(unit->shortAddress(), NoShortAddress);
+    QVERIFY(!record.toStrongRef());
+    QCOMPARE(shownAddresses(), (QStringList {"1", "255"}));
+    QCoreApplication::processEvents();
+    QCOMPARE(m_bus->dialogs.messages.size(), 0);
+
+    const int sent = m_bus->bus().log().size();
+    editTableAddress(NoShortAddress, QStringLiteral("7"));
+    QTRY_COMPARE(m_bus->dialogs.messages.size(), 1);
+    QCOMPARE(m_bus->dialogs.messages.last().title, QStringLiteral("地址修改"));
+    QCOMPARE(m_bus->dialogs.messages.last().text, QStringLiteral("该设备没有短地址,地址未修改!"));
+    QCOMPARE(m_bus->bus().log().size(), sent);
+    QCOMPARE(unit->shortAddress(), NoShortAddress);
+    QVERIFY(!m_bus->bus().gearAtShortAddress(7));
+    QCOMPARE(shownAddresses(), (QStringList {"1", "255"}));
 }
 
 void tst_MainWindowAddressing::searchStartPassesTheChosenOptions_data()

@@ -17,6 +17,7 @@
 #include <QAbstractButton>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSlider>
 #include <QSpinBox>
 #include <QtTest>
@@ -46,6 +47,21 @@ void release(QSlider *slider, int value)
     slider->setSliderDown(false);
 }
 
+// Types the text over what the box shows and presses Return, as a user does.
+void typeInto(QAbstractSpinBox *box, const QString &text)
+{
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, text);
+    QTest::keyClick(box, Qt::Key_Return);
+}
+
+// A mouse click on the widget, which takes the keyboard as a user's click does.
+void clickOn(QWidget *widget, const QPoint &at = QPoint())
+{
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier,
+                      at.isNull() ? widget->rect().center() : at);
+}
+
 } // namespace
 
 class tst_MainWindowDimming : public QObject
@@ -68,6 +84,8 @@ private slots:
     void autoModeSendsColourOnlyToAColourUnit();
     void typedKelvinShowsWhatIsSent_data();
     void typedKelvinShowsWhatIsSent();
+    void boxSendsOnlyWhatWasTyped_data();
+    void boxSendsOnlyWhatWasTyped();
 
 private:
     NodeItem *deviceNode(int address) const;
@@ -192,15 +210,13 @@ void tst_MainWindowDimming::controlsSendTheirFrames()
     } else if (control == QLatin1String("LightValue")) {
         colour->setValue(mirek);
         auto *percent = console.widget<QDoubleSpinBox>("LightValue");
-        percent->setValue(level);
-        emit percent->editingFinished();
+        typeInto(percent, QString::number(level));
         QCOMPARE(light->value(), 229);
         QCOMPARE(percent->suffix(), QStringLiteral("% [229]"));
     } else if (control == QLatin1String("ColorTempValue")) {
         light->setValue(level);
         auto *kelvin = console.widget<QSpinBox>("ColorTempValue");
-        kelvin->setValue(mirek);
-        emit kelvin->editingFinished();
+        typeInto(kelvin, QString::number(mirek));
         QCOMPARE(colour->value(), 250);
         QCOMPARE(kelvin->suffix(), QStringLiteral("K[250]"));
     } else {
@@ -382,14 +398,93 @@ void tst_MainWindowDimming::typedKelvinShowsWhatIsSent()
     console.takeRequests();
 
     auto *box = console.widget<QSpinBox>("ColorTempValue");
-    box->setValue(kelvin);
-    emit box->editingFinished();
+    // Typed, even where it is the value the box shows already.
+    typeInto(box, QString::number(kelvin));
 
     QCOMPARE(box->text(), shown);
     QCOMPARE(plainFrames(console.takeRequests()),
              (Frames {quint32(0xA300 | (mirek & 0xFF)), quint32(0xC300 | (mirek >> 8)), 0xC108,
                       0x03E7, 0xC108, 0x03E2}));
     QVERIFY(QTest::qWaitFor([unit, mirek] { return unit->variables().colour.tc == mirek; }));
+}
+
+void tst_MainWindowDimming::boxSendsOnlyWhatWasTyped_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("pressReturn"); // or leave the box for the tree
+    QTest::addColumn<Frames>("sent");
+    QTest::addColumn<int>("held"); // the unit's level or colour temperature then
+
+    const Frames level229 {0x02E5};
+    const Frames colour250 {0xA3FA, 0xC300, 0xC108, 0x03E7, 0xC108, 0x03E2};
+    QTest::newRow("percent, Return") << "LightValue" << "50" << true << level229 << 229;
+    QTest::newRow("percent, left") << "LightValue" << "50" << false << level229 << 229;
+    QTest::newRow("Kelvin, Return") << "ColorTempValue" << "4000" << true << colour250 << 250;
+    QTest::newRow("Kelvin, left") << "ColorTempValue" << "4000" << false << colour250 << 250;
+}
+
+// A value typed goes out once, however the box is then left; a later click into the box and
+// away, with nothing typed, sends nothing and leaves the unit as the user last set it.
+void tst_MainWindowDimming::boxSendsOnlyWhatWasTyped()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(bool, pressReturn);
+    QFETCH(Frames, sent);
+    QFETCH(int, held);
+
+    ConsoleWindow &console = *m_console;
+    MessageCatcher said;
+    QWidget *window = console.window.get();
+    QApplication::setActiveWindow(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    sim::ControlGear *unit = console.bus->bus().gearAtShortAddress(DeviceAddress);
+    QVERIFY(unit);
+    const bool levelBox = box == QLatin1String("LightValue");
+    const auto heldValue = [unit, levelBox] {
+        return levelBox ? int(unit->actualLevel()) : int(unit->variables().colour.tc);
+    };
+    auto *entry = console.widget<QAbstractSpinBox>(box.toLatin1().constData());
+    QLineEdit *entryText = entry->findChild<QLineEdit *>();
+    QVERIFY(entryText);
+    TreeView *tree = console.tree();
+    // The row of the unit, clicked in the tree's visible part.
+    tree->scrollTo(tree->currentIndex());
+    const QPoint selectedRow = tree->visualRect(tree->currentIndex()).center();
+    console.takeRequests();
+
+    clickOn(entryText);
+    QVERIFY(entry->hasFocus());
+    if (pressReturn) {
+        typeInto(entry, typed);
+    } else {
+        QTest::keyClick(entry, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(entry, typed);
+        clickOn(tree->viewport(), selectedRow);
+    }
+    QCOMPARE(plainFrames(console.takeRequests()), sent);
+    QVERIFY(QTest::qWaitFor([&heldValue, held] { return heldValue() == held; }));
+
+    // The lamp switched off by the user, its colour set from elsewhere.
+    clickOn(console.widget<QAbstractButton>("OFF"));
+    QCOMPARE(plainFrames(console.takeRequests()), Frames {0x0300});
+    unit->editVariables([](sim::ControlGear::Variables &v) {
+        v.colour = sim::GearColour::colourTemperature(CoolestMirek);
+    });
+    QVERIFY(QTest::qWaitFor([unit] { return unit->actualLevel() == 0; }));
+    const QString shown = entry->text();
+
+    clickOn(entryText);
+    QVERIFY(entry->hasFocus());
+    clickOn(tree->viewport(), selectedRow);
+    QVERIFY(!entry->hasFocus());
+
+    QCOMPARE(plainFrames(console.takeRequests()), Frames());
+    QCOMPARE(int(unit->actualLevel()), 0);
+    QCOMPARE(int(unit->variables().colour.tc), CoolestMirek);
+    QCOMPARE(entry->text(), shown);
+    QCOMPARE(said.messages.size(), 0);
 }
 
 QTEST_MAIN(tst_MainWindowDimming)

@@ -84,14 +84,6 @@ constexpr quint8 NoShortAddress = 0xFF;
 // QUERY CONTROL GEAR PRESENT to a short address.
 constexpr quint32 QueryPresentOpcode = 0x91;
 
-void putBankNumber(sim::ControlGear &gear, int bank, int location, int width, quint64 value)
-{
-    sim::MemoryBank content = gear.bank(bank);
-    for (int i = 0; i < width; ++i)
-        content.data[location + i] = char(quint8(value >> (8 * (width - 1 - i))));
-    gear.setBank(bank, content);
-}
-
 void moveTo(sim::ControlGear &gear, quint8 shortAddress)
 {
     gear.editVariables([shortAddress](sim::ControlGear::Variables &v) {

@@ -68,14 +68,6 @@ void putBankBytes(sim::ControlGear &gear, int location, const QList<int> &bytes,
     gear.setBank(number, bank);
 }
 
-void putBankNumber(sim::ControlGear &gear, int bank, int location, int width, quint64 value)
-{
-    QList<int> bytes;
-    for (int i = width - 1; i >= 0; --i)
-        bytes << int((value >> (8 * i)) & 0xFF);
-    putBankBytes(gear, location, bytes, bank);
-}
-
 std::unique_ptr<sim::SimBus> luminaireLine(bool merged)
 {
     auto bus = std::make_unique<sim::SimBus>();

@@ -67,14 +67,6 @@ constexpr char NotReadText[] = "-";
 constexpr qint64 SecondUs = 1000 * 1000;
 constexpr int SecondsPerHour = 3600;
 
-void putBankNumber(sim::ControlGear &gear, int bank, int location, int width, quint64 value)
-{
-    sim::MemoryBank content = gear.bank(bank);
-    for (int i = 0; i < width; ++i)
-        content.data[location + i] = char(quint8(value >> (8 * (width - 1 - i))));
-    gear.setBank(bank, content);
-}
-
 // The OEM GTIN and identification number as they stand in bank 1; all 0xFF when the maker
 // has not programmed them.
 QByteArray oemBytes(const sim::ControlGear &gear)

@@ -3,15 +3,19 @@
 
 #include "helper_windowbus.h"
 
+#include "gearbanks.h"
+
 #include "data/devicedata.h"
 #include "data/paramkeys.h"
 #include "master/master.h"
+#include "pages/energyreporting.h"
 #include "views/nodeitem.h"
 #include "views/treemodel.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
 #include <QSpinBox>
@@ -32,6 +36,17 @@ QString saveTitle()
 const int Dt6Tab = 1;
 const int LuminaireBank = 1;
 
+// The unit of the installation that reports its energy, and where its active energy lies:
+// IEC 62386-252 bank 202, 6 bytes, in Wh at the bank's scale 0.
+const int MeteredAddress = 2;
+const int ActiveEnergyBank = 202;
+const int ActiveEnergyLocation = 5;
+const int ActiveEnergyWidth = 6;
+// READ MEMORY LOCATION (DTR1, DTR0), addressed: without its answers no reading comes in.
+const quint16 ReadMemoryLocationCode = 0x0100 + 0xC5;
+// One refresh period of the energy page and room for the load it starts.
+const int RefreshTickMs = EnergyReporting::RefreshIntervalMs + 1500;
+
 } // namespace
 
 class tst_MainWindowParams : public QObject
@@ -45,6 +60,8 @@ private slots:
     void readAllFillsThePageFromTheUnit();
     void readAllWithAutoLoadingLoadsTheShownTabAgain();
     void readOnePageLoadsOnlyThatPart();
+    void readingsReadAgainAreNotMarkedOld_data();
+    void readingsReadAgainAreNotMarkedOld();
     void writeAllSendsTheEditedParametersAndOemIdentity();
     void writeAllOfAUnitWithoutBank1WritesItsParts();
     void writeOnePageSendsOnlyThatPart();
@@ -129,6 +146,76 @@ void tst_MainWindowParams::readOnePageLoadsOnlyThatPart()
     QCOMPARE(m_bus->dialogs.syncRuns.size(), 1);
     QCOMPARE(device->value(QLatin1String(ParamKey::FastFadeTime)).toInt(), 9);
     QVERIFY(device->value(QLatin1String(ParamKey::MaxLevel)).toInt() != 111);
+}
+
+void tst_MainWindowParams::readingsReadAgainAreNotMarkedOld_data()
+{
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<bool>("fresh"); // whether that read brings the energy page's readings
+
+    QTest::newRow("refresh button on the page") << "page" << true;
+    QTest::newRow("read all") << "all" << true;
+    QTest::newRow("read all, the page loaded again") << "all, auto loading" << true;
+    QTest::newRow("refresh button on another page of the unit") << "DT6 page" << false;
+    QTest::newRow("read all of another unit") << "other unit" << false;
+}
+
+// The automatic refresh finds the unit silent and says the page's readings are old; a read
+// that brings new readings shows them without that line, whichever way it was asked for.
+void tst_MainWindowParams::readingsReadAgainAreNotMarkedOld()
+{
+    QFETCH(QString, read);
+    QFETCH(bool, fresh);
+
+    sim::ControlGear &unit = m_bus->gear(MeteredAddress);
+    const auto setSilent = [&unit](bool silent) {
+        unit.editSettings([silent](sim::ControlGear::Settings &settings) {
+            if (silent)
+                settings.silentCodes.insert(ReadMemoryLocationCode);
+            else
+                settings.silentCodes.remove(ReadMemoryLocationCode);
+        });
+    };
+    m_bus->select(m_bus->deviceNode(MeteredAddress));
+    auto *page = m_bus->window()->findChild<EnergyReporting *>();
+    QVERIFY(page);
+    tabs()->setCurrentWidget(page);
+    auto *energy = page->findChild<QLabel *>(QStringLiteral("ActiveEnergy"));
+    auto *old = page->findChild<QLabel *>(QStringLiteral("RefreshState"));
+    auto *autoFlush = page->findChild<QCheckBox *>(QStringLiteral("autoFlush"));
+    const QString shown = energy->text();
+
+    setSilent(true);
+    autoFlush->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!old->isHidden(), RefreshTickMs);
+    QCOMPARE(old->text(), QStringLiteral("设备无应答,读数未能刷新,以下为上次读取的数值!"));
+    QCOMPARE(energy->text(), shown);
+    // From here on only the read under test brings readings.
+    autoFlush->click();
+    setSilent(false);
+    putBankNumber(unit, ActiveEnergyBank, ActiveEnergyLocation, ActiveEnergyWidth, 66666);
+
+    if (read == QLatin1String("page")) {
+        click("SingleParamUpdate");
+    } else if (read.startsWith(QLatin1String("all"))) {
+        m_bus->widget<QCheckBox>("AutoLoading")->setChecked(read.endsWith("auto loading"));
+        click("ParamUpdate");
+    } else if (read == QLatin1String("DT6 page")) {
+        tabs()->setCurrentIndex(Dt6Tab);
+        click("SingleParamUpdate");
+        tabs()->setCurrentWidget(page);
+    } else {
+        m_bus->select(m_bus->deviceNode(0));
+        click("ParamUpdate");
+        m_bus->select(m_bus->deviceNode(MeteredAddress));
+    }
+
+    QCOMPARE(tabs()->currentWidget(), page);
+    QVERIFY(!m_bus->dialogs.syncRuns.isEmpty());
+    QCOMPARE(m_bus->dialogs.syncErrors, QStringList());
+    QCOMPARE(m_bus->dialogs.messages.size(), 0);
+    QCOMPARE(energy->text(), fresh ? QStringLiteral("66666Wh") : shown);
+    QCOMPARE(old->isHidden(), fresh);
 }
 
 void tst_MainWindowParams::writeAllSendsTheEditedParametersAndOemIdentity()

@@ -4,6 +4,8 @@
 
 #include "helper_pages.h"
 
+#include "gearbanks.h"
+
 #include "data/devicedata.h"
 #include "master/operationlevel.h"
 #include "pages/energyreporting.h"
@@ -33,10 +35,7 @@ constexpr quint16 ReadMemoryLocationCode = 0x0100 + 0xC5;
 
 void putActiveEnergy(sim::ControlGear &gear, quint64 wh)
 {
-    sim::MemoryBank bank = gear.bank(ActiveEnergyBank);
-    for (int i = 0; i < ActiveEnergyWidth; ++i)
-        bank.data[ActiveEnergyLocation + i] = char(quint8(wh >> (8 * (ActiveEnergyWidth - 1 - i))));
-    gear.setBank(ActiveEnergyBank, bank);
+    putBankNumber(gear, ActiveEnergyBank, ActiveEnergyLocation, ActiveEnergyWidth, wh);
 }
 
 void setSilent(sim::ControlGear &gear, bool silent)

@@ -12,5 +12,8 @@ class ControlGear;
 
 // A number a unit keeps in a memory bank, most significant byte first.
 quint64 bankNumber(const sim::ControlGear &unit, int bank, int location, int width);
+// Puts a number into a unit's memory bank, most significant byte first, as the unit itself
+// would store a reading there.
+void putBankNumber(sim::ControlGear &unit, int bank, int location, int width, quint64 number);
 
 #endif // GEARBANKS_H
