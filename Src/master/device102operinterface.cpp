@@ -98,24 +98,47 @@ bool Device102OperInterface::reset(int address, int what)
 {
     int busAddress = 0;
     const int way = resetWay(address, &busAddress);
-    // A group reaches its members only while they are in it, and RESET or the removals from
-    // every group take them out: their addresses go first, while the group still finds them.
-    const bool deleteFirst = (what & DeleteShortAddress) && way == DALI_Instruction::GroupAddress;
+    const bool toGroup = way == DALI_Instruction::GroupAddress;
+    const int rest = resetRest(what);
+    // A group reaches its members only while they are in it, and RESET takes them out, as
+    // does their removal from that group: so for a group every other part goes first, while
+    // the group still finds them, the group itself is the last one left, and RESET ends it.
+    const int lastGroup = toGroup ? busAddress : GroupCount - 1;
+    const auto removeFromGroups = [&](Port &p) {
+        for (int i = 1; i <= GroupCount; ++i) {
+            const int group = (lastGroup + i) % GroupCount;
+            send102(p, QString::fromLatin1(RemoveFromGroupPattern).arg(group), way, busAddress, 0,
+                    Frame::SendTwice);
+        }
+    };
+    const auto removeFromScenes = [&](Port &p) {
+        for (int scene = 0; scene < SceneCount; ++scene)
+            send102(p, QString::fromLatin1(RemoveFromScenePattern).arg(scene), way, busAddress, 0,
+                    Frame::SendTwice);
+    };
     return onPort([&](Port &p) {
-        if (deleteFirst)
-            setShortAddressOn(p, NoShortAddress, address);
-        const int rest = resetUnitAndBanks(send102, p, way, busAddress, what);
-        if (rest & RemoveFromGroups) {
-            for (int group = 0; group < GroupCount; ++group)
-                send102(p, QString::fromLatin1(RemoveFromGroupPattern).arg(group), way, busAddress,
-                        0, Frame::SendTwice);
+        if (toGroup) {
+            if (rest & DeleteShortAddress)
+                setShortAddressOn(p, NoShortAddress, address);
+            if (what & ResetMemoryBanks)
+                resetMemoryBanks(send102, p, way, busAddress);
+            if (rest & RemoveFromScenes)
+                removeFromScenes(p);
+            if (rest & RemoveFromGroups)
+                removeFromGroups(p);
+            if (what & ResetUnit)
+                resetUnits(send102, p, way, busAddress);
+            return true;
         }
-        if (rest & RemoveFromScenes) {
-            for (int scene = 0; scene < SceneCount; ++scene)
-                send102(p, QString::fromLatin1(RemoveFromScenePattern).arg(scene), way, busAddress,
-                        0, Frame::SendTwice);
-        }
-        if ((rest & DeleteShortAddress) && !deleteFirst)
+        if (what & ResetUnit)
+            resetUnits(send102, p, way, busAddress);
+        if (what & ResetMemoryBanks)
+            resetMemoryBanks(send102, p, way, busAddress);
+        if (rest & RemoveFromGroups)
+            removeFromGroups(p);
+        if (rest & RemoveFromScenes)
+            removeFromScenes(p);
+        if (rest & DeleteShortAddress)
             setShortAddressOn(p, NoShortAddress, address);
         return true;
     });

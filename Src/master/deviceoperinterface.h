@@ -133,10 +133,13 @@ protected:
     bool queryAnswered(BusTransfer::Sender send, const QString &name, int address);
     // As queryAnswered, but a failed transfer (or no port) also gives true.
     bool queryAnsweredOrFailed(BusTransfer::Sender send, const QString &name, int address);
-    // Sends the RESET and RESET MEMORY BANK parts of reset's what; returns the parts left to
-    // the device class (RESET already empties the groups and scenes).
-    static int resetUnitAndBanks(BusTransfer::Sender send, Port &port, int way, int busAddress,
-                                 int what);
+    // Sends RESET and waits until the units take frames again.
+    static void resetUnits(BusTransfer::Sender send, Port &port, int way, int busAddress);
+    // Sends RESET MEMORY BANK for every bank.
+    static void resetMemoryBanks(BusTransfer::Sender send, Port &port, int way, int busAddress);
+    // The parts of reset's what left to the device class once RESET and RESET MEMORY BANK are
+    // sent (RESET already empties the groups and scenes).
+    static int resetRest(int what);
     // Reads count locations (at least one) of a bank with the named READ MEMORY LOCATION.
     int readBankLocations(BusTransfer::Sender send, const QString &readName, int address, int bank,
                           int offset, int count, QList<uint16_t> *out);
