@@ -40,6 +40,8 @@ constexpr int InitialiseAllUnits = 0x00;
 constexpr int InitialiseUnaddressedUnits = 0xFF;
 // The data byte that deletes a short address (MASK).
 constexpr int DeleteAddressByte = 0xFF;
+// Times the search asks a unit to confirm its new address before giving it up.
+constexpr int VerifyAttempts = 3;
 
 // The short-address byte 0AAAAAA1 of a short address.
 int shortAddressByte(int address)
@@ -328,15 +330,29 @@ int Device102OperInterface::searchStep(int op, int value, int)
     case ProgramShortAddress: {
         const int data = shortAddressByte(value);
         if (send102(*p, QLatin1String(ProgramShortAddressName), special, 0, data, 0)
-                    == Port::Oper_OK
-            && send102(*p, QLatin1String(VerifyShortAddressName), special, 0, data,
-                       Frame::ExpectAnswer)
-                    == Port::Ack
+            != Port::Oper_OK) {
+            send102(*p, QLatin1String(ProgramShortAddressName), special, 0, DeleteAddressByte, 0);
+            return -1;
+        }
+        // One answer lost or garbled on the wire is no refusal: the unit is asked again.
+        bool confirmed = false;
+        for (int attempt = 0; attempt < VerifyAttempts && !confirmed; ++attempt)
+            confirmed = send102(*p, QLatin1String(VerifyShortAddressName), special, 0, data,
+                                Frame::ExpectAnswer)
+                    == Port::Ack;
+        if (confirmed
             && send102(*p, QLatin1String(WithdrawName), special, 0, 0, 0) == Port::Oper_OK)
             return 0;
-        // The unit must not keep an address it did not confirm.
+        // The unit must not keep an address it did not confirm; nor may several units that
+        // drew one random address, took the address together and garble every answer.
         send102(*p, QLatin1String(ProgramShortAddressName), special, 0, DeleteAddressByte, 0);
-        return -1;
+        if (confirmed)
+            return -1;
+        // Withdrawn without an address, it no longer takes part: the search goes on with
+        // the others and tells what it left.
+        return send102(*p, QLatin1String(WithdrawName), special, 0, 0, 0) == Port::Oper_OK
+                ? UnitLeftUnaddressed
+                : -1;
     }
     default:
         return -1;

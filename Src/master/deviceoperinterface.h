@@ -80,12 +80,18 @@ public:
             = 0;
     virtual int writeMemoryBank(int way, int address, int bank, int offset, QList<uint16_t> &data)
             = 0;
-    // One step of the random-address search: 0 done (COMPARE: 1 yes, 0 no), -1 failed.
-    // Transport failures are thrown, so that the search can report the bus error.
+    // One step of the random-address search: 0 done (COMPARE: 1 yes, 0 no), -1 failed;
+    // ProgramShortAddress may also give UnitLeftUnaddressed. Transport failures are thrown,
+    // so that the search can report the bus error.
     virtual int searchStep(int op, int value, int reserved);
+    // ProgramShortAddress: nobody confirmed the address, even when asked again. The unit
+    // selected (or the units, when several drew one random address) lost it again and was
+    // withdrawn: it takes no further part, and the others can still be addressed.
+    static constexpr int UnitLeftUnaddressed = 1;
 
     // Finds the unit with the lowest random address among those taking part and gives it
-    // shortAddress: 0 when done, non-zero otherwise.
+    // shortAddress: 0 when done, UnitLeftUnaddressed when the unit found did not confirm
+    // the address, another non-zero value otherwise.
     int assignShortAddress(int shortAddress, int reserved);
 
     // Bits of reset's what.
