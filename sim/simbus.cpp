@@ -141,6 +141,10 @@ BusAnswer SimBus::schedule(quint32 frame, int bits, BusClock::time_point *answer
         }
         m_busWide.receive(frame, bits, startUs);
         result = merge(answers);
+        if (m_noisyAnswers > 0 && frame == m_noisyFrame && bits == m_noisyFrameBits) {
+            --m_noisyAnswers;
+            result = m_noise == AnswerNoise::Lost ? BusAnswer::none() : BusAnswer::framingError();
+        }
     }
     std::function<void()> fault;
     if (!m_busError && m_framesBeforeFault > 0 && bits == 16
@@ -208,6 +212,15 @@ void SimBus::faultAfter(quint8 firstByte, int count, std::function<void()> fault
 void SimBus::losePowerAfter(quint8 firstByte, int count)
 {
     faultAfter(firstByte, count, [this]() { setBusError(true); });
+}
+
+void SimBus::spoilAnswers(quint32 frame, int bits, AnswerNoise noise, int times)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_noisyFrame = frame;
+    m_noisyFrameBits = bits;
+    m_noise = noise;
+    m_noisyAnswers = times;
 }
 
 void SimBus::setTiming(Timing timing)

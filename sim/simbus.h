@@ -90,6 +90,12 @@ public:
     // A count of 0 disarms it.
     void faultAfter(quint8 firstByte, int count, std::function<void()> fault);
     void losePowerAfter(quint8 firstByte, int count);
+    // Noise on the wire: the answer window of each of the next `times` frames equal to
+    // `frame` (of `bits` bits) shows nothing (Lost) or a framing error (Garbled), whatever
+    // the units answered. The units still receive the frame and act on it. A times of 0
+    // disarms it.
+    enum class AnswerNoise { Lost, Garbled };
+    void spoilAnswers(quint32 frame, int bits, AnswerNoise noise, int times = 1);
 
     void setTiming(Timing timing);
     Timing timing() const;
@@ -129,6 +135,10 @@ private:
     quint8 m_faultByte = 0;
     int m_framesBeforeFault = 0;
     std::function<void()> m_fault;
+    quint32 m_noisyFrame = 0;
+    int m_noisyFrameBits = 0;
+    AnswerNoise m_noise = AnswerNoise::Lost;
+    int m_noisyAnswers = 0;
     Timing m_timing = Timing::Instant;
     EqualAnswers m_equalAnswers = EqualAnswers::FramingError;
     qint64 m_busTimeUs = 0;

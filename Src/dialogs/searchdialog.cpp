@@ -159,12 +159,9 @@ void SearchDialog::stop()
     const Master::SearchShortfall shortfall = bound->takeSearchShortfall();
     if (shortfall.unitsWithoutAddress <= 0)
         return;
-    const QString count = shortfall.atLeast
-            ? tr("至少%1台").arg(shortfall.unitsWithoutAddress)
-            : tr("%1台").arg(shortfall.unitsWithoutAddress);
     MessageDialog box(this);
     box.showMessage(QDialogButtonBox::Ok, MessageDialog::Notice, tr("设备搜索"),
-                    tr("搜索已停止,%1设备没有短地址,请用\"扩展搜索\"为其分配地址!").arg(count));
+                    tr("搜索已停止,") + shortfall.text());
 }
 
 void SearchDialog::reject()

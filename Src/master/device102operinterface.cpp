@@ -40,6 +40,8 @@ constexpr int InitialiseAllUnits = 0x00;
 constexpr int InitialiseUnaddressedUnits = 0xFF;
 // The data byte that deletes a short address (MASK).
 constexpr int DeleteAddressByte = 0xFF;
+// Times the search asks a unit to confirm its new address before giving it up.
+constexpr int VerifyAttempts = 3;
 
 // The short-address byte 0AAAAAA1 of a short address.
 int shortAddressByte(int address)
@@ -98,24 +100,47 @@ bool Device102OperInterface::reset(int address, int what)
 {
     int busAddress = 0;
     const int way = resetWay(address, &busAddress);
-    // A group reaches its members only while they are in it, and RESET or the removals from
-    // every group take them out: their addresses go first, while the group still finds them.
-    const bool deleteFirst = (what & DeleteShortAddress) && way == DALI_Instruction::GroupAddress;
+    const bool toGroup = way == DALI_Instruction::GroupAddress;
+    const int rest = resetRest(what);
+    // A group reaches its members only while they are in it, and RESET takes them out, as
+    // does their removal from that group: so for a group every other part goes first, while
+    // the group still finds them, the group itself is the last one left, and RESET ends it.
+    const int lastGroup = toGroup ? busAddress : GroupCount - 1;
+    const auto removeFromGroups = [&](Port &p) {
+        for (int i = 1; i <= GroupCount; ++i) {
+            const int group = (lastGroup + i) % GroupCount;
+            send102(p, QString::fromLatin1(RemoveFromGroupPattern).arg(group), way, busAddress, 0,
+                    Frame::SendTwice);
+        }
+    };
+    const auto removeFromScenes = [&](Port &p) {
+        for (int scene = 0; scene < SceneCount; ++scene)
+            send102(p, QString::fromLatin1(RemoveFromScenePattern).arg(scene), way, busAddress, 0,
+                    Frame::SendTwice);
+    };
     return onPort([&](Port &p) {
-        if (deleteFirst)
-            setShortAddressOn(p, NoShortAddress, address);
-        const int rest = resetUnitAndBanks(send102, p, way, busAddress, what);
-        if (rest & RemoveFromGroups) {
-            for (int group = 0; group < GroupCount; ++group)
-                send102(p, QString::fromLatin1(RemoveFromGroupPattern).arg(group), way, busAddress,
-                        0, Frame::SendTwice);
+        if (toGroup) {
+            if (rest & DeleteShortAddress)
+                setShortAddressOn(p, NoShortAddress, address);
+            if (what & ResetMemoryBanks)
+                resetMemoryBanks(send102, p, way, busAddress);
+            if (rest & RemoveFromScenes)
+                removeFromScenes(p);
+            if (rest & RemoveFromGroups)
+                removeFromGroups(p);
+            if (what & ResetUnit)
+                resetUnits(send102, p, way, busAddress);
+            return true;
         }
-        if (rest & RemoveFromScenes) {
-            for (int scene = 0; scene < SceneCount; ++scene)
-                send102(p, QString::fromLatin1(RemoveFromScenePattern).arg(scene), way, busAddress,
-                        0, Frame::SendTwice);
-        }
-        if ((rest & DeleteShortAddress) && !deleteFirst)
+        if (what & ResetUnit)
+            resetUnits(send102, p, way, busAddress);
+        if (what & ResetMemoryBanks)
+            resetMemoryBanks(send102, p, way, busAddress);
+        if (rest & RemoveFromGroups)
+            removeFromGroups(p);
+        if (rest & RemoveFromScenes)
+            removeFromScenes(p);
+        if (rest & DeleteShortAddress)
             setShortAddressOn(p, NoShortAddress, address);
         return true;
     });
@@ -305,15 +330,29 @@ int Device102OperInterface::searchStep(int op, int value, int)
     case ProgramShortAddress: {
         const int data = shortAddressByte(value);
         if (send102(*p, QLatin1String(ProgramShortAddressName), special, 0, data, 0)
-                    == Port::Oper_OK
-            && send102(*p, QLatin1String(VerifyShortAddressName), special, 0, data,
-                       Frame::ExpectAnswer)
-                    == Port::Ack
+            != Port::Oper_OK) {
+            send102(*p, QLatin1String(ProgramShortAddressName), special, 0, DeleteAddressByte, 0);
+            return -1;
+        }
+        // One answer lost or garbled on the wire is no refusal: the unit is asked again.
+        bool confirmed = false;
+        for (int attempt = 0; attempt < VerifyAttempts && !confirmed; ++attempt)
+            confirmed = send102(*p, QLatin1String(VerifyShortAddressName), special, 0, data,
+                                Frame::ExpectAnswer)
+                    == Port::Ack;
+        if (confirmed
             && send102(*p, QLatin1String(WithdrawName), special, 0, 0, 0) == Port::Oper_OK)
             return 0;
-        // The unit must not keep an address it did not confirm.
+        // The unit must not keep an address it did not confirm; nor may several units that
+        // drew one random address, took the address together and garble every answer.
         send102(*p, QLatin1String(ProgramShortAddressName), special, 0, DeleteAddressByte, 0);
-        return -1;
+        if (confirmed)
+            return -1;
+        // Withdrawn without an address, it no longer takes part: the search goes on with
+        // the others and tells what it left.
+        return send102(*p, QLatin1String(WithdrawName), special, 0, 0, 0) == Port::Oper_OK
+                ? UnitLeftUnaddressed
+                : -1;
     }
     default:
         return -1;

@@ -159,8 +159,14 @@ bool Device103OperInterface::reset(int address, int what)
 {
     int busAddress = 0;
     const int way = resetWay(address, &busAddress);
+    // RESET empties the device groups: a group reaches its members for the banks only before.
+    const bool toGroup = way == DALI_Instruction::GroupAddress;
+    const int rest = resetRest(what);
     return onPort([&](Port &p) {
-        const int rest = resetUnitAndBanks(send103, p, way, busAddress, what);
+        if ((what & ResetUnit) && !toGroup)
+            resetUnits(send103, p, way, busAddress);
+        if (what & ResetMemoryBanks)
+            resetMemoryBanks(send103, p, way, busAddress);
         if (rest & RemoveFromGroups) {
             const int groupsWay = groupWay(address);
             if (groupsWay >= 0)
@@ -169,6 +175,8 @@ bool Device103OperInterface::reset(int address, int what)
         // Scenes mean nothing to control devices.
         if (rest & DeleteShortAddress)
             setShortAddressOn(p, NoShortAddress, address);
+        if ((what & ResetUnit) && toGroup)
+            resetUnits(send103, p, way, busAddress);
         return true;
     });
 }

@@ -100,21 +100,25 @@ bool DeviceOperInterface::queryAnsweredOrFailed(BusTransfer::Sender send, const 
     }
 }
 
-int DeviceOperInterface::resetUnitAndBanks(BusTransfer::Sender send, Port &port, int way,
-                                           int busAddress, int what)
+void DeviceOperInterface::resetUnits(BusTransfer::Sender send, Port &port, int way, int busAddress)
 {
-    if (what & ResetUnit) {
-        send(port, QLatin1String(ResetName), way, busAddress, 0, Frame::SendTwice, 0, 0, 0,
-             nullptr);
+    send(port, QLatin1String(ResetName), way, busAddress, 0, Frame::SendTwice, 0, 0, 0, nullptr);
+    // The unit may ignore frames while it resets; never hold the port meanwhile.
+    QThread::msleep(ResetSettleMs);
+}
+
+void DeviceOperInterface::resetMemoryBanks(BusTransfer::Sender send, Port &port, int way,
+                                           int busAddress)
+{
+    // DTR0 0 selects every bank; whatever DTR0 held before would pick one at random.
+    send(port, QLatin1String(ResetBankName), way, busAddress, 0, Frame::SendTwice | Frame::LoadDtr0,
+         0, 0, 0, nullptr);
+}
+
+int DeviceOperInterface::resetRest(int what)
+{
+    if (what & ResetUnit)
         what &= ~(RemoveFromGroups | RemoveFromScenes);
-        // The unit may ignore frames while it resets; never hold the port meanwhile.
-        QThread::msleep(ResetSettleMs);
-    }
-    if (what & ResetMemoryBanks) {
-        // DTR0 0 selects every bank; whatever DTR0 held before would pick one at random.
-        send(port, QLatin1String(ResetBankName), way, busAddress, 0,
-             Frame::SendTwice | Frame::LoadDtr0, 0, 0, 0, nullptr);
-    }
     return what & ~(ResetUnit | ResetMemoryBanks);
 }
 

@@ -80,12 +80,18 @@ public:
             = 0;
     virtual int writeMemoryBank(int way, int address, int bank, int offset, QList<uint16_t> &data)
             = 0;
-    // One step of the random-address search: 0 done (COMPARE: 1 yes, 0 no), -1 failed.
-    // Transport failures are thrown, so that the search can report the bus error.
+    // One step of the random-address search: 0 done (COMPARE: 1 yes, 0 no), -1 failed;
+    // ProgramShortAddress may also give UnitLeftUnaddressed. Transport failures are thrown,
+    // so that the search can report the bus error.
     virtual int searchStep(int op, int value, int reserved);
+    // ProgramShortAddress: nobody confirmed the address, even when asked again. The unit
+    // selected (or the units, when several drew one random address) lost it again and was
+    // withdrawn: it takes no further part, and the others can still be addressed.
+    static constexpr int UnitLeftUnaddressed = 1;
 
     // Finds the unit with the lowest random address among those taking part and gives it
-    // shortAddress: 0 when done, non-zero otherwise.
+    // shortAddress: 0 when done, UnitLeftUnaddressed when the unit found did not confirm
+    // the address, another non-zero value otherwise.
     int assignShortAddress(int shortAddress, int reserved);
 
     // Bits of reset's what.
@@ -133,10 +139,13 @@ protected:
     bool queryAnswered(BusTransfer::Sender send, const QString &name, int address);
     // As queryAnswered, but a failed transfer (or no port) also gives true.
     bool queryAnsweredOrFailed(BusTransfer::Sender send, const QString &name, int address);
-    // Sends the RESET and RESET MEMORY BANK parts of reset's what; returns the parts left to
-    // the device class (RESET already empties the groups and scenes).
-    static int resetUnitAndBanks(BusTransfer::Sender send, Port &port, int way, int busAddress,
-                                 int what);
+    // Sends RESET and waits until the units take frames again.
+    static void resetUnits(BusTransfer::Sender send, Port &port, int way, int busAddress);
+    // Sends RESET MEMORY BANK for every bank.
+    static void resetMemoryBanks(BusTransfer::Sender send, Port &port, int way, int busAddress);
+    // The parts of reset's what left to the device class once RESET and RESET MEMORY BANK are
+    // sent (RESET already empties the groups and scenes).
+    static int resetRest(int what);
     // Reads count locations (at least one) of a bank with the named READ MEMORY LOCATION.
     int readBankLocations(BusTransfer::Sender send, const QString &readName, int address, int bank,
                           int offset, int count, QList<uint16_t> *out);

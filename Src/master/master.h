@@ -128,11 +128,14 @@ public:
     // The units a stopped re-addressing left without a short address: it deletes every
     // address first, so a stop part-way leaves units the next search for new units must
     // address. Counted from the units that answered before the deletion; atLeast when some
-    // could not be counted (several on one address, units without an address before).
+    // could not be counted (several on one address, units without an address before). A
+    // search that runs to its end tells the same of its discovery in its last line.
     struct SearchShortfall
     {
         int unitsWithoutAddress = 0;
         bool atLeast = false;
+        // How many units are without an address and how to address them.
+        QString text() const;
     };
     // What the last search left so, once: the record is cleared by taking it.
     SearchShortfall takeSearchShortfall();

@@ -94,6 +94,7 @@ private:
     Presence askPresent(int address);
     void send(const char *name, int way, int address, int param, int flags, int dtr0 = 0);
     QString endText() const;
+    Master::SearchShortfall shortfall(Presence unaddressed) const;
     Master::SearchShortfall shortfallAfterStop();
     bool loadFoundUnit(int address, const QSharedPointer<DeviceData> &device);
     void checkpoint() const;
@@ -124,6 +125,8 @@ private:
     // answered by several units at once.
     QSet<int> m_heldOnBus;
     QSet<int> m_doubled;
+    // What the discovery, run to its end, left without a short address.
+    Master::SearchShortfall m_leftWithoutAddress;
 };
 
 Master::SearchShortfall BusSearch::run()
@@ -247,13 +250,19 @@ void BusSearch::discover()
             break;
         }
         progress(ScanSize, round, Master::tr("正在发现设备(64/%1)...").arg(round));
-        if (m_operations->assignShortAddress(address, NoReserved) != 0)
+        const int assigned = m_operations->assignShortAddress(address, NoReserved);
+        if (assigned == DeviceOperInterface::UnitLeftUnaddressed)
+            continue;
+        if (assigned != 0)
             break;
         ++m_unitsAddressed;
         addressUnit(address);
     }
     m_operations->terminate();
     m_discovering = false;
+    // Whatever ended the rounds (a unit that never confirmed its address, a full bus, a
+    // binary search that failed), the bus tells whether units are still without an address.
+    m_leftWithoutAddress = shortfall(askPresent(DeviceOperInterface::UnaddressedUnits));
 }
 
 // The lowest short address that no unit of the list holds and that nobody answers on: a
@@ -335,18 +344,41 @@ void BusSearch::send(const char *name, int way, int address, int param, int flag
 }
 
 // The last line of a search that ran to its end; it names the short addresses that several
-// units answered on, which only re-addressing can part.
+// units answered on, which only re-addressing can part, and tells how many units the
+// discovery left without an address.
 QString BusSearch::endText() const
 {
-    if (m_doubled.isEmpty())
-        return Master::tr("查找结束!");
-    QList<int> doubled = m_doubled.values();
-    std::sort(doubled.begin(), doubled.end());
-    QStringList names;
-    for (const int address : qAsConst(doubled))
-        names.append(QString::fromLatin1(AddressNamePattern).arg(address));
-    return Master::tr("查找结束!短地址%1被多个设备同时使用,请重新分配地址!")
-            .arg(names.join(QString::fromUtf8(AddressListSeparator)));
+    QString text = Master::tr("查找结束!");
+    if (!m_doubled.isEmpty()) {
+        QList<int> doubled = m_doubled.values();
+        std::sort(doubled.begin(), doubled.end());
+        QStringList names;
+        for (const int address : qAsConst(doubled))
+            names.append(QString::fromLatin1(AddressNamePattern).arg(address));
+        text = Master::tr("查找结束!短地址%1被多个设备同时使用,请重新分配地址!")
+                       .arg(names.join(QString::fromUtf8(AddressListSeparator)));
+    }
+    if (m_leftWithoutAddress.unitsWithoutAddress > 0)
+        text += m_leftWithoutAddress.text();
+    return text;
+}
+
+// How many units are without a short address, from how the unaddressed units answered the
+// presence query (one clean answer counts as one unit, a garbled one as at least two) and,
+// once re-addressing has deleted every address, from the units counted before.
+Master::SearchShortfall BusSearch::shortfall(Presence unaddressed) const
+{
+    Master::SearchShortfall left;
+    if (unaddressed == Presence::Nobody)
+        return left;
+    left.atLeast = unaddressed == Presence::Several;
+    left.unitsWithoutAddress = left.atLeast ? SeveralUnits : 1;
+    const int notAddressedAgain = m_unitsBefore - m_unitsAddressed;
+    if (m_addressesDeleted && notAddressedAgain >= left.unitsWithoutAddress) {
+        left.unitsWithoutAddress = notAddressedAgain;
+        left.atLeast = m_countIsLowerBound;
+    }
+    return left;
 }
 
 // After a stop: a re-addressing that had deleted every address tells how many units are
@@ -354,18 +386,14 @@ QString BusSearch::endText() const
 // nobody lacks an address.
 Master::SearchShortfall BusSearch::shortfallAfterStop()
 {
-    Master::SearchShortfall shortfall;
     if (!m_addressesDeleted)
-        return shortfall;
+        return {};
+    // When nothing can be told from the bus, the count from before the deletion stands.
+    Presence unaddressed = Presence::One;
     try {
-        if (askPresent(DeviceOperInterface::UnaddressedUnits) == Presence::Nobody)
-            return shortfall;
-    } catch (Port::DevState) {
-        // Nothing can be told from the bus: the count from before the deletion stands.
-    }
-    shortfall.unitsWithoutAddress = std::max(1, m_unitsBefore - m_unitsAddressed);
-    shortfall.atLeast = m_countIsLowerBound;
-    return shortfall;
+        unaddressed = askPresent(DeviceOperInterface::UnaddressedUnits);
+    } catch (Port::DevState) { }
+    return shortfall(unaddressed);
 }
 
 void BusSearch::checkpoint() const
@@ -426,6 +454,13 @@ Master::SearchShortfall Master::takeSearchShortfall()
 {
     QMutexLocker locker(&m_requestMutex);
     return std::exchange(m_searchShortfall, SearchShortfall());
+}
+
+QString Master::SearchShortfall::text() const
+{
+    const QString count = atLeast ? Master::tr("至少%1台").arg(unitsWithoutAddress)
+                                  : Master::tr("%1台").arg(unitsWithoutAddress);
+    return Master::tr("%1设备没有短地址,请用\"扩展搜索\"为其分配地址!").arg(count);
 }
 
 int DeviceOperInterface::assignShortAddress(int shortAddress, int reserved)

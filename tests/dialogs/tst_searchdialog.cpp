@@ -253,20 +253,48 @@ void tst_SearchDialog::lastLineTellsWhatTheSearchLeft_data()
     QTest::addColumn<int>("mode");
     QTest::addColumn<QList<int>>("shortAddresses");
     QTest::addColumn<QString>("fault");
+    QTest::addColumn<QList<int>>("addressesAfter");
     QTest::addColumn<QString>("lastLine");
 
     const int none = 255;
     const QString incomplete
             = QStringLiteral("DALI总线错误(-9),设备列表不完整,请检查DALI总线后重新搜索!");
+    const QString ended = QStringLiteral("查找结束!");
     QTest::newRow("devices only, a spare on a unit's address")
-            << int(SearchDevicesOnly) << QList<int> {0, 4, 4} << QString()
+            << int(SearchDevicesOnly) << QList<int> {0, 4, 4} << QString() << QList<int> {0, 4, 4}
             << QStringLiteral("查找结束!短地址A4被多个设备同时使用,请重新分配地址!");
     QTest::newRow("extended search, a short in the scan")
             << int(ExtendedSearch) << QList<int> {0, 1, 2, none} << QStringLiteral("short")
-            << incomplete;
+            << QList<int> {0, 1, 2, none} << incomplete;
     QTest::newRow("re-addressing, the deletion lost")
             << int(ReassignAllAddresses) << QList<int> {0, 1, none} << QStringLiteral("deletion")
-            << incomplete;
+            << QList<int> {0, 1, none} << incomplete;
+
+    // The first unit's confirmation of its new address 0 does not come through once: it is
+    // asked again, and every unit ends with an address of its own.
+    const QList<int> threeUnits {0, 1, 2};
+    const QList<int> threeNewUnits {none, none, none};
+    for (const QString &noise : {QStringLiteral("lost"), QStringLiteral("garbled")}) {
+        QTest::addRow("re-addressing, a confirmation %s once", qPrintable(noise))
+                << int(ReassignAllAddresses) << threeUnits << noise << threeUnits << ended;
+        QTest::addRow("extended search, a confirmation %s once", qPrintable(noise))
+                << int(ExtendedSearch) << threeNewUnits << noise << threeUnits << ended;
+    }
+    // A unit that never confirms keeps no address, and the others are still addressed.
+    const QString oneLeft
+            = QStringLiteral("查找结束!1台设备没有短地址,请用\"扩展搜索\"为其分配地址!");
+    QTest::newRow("re-addressing, a unit never confirming")
+            << int(ReassignAllAddresses) << threeUnits << QStringLiteral("never")
+            << QList<int> {none, 0, 1} << oneLeft;
+    QTest::newRow("extended search, a unit never confirming")
+            << int(ExtendedSearch) << threeNewUnits << QStringLiteral("never")
+            << QList<int> {none, 0, 1} << oneLeft;
+    // Two units drawing one random address both take the address and answer together:
+    // neither keeps it.
+    QTest::newRow("extended search, two units on one random address")
+            << int(ExtendedSearch) << threeNewUnits << QStringLiteral("shared")
+            << QList<int> {none, none, 0}
+            << QStringLiteral("查找结束!至少2台设备没有短地址,请用\"扩展搜索\"为其分配地址!");
 }
 
 void tst_SearchDialog::lastLineTellsWhatTheSearchLeft()
@@ -274,6 +302,7 @@ void tst_SearchDialog::lastLineTellsWhatTheSearchLeft()
     QFETCH(int, mode);
     QFETCH(QList<int>, shortAddresses);
     QFETCH(QString, fault);
+    QFETCH(QList<int>, addressesAfter);
     QFETCH(QString, lastLine);
 
     auto simBus = std::make_unique<sim::SimBus>();
@@ -285,12 +314,26 @@ void tst_SearchDialog::lastLineTellsWhatTheSearchLeft()
     SimMasterFixture fixture(std::move(simBus));
     QVERIFY(fixture.connect());
     sim::SimBus &bus = fixture.bus();
+    using namespace sim::GearCode;
+    // The confirmation of short address 0, which the first unit is given.
+    const quint32 verifyFirstAddress = (quint32(VerifyShortAddress) << 8) | 0x01;
     if (fault == QLatin1String("deletion")) {
-        using namespace sim::GearCode;
         fixture.installation.interface().loseRequestsOf(
                 (quint32(Broadcast | SelectorBit) << 8) | SetShortAddress, 16);
     } else if (fault == QLatin1String("short")) {
         fixture.shortTheScanAfterAddressOne();
+    } else if (fault == QLatin1String("lost")) {
+        bus.spoilAnswers(verifyFirstAddress, 16, sim::SimBus::AnswerNoise::Lost);
+    } else if (fault == QLatin1String("garbled")) {
+        bus.spoilAnswers(verifyFirstAddress, 16, sim::SimBus::AnswerNoise::Garbled);
+    } else if (fault == QLatin1String("never")) {
+        bus.gear(0)->editSettings([](sim::GearSettings &s) {
+            s.silentCodes.insert(quint16(VerifyShortAddress << 8));
+        });
+    } else if (fault == QLatin1String("shared")) {
+        const quint32 firstRandom = *bus.gear(0)->settings().fixedRandomAddress;
+        bus.gear(1)->editSettings(
+                [firstRandom](sim::GearSettings &s) { s.fixedRandomAddress = firstRandom; });
     }
     fixture.master->setSearchOption(mode | BaseStep);
     SearchDialog dialog;
@@ -313,10 +356,10 @@ void tst_SearchDialog::lastLineTellsWhatTheSearchLeft()
     bus.setBusError(false);
 
     QCOMPARE(shown, lastLine);
-    QList<int> addressesAfter;
+    QList<int> addresses;
     for (int i = 0; i < bus.gearCount(); ++i)
-        addressesAfter.append(bus.gear(i)->shortAddress());
-    QCOMPARE(addressesAfter, shortAddresses);
+        addresses.append(bus.gear(i)->shortAddress());
+    QCOMPARE(addresses, addressesAfter);
 }
 
 void tst_SearchDialog::startClearsPreviousResults()

@@ -7,6 +7,7 @@
 
 #include "data/devicedata.h"
 #include "data/paramkeys.h"
+#include "dialogs/restorefactorydialog.h"
 #include "master/master.h"
 #include "pages/basicdevicepage.h"
 #include "sim/controlgearcodes.h"
@@ -70,13 +71,37 @@ bool hasSpecialCommand(const QVector<sim::SimBus::LogEntry> &log, quint8 command
     return false;
 }
 
+// Bank 1's OEM identification number, most significant byte first.
+constexpr int OemBank = 1;
+constexpr int OemNumberLocation = 9;
+constexpr int OemNumberWidth = 8;
+constexpr quint64 OemNumberUnset = 0xFFFFFFFFFFFFFFFFull;
+
+// Leaves the unit's bank 1 open for writing and holding the OEM identification number.
+void putOemNumber(sim::ControlGear &unit, quint64 number)
+{
+    sim::MemoryBank bank = unit.bank(OemBank);
+    bank.data[Bank::LockByte] = char(Bank::Unlocked);
+    for (int i = 0; i < OemNumberWidth; ++i)
+        bank.data[OemNumberLocation + i] = char(number >> (8 * (OemNumberWidth - 1 - i)));
+    unit.setBank(OemBank, bank);
+}
+
+// The reset dialog's option boxes, in the order of their bits.
+const char *const ResetBoxes[] = {"RestoreAllVar", "RestoreAllBanks", "RestoreAllGroups",
+                                  "RestoreAllScenes", "DeleteAddress"};
+constexpr int ResetBoxCount = 5;
+
+QCheckBox *resetBox(QDialog *dialog, int bit)
+{
+    return dialog->findChild<QCheckBox *>(QLatin1String(ResetBoxes[bit]));
+}
+
 int enabledMaskOf(QDialog *dialog)
 {
     int mask = 0;
-    const char *boxes[] = {"RestoreAllVar", "RestoreAllBanks", "RestoreAllGroups",
-                           "RestoreAllScenes", "DeleteAddress"};
-    for (int bit = 0; bit < 5; ++bit) {
-        if (dialog->findChild<QCheckBox *>(QLatin1String(boxes[bit]))->isEnabled())
+    for (int bit = 0; bit < ResetBoxCount; ++bit) {
+        if (resetBox(dialog, bit)->isEnabled())
             mask |= 1 << bit;
     }
     return mask;
@@ -103,6 +128,8 @@ private slots:
     void factoryResetLeavesTheWindowWithWhatTheUnitsHold_data();
     void factoryResetLeavesTheWindowWithWhatTheUnitsHold();
     void groupWriteAfterItsResetSendsOnlyWhatWasSetSince();
+    void groupFactoryResetDoesAllThatWasTicked_data();
+    void groupFactoryResetDoesAllThatWasTicked();
     void shortAddressChangeMovesTheUnit();
     void shortAddressChangeRedrawsTheUnitsTreeRows_data();
     void shortAddressChangeRedrawsTheUnitsTreeRows();
@@ -510,6 +537,83 @@ void tst_MainWindowAddressing::groupWriteAfterItsResetSendsOnlyWhatWasSetSince()
     QCOMPARE(m_bus->gear(Unit).variables().sceneLevels[0], quint8(255));
     // The group's page still shows what was set on it.
     QCOMPARE(groupSet->value(ParamKey::sceneLevelKey(0)).toInt(), 100);
+}
+
+void tst_MainWindowAddressing::groupFactoryResetDoesAllThatWasTicked_data()
+{
+    QTest::addColumn<int>("options");
+
+    // Every choice the dialog offers a group: variables, memory banks, scenes, the address.
+    const QList<int> offeredBits {0, 1, 3, 4};
+    for (int choice = 0; choice < (1 << offeredBits.size()); ++choice) {
+        int options = 0;
+        QStringList names;
+        for (int i = 0; i < offeredBits.size(); ++i) {
+            if (choice & (1 << i)) {
+                options |= 1 << offeredBits.at(i);
+                names << QLatin1String(ResetBoxes[offeredBits.at(i)]);
+            }
+        }
+        QTest::addRow("%s", names.isEmpty() ? "nothing" : qPrintable(names.join(QLatin1Char('+'))))
+                << options;
+    }
+}
+
+void tst_MainWindowAddressing::groupFactoryResetDoesAllThatWasTicked()
+{
+    QFETCH(int, options);
+
+    // Units 0 and 1 in group 2, unit 2 in group 5; each at maximum level 200, scene 0 at
+    // 100, and bank 1 open with an OEM number of its own.
+    constexpr int Group = 2;
+    constexpr int OtherGroup = 5;
+    constexpr quint64 FirstNumber = 777000;
+    const QList<int> members {0, 1};
+    const int outsider = 2;
+    // Held from here: a unit that lets go of its address is not found by it.
+    QList<sim::ControlGear *> units;
+    for (int unit : {0, 1, outsider}) {
+        units.append(&m_bus->gear(unit));
+        const quint16 groups = quint16(1u << (unit == outsider ? OtherGroup : Group));
+        m_bus->gear(unit).editVariables([groups](sim::ControlGear::Variables &v) {
+            v.maxLevel = 200;
+            v.sceneLevels[0] = 100;
+            v.groups = groups;
+        });
+        putOemNumber(m_bus->gear(unit), FirstNumber + quint64(unit));
+        QVERIFY(m_bus->addDevice(unit));
+    }
+    m_bus->dialogs.answer("RestoreFactoryDialog", [options](QDialog *dialog) {
+        for (int bit = 0; bit < ResetBoxCount; ++bit)
+            resetBox(dialog, bit)->setChecked(options & (1 << bit));
+        dialog->accept();
+    });
+    m_bus->select(m_bus->groupNode(Group));
+
+    click("RestoreFactory");
+
+    const bool variables = options & RestoreFactoryDialog::RestoreVariables;
+    const bool scenes = options & RestoreFactoryDialog::RestoreScenes;
+    const bool banks = options & RestoreFactoryDialog::RestoreMemoryBanks;
+    const bool address = options & RestoreFactoryDialog::DeleteShortAddress;
+    for (int unit : members) {
+        const sim::ControlGear &gear = *units.at(unit);
+        const sim::GearVariables v = gear.variables();
+        QCOMPARE(int(v.maxLevel), variables ? 254 : 200);
+        QCOMPARE(int(v.sceneLevels[0]), variables || scenes ? 255 : 100);
+        QCOMPARE(int(v.groups), variables ? 0 : 1 << Group);
+        QCOMPARE(bankNumber(gear, OemBank, OemNumberLocation, OemNumberWidth),
+                 banks ? OemNumberUnset : FirstNumber + quint64(unit));
+        QCOMPARE(int(gear.shortAddress()), address ? int(NoShortAddress) : unit);
+    }
+    // The unit outside the group keeps everything.
+    const sim::ControlGear &other = *units.at(outsider);
+    QCOMPARE(int(other.variables().maxLevel), 200);
+    QCOMPARE(int(other.variables().sceneLevels[0]), 100);
+    QCOMPARE(int(other.variables().groups), 1 << OtherGroup);
+    QCOMPARE(bankNumber(other, OemBank, OemNumberLocation, OemNumberWidth),
+             FirstNumber + quint64(outsider));
+    QCOMPARE(int(other.shortAddress()), outsider);
 }
 
 void tst_MainWindowAddressing::shortAddressChangeMovesTheUnit()

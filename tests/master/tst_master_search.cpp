@@ -384,7 +384,8 @@ void tst_MasterSearch::fullTableEndsTheDiscovery()
     const QStringList lines = eventLines(recorder);
     QCOMPARE(lines.mid(lines.size() - 3),
              (QStringList {QStringLiteral("progress 2 1 0 0 设备数量超限"),
-                           QStringLiteral("progress 2 2 64 64 查找结束!"),
+                           QStringLiteral("progress 2 2 64 64 查找结束!1台设备没有短地址,"
+                                          "请用\"扩展搜索\"为其分配地址!"),
                            QStringLiteral("finish")}));
     QCOMPARE(fixture.bus().gear(64)->shortAddress(), quint8(Unaddressed));
     QVERIFY(!anyGearInitialising(fixture.bus()));

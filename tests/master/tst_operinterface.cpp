@@ -64,6 +64,7 @@ private slots:
     void presenceCountsCollisionsAndNotLostAdapters();
     void resetWaitsForTheUnitAndResetsEveryBank();
     void resetOfAGroupSkipsGroupAndSceneRemoval();
+    void resetRemovesGroupsThenScenes_data();
     void resetRemovesGroupsThenScenes();
     void shortAddressRefusals_data();
     void shortAddressRefusals();
@@ -168,30 +169,42 @@ void tst_OperInterface::resetOfAGroupSkipsGroupAndSceneRemoval()
     const quint32 resetFrame = BusLog::groupCommand(6, Reset);
     const quint32 bankFrame = BusLog::groupCommand(6, ResetMemoryBankOpcode);
     const quint32 deleteFrame = BusLog::groupCommand(6, SetShortAddress);
-    // The addresses go first: after RESET the members are no longer in the group.
+    // RESET goes last: after it the members are no longer in the group.
     QCOMPARE(BusLog::frames(fixture.bus(), 16),
-             (QVector<quint32> {special(Dtr0, 0xFF), deleteFrame, deleteFrame, resetFrame,
-                                resetFrame, special(Dtr0, 0), bankFrame, bankFrame}));
+             (QVector<quint32> {special(Dtr0, 0xFF), deleteFrame, deleteFrame, special(Dtr0, 0),
+                                bankFrame, bankFrame, resetFrame, resetFrame}));
+}
+
+void tst_OperInterface::resetRemovesGroupsThenScenes_data()
+{
+    QTest::addColumn<int>("target");
+
+    QTest::newRow("the unit") << 3;
+    // The unit is in group 2: the removal from that group must come after everything else.
+    QTest::newRow("its group") << DeviceOperInterface::GroupAddressBase + 2;
 }
 
 void tst_OperInterface::resetRemovesGroupsThenScenes()
 {
+    QFETCH(int, target);
     SimMasterFixture fixture(plainUnitsAt({3}));
     QVERIFY(fixture.connect());
     sim::ControlGear *gear = fixture.bus().gear(0);
     gear->editVariables([](sim::GearVariables &v) {
-        v.groups = 0x8421;
+        v.groups = 0x8425;
         v.sceneLevels.fill(100);
     });
     QVERIFY(gearOperations(fixture)->reset(
-            3, DeviceOperInterface::RemoveFromGroups | DeviceOperInterface::RemoveFromScenes));
+            target, DeviceOperInterface::RemoveFromGroups | DeviceOperInterface::RemoveFromScenes));
     QCOMPARE(gear->variables().groups, quint16(0));
     for (quint8 level : gear->variables().sceneLevels)
         QCOMPARE(level, Mask);
     const QVector<quint32> frames = BusLog::frames(fixture.bus(), 16);
     QCOMPARE(frames.size(), 64);
-    QCOMPARE(frames.first(), unitCommand(3, RemoveFromGroup));
-    QCOMPARE(frames.at(32), unitCommand(3, RemoveFromScene));
+    if (target <= DeviceOperInterface::LastShortAddress) {
+        QCOMPARE(frames.first(), unitCommand(3, RemoveFromGroup));
+        QCOMPARE(frames.at(32), unitCommand(3, RemoveFromScene));
+    }
 }
 
 void tst_OperInterface::shortAddressRefusals_data()

@@ -21,6 +21,7 @@ class TestSimBus : public QObject
 private slots:
     void answersMeetOnTheWire_data();
     void answersMeetOnTheWire();
+    void noiseSpoilsOnlyTheChosenAnswers();
     void busErrorIsReportedAndCarriesNoFrame();
     void busTimeCountsEveryTransaction();
     void busClockRunsOnWhileIdle();
@@ -75,6 +76,27 @@ void TestSimBus::answersMeetOnTheWire()
             s.silentCodes.insert(knobCode);
     });
     QCOMPARE(code(send(bus, frame)), expected);
+}
+
+void TestSimBus::noiseSpoilsOnlyTheChosenAnswers()
+{
+    auto bus = BusPresets::oneAddressedUnit();
+    const quint16 present = command(0, QueryControlGearPresent);
+
+    bus->spoilAnswers(present, 16, SimBus::AnswerNoise::Lost);
+    QCOMPARE(code(send(*bus, command(0, QueryActualLevel))), 254);
+    QCOMPARE(code(send(*bus, present)), -1);
+    QCOMPARE(code(send(*bus, present)), int(Yes));
+
+    bus->spoilAnswers(present, 16, SimBus::AnswerNoise::Garbled, 2);
+    QCOMPARE(code(send(*bus, present)), -2);
+    QCOMPARE(code(send(*bus, present)), -2);
+    QCOMPARE(code(send(*bus, present)), int(Yes));
+
+    // The unit still takes the frame whose answer window the noise fills.
+    bus->spoilAnswers(special(Dtr0, 7), 16, SimBus::AnswerNoise::Garbled);
+    QCOMPARE(code(send(*bus, special(Dtr0, 7))), -2);
+    QCOMPARE(code(send(*bus, command(0, QueryContentDtr0))), 7);
 }
 
 void TestSimBus::busErrorIsReportedAndCarriesNoFrame()
