@@ -94,6 +94,7 @@ private slots:
     void rebindingKeepsOneConnectionEach();
     void progressBars_data();
     void progressBars();
+    void longLastLineIsShownWhole();
 
 private:
     std::unique_ptr<SimMasterFixture> m_fixture;
@@ -509,6 +510,30 @@ void tst_SearchDialog::progressBars()
     const Bars b = bars(&dialog);
     QCOMPARE((QList<int> {b.totalMax, b.totalValue, b.resMax, b.resValue}), shown);
     QCOMPARE(b.log, QStringLiteral("正在发现设备..."));
+}
+
+// The longest end a search reports: doubled addresses and units left without one. The user
+// must read all of it, in a dialog no wider than before.
+void tst_SearchDialog::longLastLineIsShownWhole()
+{
+    SearchDialog dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const int width = dialog.width();
+    const QString text = QStringLiteral(
+            "查找结束!短地址A4、A17、A63被多个设备同时使用,请重新分配地址!"
+            "至少2台设备没有短地址,请用\"扩展搜索\"为其分配地址!");
+    dialog.searchProgress(1, 1, 64, 64, text);
+    QApplication::processEvents();
+
+    const auto *log = dialog.findChild<QLabel *>(QStringLiteral("LogText"));
+    QVERIFY(log);
+    QCOMPARE(log->text(), text);
+    QCOMPARE(dialog.width(), width);
+    QVERIFY(log->width() >= log->sizeHint().width() || log->hasHeightForWidth());
+    QVERIFY2(log->height() >= log->heightForWidth(log->width()),
+             "the last line is cut off");
+    QVERIFY(log->geometry().right() <= log->parentWidget()->contentsRect().right());
 }
 
 QTEST_MAIN(tst_SearchDialog)
