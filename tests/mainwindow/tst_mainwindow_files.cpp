@@ -15,18 +15,22 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QInputMethodEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTabWidget>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -50,6 +54,13 @@ bool writeFile(const QString &path, const QByteArray &content)
 constexpr int PowerSupplyUnit = 2;
 constexpr int PowerSupplyBank = 201;
 constexpr int PowerSupplyStatusLocation = 6;
+
+// Where bank 1 keeps the luminaire data of the same unit.
+constexpr int LuminaireUnit = 2;
+constexpr int LuminaireBank = 1;
+constexpr int YearLocation = 19;
+constexpr int InputPowerLocation = 21;
+constexpr int CriLocation = 32;
 
 int supplyStatus(const sim::ControlGear &gear)
 {
@@ -247,6 +258,10 @@ private slots:
     void deviceFileBringsOnlyColoursTheUnitCanShow_data();
     void deviceFileBringsOnlyColoursTheUnitCanShow();
     void colourTheUnitCannotShowIsNotWritten();
+    void unknownLuminaireValuesReachAReplacementUnit_data();
+    void unknownLuminaireValuesReachAReplacementUnit();
+    void typedLuminaireTextGoesOutAsShown_data();
+    void typedLuminaireTextGoesOutAsShown();
     void valuesOutOfRangeInAFileAreRefusedAndNamed_data();
     void valuesOutOfRangeInAFileAreRefusedAndNamed();
     void removalFromAGroupFollowsTheUnit_data();
@@ -271,20 +286,46 @@ private:
     {
         QTest::mouseClick(m_bus->widget<QAbstractButton>("ProjectImportButton"), Qt::LeftButton);
     }
+    // The project, or the selected unit's device file, to the file and back.
+    void saveTo(bool project, const QString &file)
+    {
+        m_bus->promptAnswers << file;
+        if (project)
+            saveProject();
+        else
+            trigger(TreeView::SaveDeviceFileAction);
+    }
+    void loadFrom(bool project, const QString &file)
+    {
+        m_bus->promptAnswers << file;
+        if (project)
+            importProject();
+        else
+            trigger(TreeView::LoadDeviceFileAction);
+    }
     void click(const char *name)
     {
         QTest::mouseClick(m_bus->widget<QAbstractButton>(name), Qt::LeftButton);
     }
-    // Brings the bus power supply page of the shown unit to the front, which redraws it.
-    QCheckBox *showPowerSupplyPage()
+    // Brings the device page holding the widget to the front, which redraws it.
+    template<class T> T *onItsPage(const char *name)
     {
         auto *tabs = m_bus->widget<QTabWidget>("DevicePages");
-        auto *box = m_bus->widget<QCheckBox>("BUSPowerStatus");
+        auto *widget = m_bus->widget<T>(name);
         for (int i = 0; i < tabs->count(); ++i) {
-            if (tabs->widget(i)->isAncestorOf(box))
+            if (tabs->widget(i)->isAncestorOf(widget))
                 tabs->setCurrentIndex(i);
         }
-        return box;
+        return widget;
+    }
+    QCheckBox *showPowerSupplyPage() { return onItsPage<QCheckBox>("BUSPowerStatus"); }
+    // A new session on the same kind of bus, every addressed unit read as a search would.
+    void newSession(std::unique_ptr<sim::SimBus> bus, const QList<int> &addresses)
+    {
+        m_bus.reset(); // one window answers the prompts and dialogs at a time
+        m_bus = std::make_unique<WindowBus>(std::move(bus));
+        for (int address : addresses)
+            QVERIFY(m_bus->addDevice(address));
     }
     // Runs a search of the mode from the bus node and confirms its dialog once it ended.
     void search(int mode, bool reset);
@@ -300,9 +341,7 @@ private:
 void tst_MainWindowFiles::init()
 {
     QVERIFY(m_dir.isValid());
-    m_bus = std::make_unique<WindowBus>(WindowBus::fourUnits());
-    for (int address = 0; address < 4; ++address)
-        QVERIFY(m_bus->addDevice(address));
+    newSession(WindowBus::fourUnits(), {0, 1, 2, 3});
 }
 
 void tst_MainWindowFiles::cleanup()
@@ -517,10 +556,7 @@ void tst_MainWindowFiles::busPowerSupplyStatusTravelsWithTheProject()
     }
 
     // A new session on a new unit in its place, its supply on.
-    m_bus.reset();
-    m_bus = std::make_unique<WindowBus>(WindowBus::fourUnits());
-    for (int address = 0; address < 4; ++address)
-        QVERIFY(m_bus->addDevice(address));
+    newSession(WindowBus::fourUnits(), {0, 1, 2, 3});
     QCOMPARE(supplyStatus(m_bus->gear(PowerSupplyUnit)), 1);
     m_bus->promptAnswers << path("site.pro");
     importProject();
@@ -628,10 +664,7 @@ void tst_MainWindowFiles::deviceFileBringsOnlyColoursTheUnitCanShow()
     QFETCH(int, sourceMode);
     QFETCH(int, targetMode);
 
-    m_bus.reset(); // one window answers the prompts and dialogs at a time
-    m_bus = std::make_unique<WindowBus>(colourUnits(sourceMode, targetMode));
-    for (int address : {SourceUnit, TargetUnit})
-        QVERIFY(m_bus->addDevice(address));
+    newSession(colourUnits(sourceMode, targetMode), {SourceUnit, TargetUnit});
     const auto click = [this](const char *name) {
         QTest::mouseClick(m_bus->widget<QAbstractButton>(name), Qt::LeftButton);
     };
@@ -685,10 +718,7 @@ void tst_MainWindowFiles::deviceFileBringsOnlyColoursTheUnitCanShow()
 
 void tst_MainWindowFiles::colourTheUnitCannotShowIsNotWritten()
 {
-    m_bus.reset(); // one window answers the prompts and dialogs at a time
-    m_bus = std::make_unique<WindowBus>(colourUnits(ModeTc, ModeXy));
-    for (int address : {SourceUnit, TargetUnit})
-        QVERIFY(m_bus->addDevice(address));
+    newSession(colourUnits(ModeTc, ModeXy), {SourceUnit, TargetUnit});
     const QList<sim::GearColour> targetColours = levelColours(m_bus->gear(TargetUnit));
 
     // The xy unit holds a colour temperature for scene 1 in the window, as a file of
@@ -711,6 +741,125 @@ void tst_MainWindowFiles::colourTheUnitCannotShowIsNotWritten()
     QCOMPARE(m_bus->gear(TargetUnit).variables().sceneLevels[1], quint8(90));
 }
 
+void tst_MainWindowFiles::unknownLuminaireValuesReachAReplacementUnit_data()
+{
+    QTest::addColumn<bool>("project");
+    QTest::newRow("project") << true;
+    QTest::newRow("device file") << false;
+}
+
+// The year of manufacture, the colour rendering index and the nominal input power set to
+// "unknown" on the luminaire page go to the unit as MASK, to the file as the page keeps them,
+// and from there to the unit that replaces it.
+void tst_MainWindowFiles::unknownLuminaireValuesReachAReplacementUnit()
+{
+    QFETCH(bool, project);
+
+    // MASK in the year, the colour rendering index and the input power.
+    const auto maskWritten = [this]() {
+        const sim::ControlGear &unit = m_bus->gear(LuminaireUnit);
+        const QList<quint64> written {bankNumber(unit, LuminaireBank, YearLocation, 1),
+                                      bankNumber(unit, LuminaireBank, CriLocation, 1),
+                                      bankNumber(unit, LuminaireBank, InputPowerLocation, 2)};
+        return written == QList<quint64> {0xFF, 0xFF, 0xFFFF};
+    };
+    m_bus->select(m_bus->deviceNode(LuminaireUnit));
+    click("ParamUpdate");
+    for (const char *box : {"Year", "CRI", "NomialInputPower"})
+        onItsPage<QSpinBox>(box)->setValue(-1);
+    click("ParamWrite");
+    QVERIFY(m_bus->dialogs.syncErrors.isEmpty());
+    QVERIFY(maskWritten());
+    const QString file = path(project ? "site.pro" : "luminaire.dev");
+    saveTo(project, file);
+
+    newSession(WindowBus::fourUnits(), {0, 1, 2, 3});
+    sim::ControlGear &replacement = m_bus->gear(LuminaireUnit);
+    putBankNumber(replacement, LuminaireBank, YearLocation, 1, 20);
+    putBankNumber(replacement, LuminaireBank, CriLocation, 1, 80);
+    putBankNumber(replacement, LuminaireBank, InputPowerLocation, 2, 40);
+    m_bus->select(m_bus->deviceNode(LuminaireUnit));
+    loadFrom(project, file);
+    QCOMPARE(lastMessage(),
+             project ? QStringLiteral("工程数据导入成功!") : QStringLiteral("设备数据加载成功!"));
+
+    m_bus->select(m_bus->deviceNode(LuminaireUnit));
+    click("ParamWrite");
+    QCOMPARE(m_bus->dialogs.syncErrors, QStringList());
+    QVERIFY(maskWritten());
+    QCOMPARE(onItsPage<QSpinBox>("CRI")->text(), QStringLiteral("unknown"));
+}
+
+void tst_MainWindowFiles::typedLuminaireTextGoesOutAsShown_data()
+{
+    // The box, its key and its field in bank 1, what is typed and what the box keeps.
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("location");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("kept");
+
+    const QString colour = QLatin1String(ParamKey::LuminaireColor);
+    const QString identification = QLatin1String(ParamKey::LuminaireIdentificatiion);
+    const QString ascii(24, QLatin1Char('w'));
+    QTest::newRow("24 ASCII characters")
+            << "LuminaireColor" << colour << 36 << 24 << ascii << ascii;
+    // 10 characters of 3 bytes each; the field takes 8 of them.
+    QTest::newRow("Chinese colour")
+            << "LuminaireColor" << colour << 36 << 24 << QStringLiteral("暖白色磨砂铝合金外壳")
+            << QStringLiteral("暖白色磨砂铝合金");
+    // 1 + 8 * 3 bytes: the last character would not fit whole.
+    QTest::newRow("a character across the end")
+            << "LuminaireColor" << colour << 36 << 24 << "a" + QString(8, QChar(0x6696))
+            << "a" + QString(7, QChar(0x6696));
+    QTest::newRow("Chinese identification")
+            << "LuminaireIdentification" << identification << 60 << 60 << QString(21, QChar(0x706F))
+            << QString(20, QChar(0x706F));
+}
+
+// What the luminaire page keeps of a typed text is what the unit's field takes, and it comes
+// back whole through the project.
+void tst_MainWindowFiles::typedLuminaireTextGoesOutAsShown()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, key);
+    QFETCH(int, location);
+    QFETCH(int, width);
+    QFETCH(QString, typed);
+    QFETCH(QString, kept);
+
+    const QSharedPointer<DeviceData> device = m_bus->master()->device(LuminaireUnit);
+    m_bus->select(m_bus->deviceNode(LuminaireUnit));
+    click("ParamUpdate");
+    auto *edit = onItsPage<QLineEdit>(box.toLatin1().constData());
+    edit->setFocus();
+    edit->selectAll();
+    // Chinese comes through an input method, one chosen character at a time.
+    for (const QChar character : typed) {
+        QInputMethodEvent chosen;
+        chosen.setCommitString(character);
+        QApplication::sendEvent(edit, &chosen);
+    }
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(edit->text(), kept);
+    QCOMPARE(device->value(key).toString(), kept);
+
+    click("ParamWrite");
+    QCOMPARE(m_bus->dialogs.syncErrors, QStringList());
+    QCOMPARE(m_bus->gear(LuminaireUnit).bank(LuminaireBank).data.mid(location, width),
+             kept.toUtf8().leftJustified(width, '\0'));
+
+    m_bus->promptAnswers << path("site.pro") << path("site.pro");
+    saveProject();
+    device->setValue(key, QStringLiteral("changed"));
+    importProject();
+    QCOMPARE(lastMessage(), QStringLiteral("工程数据导入成功!"));
+    QCOMPARE(device->value(key).toString(), kept);
+    m_bus->select(m_bus->deviceNode(LuminaireUnit));
+    QCOMPARE(onItsPage<QLineEdit>(box.toLatin1().constData())->text(), kept);
+}
+
 void tst_MainWindowFiles::valuesOutOfRangeInAFileAreRefusedAndNamed_data()
 {
     QTest::addColumn<bool>("project");
@@ -729,26 +878,20 @@ void tst_MainWindowFiles::valuesOutOfRangeInAFileAreRefusedAndNamed()
     QTest::mouseClick(m_bus->widget<QAbstractButton>("ParamUpdate"), Qt::LeftButton);
     const sim::ControlGear::Variables before = m_bus->gear(0).variables();
     const QString file = path(project ? "site.pro" : "led.dev");
-    m_bus->promptAnswers << file;
-    if (project)
-        saveProject();
-    else
-        trigger(TreeView::SaveDeviceFileAction);
+    saveTo(project, file);
     QVERIFY(editUnit(file, 0,
                      {{QStringLiteral("maxLevel"), 300},
                       {QStringLiteral("minLevel"), QStringLiteral("abc")},
                       {QStringLiteral("poweronLevel"), -5},
                       {QStringLiteral("systemFailureLevel"), 100},
-                      {QStringLiteral("scene.3.level"), 22.5}}));
+                      {QStringLiteral("scene.3.level"), 22.5},
+                      // -1 is the luminaire page's "unknown"; nothing stores -2.
+                      {QStringLiteral("CRI"), -2}}));
 
-    m_bus->promptAnswers << file;
-    if (project)
-        importProject();
-    else
-        trigger(TreeView::LoadDeviceFileAction);
+    loadFrom(project, file);
 
     const QString text = lastMessage();
-    for (const char *key : {"maxLevel", "minLevel", "poweronLevel", "scene.3.level"})
+    for (const char *key : {"maxLevel", "minLevel", "poweronLevel", "scene.3.level", "CRI"})
         QVERIFY2(text.contains(QLatin1String(key)), qPrintable(text));
     QVERIFY2(!text.contains(QLatin1String("systemFailureLevel")), qPrintable(text));
     const QSharedPointer<DeviceData> device = m_bus->master()->device(0);
