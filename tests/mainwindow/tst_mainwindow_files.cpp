@@ -258,6 +258,7 @@ private slots:
     void deviceFileBringsOnlyColoursTheUnitCanShow_data();
     void deviceFileBringsOnlyColoursTheUnitCanShow();
     void colourTheUnitCannotShowIsNotWritten();
+    void projectBringsOnlyColoursTheUnitCanShow();
     void unknownLuminaireValuesReachAReplacementUnit_data();
     void unknownLuminaireValuesReachAReplacementUnit();
     void typedLuminaireTextGoesOutAsShown_data();
@@ -739,6 +740,47 @@ void tst_MainWindowFiles::colourTheUnitCannotShowIsNotWritten()
         QVERIFY(request.bits != 16 || (request.data & 0x1FF) != (0x100 | SetTemporaryTc));
     QCOMPARE(levelColours(m_bus->gear(TargetUnit)), targetColours);
     QCOMPARE(m_bus->gear(TargetUnit).variables().sceneLevels[1], quint8(90));
+}
+
+// A project of colour-temperature units opened on a bus where an xy unit took the place of
+// one: as a device file does, the import leaves that unit its colours and says so, and write
+// all then sends the project's levels and no colour the unit cannot take.
+void tst_MainWindowFiles::projectBringsOnlyColoursTheUnitCanShow()
+{
+    newSession(colourUnits(ModeTc, ModeTc), {SourceUnit, TargetUnit});
+    for (int address : {SourceUnit, TargetUnit}) {
+        m_bus->select(m_bus->deviceNode(address));
+        click("ParamUpdate");
+    }
+    m_bus->master()->device(TargetUnit)->setValue(ParamKey::sceneLevelKey(1), 90u);
+    m_bus->promptAnswers << path("site.pro");
+    saveProject();
+
+    newSession(colourUnits(ModeTc, ModeXy), {SourceUnit, TargetUnit});
+    const QList<sim::GearColour> xyColours = levelColours(m_bus->gear(TargetUnit));
+    const QSharedPointer<DeviceData> target = m_bus->master()->device(TargetUnit);
+    m_bus->select(m_bus->deviceNode(TargetUnit));
+    click("ParamUpdate");
+    const QVariantHash read = target->params();
+    m_bus->promptAnswers << path("site.pro");
+    importProject();
+
+    QCOMPARE(lastMessage(),
+             QStringLiteral("工程数据导入成功!\nA1: 此设备不支持以下颜色的颜色类型，未应用，"
+                            "设备保留原有颜色：上电颜色、故障颜色、场景0颜色、场景1颜色、"
+                            "场景2颜色"));
+    for (const QString &key : {QString::fromLatin1(ParamKey::PoweronColourValue),
+                               QString::fromLatin1(ParamKey::SystemFailureColourValue),
+                               ParamKey::sceneColorValueKey(0), ParamKey::sceneColorValueKey(1)})
+        QCOMPARE(target->value(key), read.value(key));
+    QCOMPARE(target->value(ParamKey::sceneLevelKey(1)).toInt(), 90);
+
+    m_bus->select(m_bus->deviceNode(TargetUnit));
+    m_bus->dialogs.syncErrors.clear();
+    click("ParamWrite");
+    QCOMPARE(m_bus->dialogs.syncErrors, QStringList());
+    QCOMPARE(m_bus->gear(TargetUnit).variables().sceneLevels[1], quint8(90));
+    QCOMPARE(levelColours(m_bus->gear(TargetUnit)), xyColours);
 }
 
 void tst_MainWindowFiles::unknownLuminaireValuesReachAReplacementUnit_data()
