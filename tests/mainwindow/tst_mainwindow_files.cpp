@@ -257,6 +257,7 @@ private slots:
     void cancelledDeviceSaveIsReported();
     void deviceFileBringsOnlyColoursTheUnitCanShow_data();
     void deviceFileBringsOnlyColoursTheUnitCanShow();
+    void colourTheUnitCannotShowIsNotWritten_data();
     void colourTheUnitCannotShowIsNotWritten();
     void projectBringsOnlyColoursTheUnitCanShow();
     void unknownLuminaireValuesReachAReplacementUnit_data();
@@ -717,8 +718,17 @@ void tst_MainWindowFiles::deviceFileBringsOnlyColoursTheUnitCanShow()
     QCOMPARE(levelColours(m_bus->gear(TargetUnit)), fits ? sourceColours : targetColours);
 }
 
+void tst_MainWindowFiles::colourTheUnitCannotShowIsNotWritten_data()
+{
+    QTest::addColumn<bool>("busFailsLater");
+    QTest::newRow("the rest goes out") << false;
+    QTest::newRow("the supply fails in the colour part of the write") << true;
+}
+
 void tst_MainWindowFiles::colourTheUnitCannotShowIsNotWritten()
 {
+    QFETCH(bool, busFailsLater);
+
     newSession(colourUnits(ModeTc, ModeXy), {SourceUnit, TargetUnit});
     const QList<sim::GearColour> targetColours = levelColours(m_bus->gear(TargetUnit));
 
@@ -729,17 +739,40 @@ void tst_MainWindowFiles::colourTheUnitCannotShowIsNotWritten()
     QTest::mouseClick(m_bus->widget<QAbstractButton>("ParamUpdate"), Qt::LeftButton);
     target->setValue(ParamKey::sceneLevelKey(1), 90u);
     target->setValue(ParamKey::sceneColorValueKey(1), QVariantList {0x20, 230u});
+    if (busFailsLater) {
+        // The supply fails right after the write's last ENABLE DEVICE TYPE 8, in the colour
+        // settings that follow the levels.
+        constexpr quint8 EnableDeviceType = 0xC1;
+        m_bus->bus().clearLog();
+        click("ParamWrite");
+        const QList<quint32> frames = gearFrames(m_bus->bus());
+        const int enables = int(std::count_if(frames.cbegin(), frames.cend(), [](quint32 f) {
+            return (f >> 8) == EnableDeviceType;
+        }));
+        QVERIFY(enables > 0);
+        target->setValue(ParamKey::sceneLevelKey(1), 91u);
+        m_bus->bus().losePowerAfter(EnableDeviceType, enables);
+    }
     m_bus->dialogs.syncErrors.clear();
     m_bus->takeRequests();
     QTest::mouseClick(m_bus->widget<QAbstractButton>("ParamWrite"), Qt::LeftButton);
+    m_bus->bus().setBusError(false);
 
-    QCOMPARE(m_bus->dialogs.syncErrors.size(), 1);
+    // The colour held back is named; the wiring is blamed only where the bus failed.
+    QCOMPARE(m_bus->dialogs.syncErrors,
+             QStringList {busFailsLater ? QStringLiteral("保存错误")
+                                        : QStringLiteral("颜色未写入")});
+    const QString told = m_bus->dialogs.syncErrorTexts.last();
+    QCOMPARE(told.contains(QStringLiteral("电气连接")), busFailsLater);
+    QVERIFY2(told.contains(QStringLiteral("设备A1不支持以下颜色的颜色类型，未发送，"
+                                          "设备保留原有颜色：场景1颜色")),
+             qPrintable(told));
     // No colour temperature went out; the unit keeps its colours and took the level.
     constexpr quint32 SetTemporaryTc = 0xE7;
     for (const SentRequest &request : m_bus->takeRequests())
         QVERIFY(request.bits != 16 || (request.data & 0x1FF) != (0x100 | SetTemporaryTc));
     QCOMPARE(levelColours(m_bus->gear(TargetUnit)), targetColours);
-    QCOMPARE(m_bus->gear(TargetUnit).variables().sceneLevels[1], quint8(90));
+    QCOMPARE(m_bus->gear(TargetUnit).variables().sceneLevels[1], quint8(busFailsLater ? 91 : 90));
 }
 
 // A project of colour-temperature units opened on a bus where an xy unit took the place of
