@@ -122,11 +122,10 @@ QStringList levelColourKeys()
     return keys;
 }
 
-// Takes out of `values` the colours the unit does not report that it can show (a file of a
-// unit of another colour mode brings colour temperatures to an xy unit, say): the unit
-// would ignore them and keep its own, while the window showed the file's. Gives the keys
-// taken out.
-QStringList takeColoursTheUnitCannotShow(const DeviceData &device, QVariantHash *values)
+} // namespace
+
+QStringList DeviceFileLoader::keepColoursTheUnitCannotShow(const DeviceData &device,
+                                                           QVariantHash *values)
 {
     int features = 0;
     ParamValue::toInt(device.value(QLatin1String(ParamKey::ColourTypeFeatures)), &features);
@@ -140,8 +139,6 @@ QStringList takeColoursTheUnitCannotShow(const DeviceData &device, QVariantHash 
     }
     return leftOut;
 }
-
-} // namespace
 
 DeviceFileLoader::DeviceFileLoader()
     : FileLoader(DeviceFile)
@@ -219,7 +216,7 @@ bool DeviceFileLoader::loadToDevice(const QSharedPointer<DeviceData> &device,
     m_refused = ParamRange::refuse(&settings);
     QVariantHash values = ParamJson::fromJsonObject(settings);
     keepUnitsOwn(*device, &values);
-    const QStringList leftOut = takeColoursTheUnitCannotShow(*device, &values);
+    const QStringList leftOut = keepColoursTheUnitCannotShow(*device, &values);
     if (leftOutColours)
         *leftOutColours = leftOut;
     device->setParams(values);

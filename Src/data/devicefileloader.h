@@ -42,6 +42,11 @@ public:
     // Takes out of values, about to be applied to the unit, what describes the unit itself,
     // as loadToDevice() does: a file's values then leave the unit its own.
     static void keepUnitsOwn(const DeviceData &unit, QVariantHash *values);
+    // Takes out of values the colours of the levels and scenes that the unit does not
+    // report it can show (colour temperatures for an xy unit, say), as loadToDevice() does:
+    // the unit would ignore them and keep its own, while the window showed them. Gives their
+    // keys, in the order they are named to the user.
+    static QStringList keepColoursTheUnitCannotShow(const DeviceData &unit, QVariantHash *values);
 
 private:
     QStringList m_refused;

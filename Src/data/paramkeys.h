@@ -76,6 +76,9 @@ inline constexpr char Cct[] = "CCT";
 inline constexpr char LightDistributionType[] = "LightDistributionType";
 inline constexpr char LuminaireColor[] = "LuminaireColor";
 inline constexpr char LuminaireIdentificatiion[] = "LuminaireIdentificatiion";
+// What the two texts' fields in memory bank 1 hold, in UTF-8 bytes.
+inline constexpr int LuminaireColorBytes = 24;
+inline constexpr int LuminaireIdentificationBytes = 60;
 
 // IEC 62386-252 energy reporting.
 inline constexpr char ActiveEnergyScale[] = "ActiveEnergyScale";

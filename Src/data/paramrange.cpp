@@ -14,7 +14,7 @@ enum class Kind {
     Number,       // a whole number within [min, max]
     NumberOrText, // the same, or its decimal text (wide numbers are written so)
     Real,         // any number within [min, max]
-    Text,         // text of at most max UTF-8 bytes (0: any length)
+    Text,         // text of any length: the writer takes what fits its field
     Flag,         // true or false, or the number 0 or 1
     Colour,       // a colour value: a colour type byte, then 16-bit values
 };
@@ -32,8 +32,9 @@ constexpr double Bits24 = 16777215;
 constexpr double Bits32 = 4294967295.0;
 // A colour-temperature limit whose read failed is kept as all 32 bits set.
 constexpr double FailedLimit = Bits32;
-constexpr int LuminaireColourBytes = 24;
-constexpr int LuminaireIdentificationBytes = 60;
+// The luminaire page keeps a field set to "unknown" as -1, which the write sends as all
+// ones, the field's MASK.
+constexpr double Unknown = -1;
 
 // The settings a write sends to a unit, each with what its frame or memory-bank field holds.
 // What only describes a unit (its identity, readings and counters) is never sent, so it is
@@ -42,26 +43,29 @@ const QHash<QString, Range> &ranges()
 {
     static const QHash<QString, Range> table = [] {
         QHash<QString, Range> t;
-        const auto add = [&t](const char *key, Kind kind, double max = 0) {
-            t.insert(QLatin1String(key), {kind, 0, max});
+        const auto add = [&t](const char *key, Kind kind, double max = 0, double min = 0) {
+            t.insert(QLatin1String(key), {kind, min, max});
         };
         for (const char *key :
              {ParamKey::Group0To7, ParamKey::Group8To15, ParamKey::MinLevel, ParamKey::MaxLevel,
               ParamKey::PoweronLevel, ParamKey::SystemFailureLevel, ParamKey::FadeTimeRate,
               ParamKey::ExtendFadeTime, ParamKey::FastFadeTime, ParamKey::GearFeaturesStatus,
-              ParamKey::LampManufactureYY, ParamKey::LampManufactureWW, ParamKey::Cri,
-              ParamKey::LampLife, ParamKey::LampInternalTemperature}) {
+              ParamKey::LampManufactureWW, ParamKey::LampLife, ParamKey::LampInternalTemperature}) {
             add(key, Kind::Number, Byte);
         }
+        for (const char *key : {ParamKey::LampManufactureYY, ParamKey::Cri})
+            add(key, Kind::Number, Byte, Unknown);
         add(ParamKey::DimmingCurve, Kind::Number, 1);
-        for (const char *key :
-             {ParamKey::NomialInputPower, ParamKey::MinLevelPower, ParamKey::MinNomialAC,
-              ParamKey::MaxNomialAC, ParamKey::Cct, ParamKey::LampRatedStartCnt,
-              // A group's set starts with 65535 here, for "not given".
-              ParamKey::LightDistributionType}) {
+        for (const char *key : {ParamKey::MinNomialAC, ParamKey::MaxNomialAC, ParamKey::Cct,
+                                ParamKey::LampRatedStartCnt}) {
             add(key, Kind::NumberOrText, Word);
         }
-        add(ParamKey::NomialLightOut, Kind::NumberOrText, Bits24);
+        for (const char *key : {ParamKey::NomialInputPower, ParamKey::MinLevelPower,
+                                // A group's set starts with 65535 here, for "not given".
+                                ParamKey::LightDistributionType}) {
+            add(key, Kind::NumberOrText, Word, Unknown);
+        }
+        add(ParamKey::NomialLightOut, Kind::NumberOrText, Bits24, Unknown);
         add(ParamKey::LampStartCntResettable, Kind::NumberOrText, Bits24);
         // The diagnostics page keeps its edit of the resettable on time as a double.
         add(ParamKey::LampOnTimeResettable, Kind::Real, Bits32);
@@ -69,8 +73,10 @@ const QHash<QString, Range> &ranges()
                                 ParamKey::ColourTcPhyCoolest, ParamKey::ColourTcPhyWarmest}) {
             add(key, Kind::NumberOrText, FailedLimit);
         }
-        add(ParamKey::LuminaireColor, Kind::Text, LuminaireColourBytes);
-        add(ParamKey::LuminaireIdentificatiion, Kind::Text, LuminaireIdentificationBytes);
+        // A text longer than its field goes out cut between two characters, and a file keeps
+        // it whole: the page held it so before it counted bytes.
+        add(ParamKey::LuminaireColor, Kind::Text);
+        add(ParamKey::LuminaireIdentificatiion, Kind::Text);
         add(ParamKey::BusPowerStatus, Kind::Flag);
         for (const char *key : {ParamKey::PoweronColourValue, ParamKey::SystemFailureColourValue})
             add(key, Kind::Colour);
@@ -94,13 +100,13 @@ bool numberWithin(const QJsonValue &value, double min, double max)
     return value.isDouble() && wholeWithin(value.toDouble(), min, max);
 }
 
-bool decimalWithin(const QJsonValue &value, double max)
+bool decimalWithin(const QJsonValue &value, double min, double max)
 {
     if (!value.isString())
         return false;
     bool ok = false;
-    const quint64 number = value.toString().trimmed().toULongLong(&ok, 10);
-    return ok && double(number) <= max;
+    const qint64 number = value.toString().trimmed().toLongLong(&ok, 10);
+    return ok && double(number) >= min && double(number) <= max;
 }
 
 } // namespace
@@ -115,13 +121,13 @@ bool ParamRange::accepts(const QString &key, const QJsonValue &value)
     case Kind::Number:
         return numberWithin(value, range.min, range.max);
     case Kind::NumberOrText:
-        return numberWithin(value, range.min, range.max) || decimalWithin(value, range.max);
+        return numberWithin(value, range.min, range.max)
+                || decimalWithin(value, range.min, range.max);
     case Kind::Real:
         return value.isDouble() && value.toDouble() >= range.min
                 && value.toDouble() <= range.max;
     case Kind::Text:
-        return value.isString()
-                && (range.max == 0 || value.toString().toUtf8().size() <= range.max);
+        return value.isString();
     case Kind::Flag:
         return value.isBool() || numberWithin(value, 0, 1);
     case Kind::Colour: {

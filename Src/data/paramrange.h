@@ -3,7 +3,9 @@
 
 // The kind and range of each parameter key, checked where device and project files come
 // in: a file may have been edited by hand, and a value a key cannot hold (a level beyond a
-// byte, text for a number) must never reach a unit cut to fit its frame.
+// byte, text for a number) must never reach a unit cut to fit its frame. Every value the
+// program itself stores under a key (the pages' "unknown" and MASK codes included) passes:
+// a file the program wrote always comes back whole.
 
 #include <QJsonObject>
 #include <QJsonValue>

@@ -3,6 +3,14 @@
 #include <cmath>
 #include <limits>
 
+namespace {
+
+// The top two bits of a byte inside a UTF-8 character, after its first byte.
+constexpr quint8 Utf8ContinuationMask = 0xC0;
+constexpr quint8 Utf8Continuation = 0x80;
+
+} // namespace
+
 namespace ParamValue {
 
 bool toInt(const QVariant &value, int *out)
@@ -43,6 +51,19 @@ bool toInt(const QVariant &value, int *out)
     default:
         return false;
     }
+}
+
+QByteArray utf8Prefix(const QString &text, int maxBytes)
+{
+    QByteArray bytes = text.toUtf8();
+    if (bytes.size() <= maxBytes)
+        return bytes;
+    // A continuation byte at the cut belongs to a character that would not fit whole.
+    int end = qMax(maxBytes, 0);
+    while (end > 0 && (quint8(bytes.at(end)) & Utf8ContinuationMask) == Utf8Continuation)
+        --end;
+    bytes.truncate(end);
+    return bytes;
 }
 
 } // namespace ParamValue

@@ -75,6 +75,7 @@ bool ProjectFileLoader::loadDevices(const QSharedPointer<DeviceStore> &master,
     m_otherUnits.clear();
     m_unitsNotRead.clear();
     m_refused.clear();
+    m_leftOutColours.clear();
     const QJsonArray array = doc.object().value(QLatin1String(ContentKey)).toArray();
     if (array.isEmpty())
         return true;
@@ -87,6 +88,7 @@ bool ProjectFileLoader::parseDevices(const QJsonArray &array,
 {
     m_otherUnits.clear();
     m_unitsNotRead.clear();
+    m_leftOutColours.clear();
     for (const QJsonValue &element : array) {
         const QJsonObject entry = element.toObject();
         const QJsonObject data = entry.value(QLatin1String(DataKey)).toObject();
@@ -147,6 +149,11 @@ bool ProjectFileLoader::parseDevices(const QJsonArray &array,
                     if (!values.contains(it.key()) && own.contains(it.key()))
                         values.insert(it.key(), own.value(it.key()));
                 }
+                // The unit read there may be of another colour mode than the entry's.
+                const QStringList leftOut
+                        = DeviceFileLoader::keepColoursTheUnitCannotShow(*target, &values);
+                if (!leftOut.isEmpty())
+                    m_leftOutColours.insert(address, leftOut);
             } else if (!m_unitsNotRead.contains(address)) {
                 m_unitsNotRead.append(address);
             }

@@ -8,6 +8,7 @@
 
 #include <QJsonArray>
 #include <QList>
+#include <QMap>
 #include <QSharedPointer>
 #include <QStringList>
 
@@ -33,7 +34,7 @@ public:
     // anew or merged into the device already held at its address; a group or folder
     // entry goes into sets[address]. Nothing is removed. A device whose identity was read
     // from the bus keeps its own identity and readings, as with a device file, and takes
-    // the entry's settings.
+    // the entry's settings, of its colours only those it reports it can show.
     bool loadDevices(const QSharedPointer<DeviceStore> &master, const DeviceList &sets);
     // Values a key cannot hold (out of its range, or of another kind) are not applied: the
     // target keeps its own. After a load, one line per entry with such values: the entry's
@@ -49,11 +50,15 @@ public:
     // device types differ), and the entries for which no unit was read.
     QList<int> otherUnits() const { return m_otherUnits; }
     QList<int> unitsNotRead() const { return m_unitsNotRead; }
+    // By short address, the colours of an entry that the unit read there does not report it
+    // can show: not applied, as with a device file; the unit keeps its own.
+    QMap<int, QStringList> leftOutColours() const { return m_leftOutColours; }
 
 private:
     QList<int> m_otherUnits;
     QList<int> m_unitsNotRead;
     QStringList m_refused;
+    QMap<int, QStringList> m_leftOutColours;
 };
 
 #endif // PROJECTFILELOADER_H

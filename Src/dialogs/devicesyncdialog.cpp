@@ -2,6 +2,8 @@
 
 #include "ui_devicesyncdialog.h"
 
+#include "paramnames.h"
+
 #include "data/paramkeys.h"
 
 #include <QCloseEvent>
@@ -42,6 +44,9 @@ const ErrorText ErrorTexts[] = {
          QT_TRANSLATE_NOOP("DeviceSyncDialog", "场景加载出错,请检查光标位置处的设备是否存在!")},
         {QT_TRANSLATE_NOOP("DeviceSyncDialog", "场景保存错误"),
          QT_TRANSLATE_NOOP("DeviceSyncDialog", "场景保存出错,请检查电气连接是否正常后重试!")},
+        // Followed by the colours held back: the bus did its part.
+        {QT_TRANSLATE_NOOP("DeviceSyncDialog", "颜色未写入"),
+         QT_TRANSLATE_NOOP("DeviceSyncDialog", "其余参数已写入。")},
 };
 
 } // namespace
@@ -85,6 +90,7 @@ void DeviceSyncDialog::bindJobEnds(Master *bound)
     connect(bound, &Master::signals_bankPartlyWritten, this,
             &DeviceSyncDialog::bankPartlyWritten);
     connect(bound, &Master::signals_notTaken, this, &DeviceSyncDialog::notTaken);
+    connect(bound, &Master::signals_colourNotSent, this, &DeviceSyncDialog::colourNotSent);
 }
 
 void DeviceSyncDialog::unbindJobEnds()
@@ -146,9 +152,15 @@ void DeviceSyncDialog::notTaken(const QString &key)
                                                         m_savedAddress)));
 }
 
+void DeviceSyncDialog::colourNotSent(const QString &key)
+{
+    m_coloursNotSent.append(key);
+}
+
 void DeviceSyncDialog::requestWhenIdle(Request request)
 {
     m_undone.clear();
+    m_coloursNotSent.clear();
     m_waitingRequest = std::move(request);
     m_jobState = JobState::Waiting;
     handOverWhenIdle();
@@ -282,6 +294,12 @@ void DeviceSyncDialog::errorHandle(Master::ErrorCode code)
     if (code >= 0 && code < int(std::size(ErrorTexts))) {
         title = tr(ErrorTexts[code].title);
         text = tr(ErrorTexts[code].text);
+    }
+    if (!m_coloursNotSent.isEmpty()) {
+        m_undone.append(tr("%1不支持以下颜色的颜色类型，未发送，设备保留原有颜色：%2")
+                                .arg(unitName(DALI_Instruction::ShortAddress, m_savedAddress),
+                                     ParamName::colours(m_coloursNotSent)));
+        m_coloursNotSent.clear();
     }
     for (const QString &undone : qAsConst(m_undone))
         text += QLatin1Char('\n') + undone;

@@ -84,6 +84,7 @@ private:
     // What a failed write job left undone, added to its error.
     void bankPartlyWritten(int way, int address, int bank);
     void notTaken(const QString &key);
+    void colourNotSent(const QString &key);
     QString unitName(int way, int address) const;
     int runModal();
 
@@ -98,6 +99,7 @@ private:
     QString m_bankContent;
     QWeakPointer<DeviceData> m_savedData;
     int m_savedAddress = -1;
+    QStringList m_coloursNotSent;
     QStringList m_undone;
 };
 

@@ -8,10 +8,10 @@
 #include "data/devicedata.h"
 #include "data/devicefileloader.h"
 #include "data/fileloader.h"
-#include "data/paramkeys.h"
 #include "data/paramvalue.h"
 #include "data/projectfileloader.h"
 #include "dialogs/messagedialog.h"
+#include "dialogs/paramnames.h"
 #include "master/deviceoperinterface.h"
 #include "master/master.h"
 #include "views/groupmask.h"
@@ -56,18 +56,11 @@ QString addressList(QList<int> addresses)
     return names.join(QLatin1String(", "));
 }
 
-// How the user knows a colour value of the device pages.
-QString colourName(const QString &key)
+// What a file brought of colours the unit cannot show, and left as the unit has them.
+QString leftOutColoursNote(const QStringList &keys)
 {
-    if (key == QLatin1String(ParamKey::PoweronColourValue))
-        return MainWindow::tr("上电颜色");
-    if (key == QLatin1String(ParamKey::SystemFailureColourValue))
-        return MainWindow::tr("故障颜色");
-    for (int scene = 0; scene < ParamKey::SceneCount; ++scene) {
-        if (key == ParamKey::sceneColorValueKey(scene))
-            return MainWindow::tr("场景%1颜色").arg(scene);
-    }
-    return key;
+    return MainWindow::tr("此设备不支持以下颜色的颜色类型，未应用，设备保留原有颜色：%1")
+            .arg(ParamName::colours(keys));
 }
 
 // The project's name for the title bar: the file name up to its first full stop.
@@ -109,13 +102,8 @@ void MainWindow::menu_Trigger(QAction *action)
         // would replace them before they could be.
         showDeviceNode(node, false);
         QStringList notes;
-        if (!leftOut.isEmpty()) {
-            QStringList names;
-            for (const QString &key : qAsConst(leftOut))
-                names.append(colourName(key));
-            notes.append(tr("此设备不支持以下颜色的颜色类型，未应用，设备保留原有颜色：%1")
-                                 .arg(names.join(tr("、"))));
-        }
+        if (!leftOut.isEmpty())
+            notes.append(leftOutColoursNote(leftOut));
         if (!loader->refusedKeys().isEmpty()) {
             notes.append(tr("以下参数超出范围或类型不符，未被采用：%1")
                                  .arg(loader->refusedKeys().join(QStringLiteral(", "))));
@@ -270,6 +258,9 @@ void MainWindow::on_ProjectImportButton_clicked()
             notes.append(tr("以下参数超出范围或类型不符，未被采用：%1")
                                  .arg(loader->refusedKeys().join(QStringLiteral("; "))));
         }
+        const QMap<int, QStringList> leftOut = loader->leftOutColours();
+        for (auto it = leftOut.cbegin(); it != leftOut.cend(); ++it)
+            notes.append(QStringLiteral("A%1: ").arg(it.key()) + leftOutColoursNote(it.value()));
         if (!loader->otherUnits().isEmpty()) {
             notes.append(tr("以下地址上的设备与工程中的不同(GTIN、序列号或设备类型不符)，"
                             "已载入工程中该地址的参数，写入前请核对: %1")

@@ -75,8 +75,8 @@ bool Device102DataLoader::saveToDevice(DALI_Instruction::AddressingWay addressin
     if (address < 0 || !port || !data)
         return false;
 
-    // The OEM identity failing, or a colour the unit cannot take, does not keep the device
-    // types from being written; the save still reports it at the end.
+    // The OEM identity failing does not keep the device types from being written; the save
+    // still reports it at the end.
     bool oemWritten = true;
     if (level == QueryDeviceTypes || level == AllParameters || level == BasicParameters) {
         try {

@@ -52,9 +52,9 @@ private:
     bool readAllParameters(Port &port, DALI_Instruction::AddressingWay way, int address,
                            const QSharedPointer<DeviceData> &data, const QList<int> &types);
     // Levels 1000 to 1002 (1001 adds the OEM values). False when the OEM values were not
-    // confirmed by a unit that has bank 1, or a unit was to take a colour of a type it does
-    // not report it can show (left unsent); a failure that must end the save is thrown as a
-    // Port::DevState.
+    // confirmed by a unit that has bank 1; a colour of a type the unit does not report it
+    // can show is left unsent and noted (LoaderBus::noteColourNotSent). A failure that must
+    // end the save is thrown as a Port::DevState.
     bool writeParameters(Port &port, DALI_Instruction::AddressingWay way, int address,
                          const QSharedPointer<DeviceData> &data, const QList<int> &types,
                          OperationLevel level);

@@ -390,13 +390,12 @@ bool Device102DataLoader::writeParameters(Port &port, DALI_Instruction::Addressi
             ? subLoader<Device208DataLoader>(ColourDeviceType).toStrongRef()
             : nullptr;
     // A unit ignores a colour of a type it does not report it can show, and keeps its own:
-    // such a colour is not sent, and the write does not count as done. Only a unit's own
-    // report tells; a group's members may differ.
+    // such a colour is not sent, and the job names it among what it left undone. Only a
+    // unit's own report tells; a group's members may differ.
     int features = 0;
     const bool featuresReported = colour && way == DALI_Instruction::ShortAddress
             && ParamValue::toInt(stored.value(QLatin1String(ParamKey::ColourTypeFeatures)),
                                  &features);
-    bool coloursTaken = true;
     for (const LevelRow &row : levelRows()) {
         if (row.store.isEmpty() || !LoaderBus::isPresent(stored.value(row.levelKey))
             || !fitsByte(row.levelKey))
@@ -410,7 +409,7 @@ bool Device102DataLoader::writeParameters(Port &port, DALI_Instruction::Addressi
             && !ColourValue::unitCanShow(colourValue, features)) {
             qWarning() << "colour of" << row.colourKey << "not shown by unit" << address;
             colourSent = false;
-            coloursTaken = false;
+            LoaderBus::noteColourNotSent(row.colourKey);
         }
         if (!colourSent && !Virtual102Data::sendsValue(*data, row.levelKey))
             continue;
@@ -431,7 +430,7 @@ bool Device102DataLoader::writeParameters(Port &port, DALI_Instruction::Addressi
     // per press.
     if (level != AllParameters || way != DALI_Instruction::ShortAddress
         || data->deviceClass() == DeviceData::ClassVirtual102)
-        return coloursTaken;
+        return true;
     QVariantHash typedIdentity;
     for (const char *key : {ParamKey::OemGtin, ParamKey::OemIdentifyNum}) {
         const QString name = QLatin1String(key);
@@ -439,7 +438,7 @@ bool Device102DataLoader::writeParameters(Port &port, DALI_Instruction::Addressi
             typedIdentity.insert(name, stored.value(name));
     }
     if (typedIdentity.isEmpty())
-        return coloursTaken;
+        return true;
     bool taken = false;
     try {
         taken = writeOemIdentity(port, way, address, typedIdentity);
@@ -456,7 +455,7 @@ bool Device102DataLoader::writeParameters(Port &port, DALI_Instruction::Addressi
     }
     for (auto it = typedIdentity.cbegin(); it != typedIdentity.cend(); ++it)
         data->clearTyped(it.key(), it.value());
-    return coloursTaken;
+    return true;
 }
 
 bool Device102DataLoader::writeOemIdentity(Port &port, DALI_Instruction::AddressingWay way,

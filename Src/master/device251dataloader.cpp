@@ -3,6 +3,7 @@
 #include "loaderbus.h"
 
 #include "data/paramkeys.h"
+#include "data/paramvalue.h"
 #include "data/virtual102data.h"
 
 namespace {
@@ -36,18 +37,14 @@ const Field Fields[] = {
         {ParamKey::Cri, 32, 1, Kind::Byte},
         {ParamKey::Cct, 33, 2, Kind::Number},
         {ParamKey::LightDistributionType, 35, 1, Kind::Byte},
-        {ParamKey::LuminaireColor, 36, 24, Kind::Text},
-        {ParamKey::LuminaireIdentificatiion, 60, 60, Kind::Text},
+        {ParamKey::LuminaireColor, 36, ParamKey::LuminaireColorBytes, Kind::Text},
+        {ParamKey::LuminaireIdentificatiion, 60, ParamKey::LuminaireIdentificationBytes,
+         Kind::Text},
 };
 
 bool coversLuminaire(OperationLevel level)
 {
     return level == AllParameters || level == Part251Parameters;
-}
-
-bool isUtf8Continuation(char byte)
-{
-    return (quint8(byte) & 0xC0) == 0x80;
 }
 
 // The field's bytes of a stored value: numbers by their low bytes, most significant first;
@@ -56,14 +53,7 @@ QByteArray fieldBytes(const Field &field, const QVariant &value)
 {
     if (field.kind != Kind::Text)
         return LoaderBus::bigEndianBytes(LoaderBus::toBits(value), field.width);
-    QByteArray text = value.toString().toUtf8();
-    if (text.size() > field.width) {
-        int end = field.width;
-        while (end > 0 && isUtf8Continuation(text.at(end)))
-            --end;
-        text.truncate(end);
-    }
-    return text.leftJustified(field.width, '\0');
+    return ParamValue::utf8Prefix(value.toString(), field.width).leftJustified(field.width, '\0');
 }
 
 QVariant fieldValue(const Field &field, const QByteArray &block)

@@ -107,6 +107,7 @@ struct OpenWrite
 thread_local OpenWrite *currentWrite = nullptr;
 thread_local QList<UnfinishedWrite> unfinishedWrites;
 thread_local QStringList notTakenKeys;
+thread_local QStringList coloursNotSent;
 
 Port::DevState sendLockByte(Port &port, int bank, int value)
 {
@@ -185,6 +186,16 @@ void noteNotTaken(const QString &key)
 QStringList takeNotTaken()
 {
     return std::exchange(notTakenKeys, {});
+}
+
+void noteColourNotSent(const QString &key)
+{
+    coloursNotSent.append(key);
+}
+
+QStringList takeColoursNotSent()
+{
+    return std::exchange(coloursNotSent, {});
 }
 
 Port::DevState writeLockByte(Port &port, int bank, int value)

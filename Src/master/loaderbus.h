@@ -95,11 +95,14 @@ struct UnfinishedWrite
     int address = 0;
     QList<int> banks;
 };
-// The unfinished write jobs of the calling thread since the last call, and the values a
-// unit did not take (noteNotTaken), for the report of the job that ran them.
+// The unfinished write jobs of the calling thread since the last call, the values a unit
+// did not take (noteNotTaken), and the colours left unsent because the unit cannot show
+// their colour type (noteColourNotSent), for the report of the job that ran them.
 QList<UnfinishedWrite> takeUnfinishedWrites();
 void noteNotTaken(const QString &key);
 QStringList takeNotTaken();
+void noteColourNotSent(const QString &key);
+QStringList takeColoursNotSent();
 
 // Writes the lock byte of the bank (BankUnlocked or BankLocked), loading DTR0 and DTR1
 // first; the result is the unit's confirmation, which callers do not rely on.

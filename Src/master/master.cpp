@@ -389,17 +389,23 @@ void Master::m_save(QSharedPointer<DeviceData> data)
         return;
     reportWritesLeftUndone(false);
     const bool saved = data && runLoader(JobKind::Save, job.request(), data);
+    const QStringList heldBack = LoaderBus::takeColoursNotSent();
     // A group's or folder's set is written to units that each have a record of their own.
     if (data && data->deviceClass() == DeviceData::ClassVirtual102) {
-        const UnitsWrite write = UnitsWrite::sentAt(*data, job.request().level);
+        UnitsWrite write = UnitsWrite::sentAt(*data, job.request().level);
+        for (const QString &key : heldBack)
+            write.values.remove(key);
         recordUnitsWrite(job.request().way, job.request().address, write, saved);
     }
-    if (saved) {
+    if (saved && heldBack.isEmpty()) {
         emit signals_saveFinish();
-    } else {
-        reportWritesLeftUndone(true);
-        emit signals_error(SaveError);
+        return;
     }
+    reportWritesLeftUndone(true);
+    for (const QString &key : heldBack)
+        emit signals_colourNotSent(key);
+    // A colour held back is no fault of the bus: the rest went out as it should.
+    emit signals_error(saved ? ColourNotSentError : SaveError);
 }
 
 void Master::recordUnitsWrite(int way, int address, const UnitsWrite &write, bool confirmed)
@@ -482,8 +488,10 @@ void Master::reportWritesLeftUndone(bool report)
 {
     const QList<LoaderBus::UnfinishedWrite> unfinished = LoaderBus::takeUnfinishedWrites();
     const QStringList notTaken = LoaderBus::takeNotTaken();
-    if (!report)
+    if (!report) {
+        LoaderBus::takeColoursNotSent();
         return;
+    }
     for (const LoaderBus::UnfinishedWrite &write : unfinished) {
         for (const int bank : write.banks)
             emit signals_bankPartlyWritten(write.way, write.address, bank);

@@ -49,6 +49,8 @@ public:
         BankRangeError = 6,
         SceneLoadingError = 7,
         SceneSavingError = 8,
+        // A save that did all else, but held back colours of a type the unit cannot show.
+        ColourNotSentError = 9,
     };
     Q_ENUM(ErrorCode)
 
@@ -158,10 +160,12 @@ signals:
     void signals_writeBankFinish();
     void signals_error(ErrorCode errorCode);
     // Told before signals_error of a write job: a bank of the units at the way and address
-    // that the job began and could not finish (they may hold it partly written), and a
-    // parameter the unit did not take (it stays typed).
+    // that the job began and could not finish (they may hold it partly written), a
+    // parameter the unit did not take (it stays typed), and a colour not sent because the
+    // unit cannot show its colour type (it keeps its own).
     void signals_bankPartlyWritten(int way, int address, int bank);
     void signals_notTaken(QString key);
+    void signals_colourNotSent(QString key);
 
 private slots:
     // The jobs, run in the worker thread.

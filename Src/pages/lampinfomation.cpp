@@ -2,11 +2,13 @@
 #include "ui_lampinfomation.h"
 
 #include "pagevalues.h"
+#include "utf8lengthvalidator.h"
 
 #include "master/operationlevel.h"
 
 #include "data/devicedata.h"
 #include "data/paramkeys.h"
+#include "data/paramvalue.h"
 
 #include <QLineEdit>
 #include <QSignalBlocker>
@@ -46,6 +48,11 @@ LampInfomation::LampInfomation(QWidget *parent)
     , ui(new Ui::LampInfomation)
 {
     ui->setupUi(this);
+    // The texts take what their fields in bank 1 hold, so the page shows what goes out.
+    ui->LuminaireColor->setValidator(
+            new Utf8LengthValidator(ParamKey::LuminaireColorBytes, ui->LuminaireColor));
+    ui->LuminaireIdentification->setValidator(new Utf8LengthValidator(
+            ParamKey::LuminaireIdentificationBytes, ui->LuminaireIdentification));
     if (auto edit = ui->LightType->findChild<QLineEdit *>())
         connect(edit, &QLineEdit::textEdited, this, [this]() { m_lightTypeTyped = true; });
     // Typing that changed no value leaves nothing behind for the next step.
@@ -227,10 +234,24 @@ void LampInfomation::on_LightType_valueChanged(int arg1)
 
 void LampInfomation::on_LuminaireColor_editingFinished()
 {
-    store(ParamKey::LuminaireColor, ui->LuminaireColor->text());
+    storeText(ParamKey::LuminaireColor, ui->LuminaireColor, ParamKey::LuminaireColorBytes);
 }
 
 void LampInfomation::on_LuminaireIdentification_editingFinished()
 {
-    store(ParamKey::LuminaireIdentificatiion, ui->LuminaireIdentification->text());
+    storeText(ParamKey::LuminaireIdentificatiion, ui->LuminaireIdentification,
+              ParamKey::LuminaireIdentificationBytes);
+}
+
+void LampInfomation::storeText(const char *key, const QLineEdit *edit, int fieldBytes)
+{
+    const QSharedPointer<DeviceData> data = m_deviceData.toStrongRef();
+    if (!data)
+        return;
+    // A longer text (from a file of an earlier build) shows as it goes out; leaving the box
+    // without an edit keeps it whole.
+    const QString stored = data->value(QString::fromLatin1(key)).toString();
+    if (edit->text() == QString::fromUtf8(ParamValue::utf8Prefix(stored, fieldBytes)))
+        return;
+    store(key, edit->text());
 }

@@ -6,6 +6,8 @@
 
 #include "devicepage.h"
 
+class QLineEdit;
+
 namespace Ui {
 class LampInfomation;
 }
@@ -40,6 +42,8 @@ private slots:
 
 private:
     void store(const char *key, const QVariant &value);
+    // Stores the box's text under the key unless it is the stored text as the box shows it.
+    void storeText(const char *key, const QLineEdit *edit, int fieldBytes);
     void showLightType(int type);
 
     Ui::LampInfomation *ui;

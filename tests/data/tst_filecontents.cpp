@@ -87,6 +87,28 @@ QByteArray fileWith(int fileType, const QString &key, const QJsonValue &content)
     return QJsonDocument(object).toJson();
 }
 
+// Another value of the same kind, for a record that changed after its file was saved. Whole
+// numbers differ in their lowest bit only: of the colour features/status a device file
+// brings that bit alone.
+QVariant otherValue(const QVariant &value)
+{
+    switch (value.userType()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return QVariant(value.toLongLong() ^ 1);
+    case QMetaType::Double:
+        return QVariant(value.toDouble() + 1);
+    case QMetaType::QString:
+        return QVariant(value.toString() + QLatin1Char('x'));
+    case QMetaType::Bool:
+        return QVariant(!value.toBool());
+    default:
+        return QVariant(QVariantList {0x20u, 123u});
+    }
+}
+
 } // namespace
 
 class tst_FileContents : public QObject
@@ -102,6 +124,8 @@ private slots:
     void deviceFileRefusesHostileContent_data();
     void deviceFileRefusesHostileContent();
 
+    void everyValueTheWindowHoldsComesBack_data();
+    void everyValueTheWindowHoldsComesBack();
     void wideNumbersReadBackExactly_data();
     void wideNumbersReadBackExactly();
     void filesWrittenBeforeStayReadable();
@@ -287,6 +311,139 @@ void tst_FileContents::deviceFileRefusesHostileContent()
     QCOMPARE(loader->load(FileLoader::DeviceFile, path(QStringLiteral("hostile.dev"))), loadResult);
     QVERIFY(!loader->loadToDevice(device));
     QCOMPARE(device->params(), before);
+}
+
+void tst_FileContents::everyValueTheWindowHoldsComesBack_data()
+{
+    // A value as the pages or the loaders store it under a key the file loaders check, and
+    // whether a device file gives it to another unit (a unit keeps its own counters).
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<bool>("toOtherUnit");
+
+    const auto add = [](const QString &key, const QVariantList &values, bool toOtherUnit = true) {
+        for (const QVariant &value : values) {
+            const QVariantList list = value.toList();
+            const QString shown = value.userType() == QMetaType::QVariantList
+                    ? QStringLiteral("type %1, %2 values")
+                              .arg(list.first().toInt())
+                              .arg(list.size() - 1)
+                    : value.toString().left(12);
+            QTest::addRow("%s %s %s", qPrintable(key), value.typeName(), qPrintable(shown))
+                    << key << value << toOtherUnit;
+        }
+    };
+    // What the luminaire page stores for "unknown", and a group's set for "not given".
+    const QVariant unknown(-1);
+    const QVariant byteMask(255);
+    const QVariant wordMask(0xFFFF);
+
+    // Bytes as the loaders read them, 0 to MASK.
+    for (const char *key :
+         {ParamKey::Group0To7, ParamKey::Group8To15, ParamKey::MinLevel, ParamKey::MaxLevel,
+          ParamKey::PoweronLevel, ParamKey::SystemFailureLevel, ParamKey::FadeTimeRate,
+          ParamKey::ExtendFadeTime, ParamKey::FastFadeTime, ParamKey::GearFeaturesStatus,
+          ParamKey::LampLife, ParamKey::LampInternalTemperature})
+        add(QLatin1String(key), {0u, 255u});
+    for (int scene : {0, ParamKey::SceneCount - 1})
+        add(ParamKey::sceneLevelKey(scene), {0u, 255u});
+    add(QLatin1String(ParamKey::DimmingCurve), {0, 1});
+
+    // The luminaire data: the loader's bytes and wider numbers, the page's "unknown".
+    add(QLatin1String(ParamKey::LampManufactureYY), {unknown, 0, 99, byteMask});
+    add(QLatin1String(ParamKey::LampManufactureWW), {0, 53, byteMask});
+    add(QLatin1String(ParamKey::Cri), {unknown, 0, 100, byteMask});
+    add(QLatin1String(ParamKey::LightDistributionType), {unknown, 0, byteMask, wordMask});
+    for (const char *key : {ParamKey::NomialInputPower, ParamKey::MinLevelPower})
+        add(QLatin1String(key), {unknown, 0ull, 65534, 0xFFFFull});
+    for (const char *key : {ParamKey::MinNomialAC, ParamKey::MaxNomialAC})
+        add(QLatin1String(key), {0ull, 90, 480, wordMask});
+    add(QLatin1String(ParamKey::NomialLightOut), {unknown, 0ull, 16777214, 0xFFFFFFull});
+    add(QLatin1String(ParamKey::Cct), {0ull, 17000, 0xFFFD, 0xFFFE, wordMask});
+    add(QLatin1String(ParamKey::LuminaireColor),
+        {QString(), QString(24, QLatin1Char('c')),
+         // What the colour box held before it counted bytes: 30 and 72 bytes.
+         QStringLiteral("暖白色磨砂铝合金外壳"), QString(24, QChar(0x767D))});
+    add(QLatin1String(ParamKey::LuminaireIdentificatiion),
+        {QString(), QString(60, QLatin1Char('i')), QString(60, QChar(0x706F))});
+
+    // Maintenance values of the diagnostics page.
+    add(QLatin1String(ParamKey::LampRatedStartCnt), {0u, 65533, 0xFFFFu});
+    add(QLatin1String(ParamKey::LampStartCntResettable), {0, 16777214, 0xFFFFFFu}, false);
+    // Hours typed with one decimal, kept in seconds.
+    add(QLatin1String(ParamKey::LampOnTimeResettable), {0.0, 0.1 * 3600, 4294967295u}, false);
+
+    // Colour-temperature limits in mirek; all 32 bits set where a read failed.
+    for (const char *key : {ParamKey::ColourTcCoolest, ParamKey::ColourTcWarmest,
+                            ParamKey::ColourTcPhyCoolest, ParamKey::ColourTcPhyWarmest})
+        add(QLatin1String(key), {0, 0xFFFFu, 0xFFFFFFFFu});
+    add(QLatin1String(ParamKey::BusPowerStatus), {true, false});
+
+    const QVariantList xy {0x10, 0u, 0xFFFFu};
+    const QVariantList temperature {0x20, 0xFFFFu};
+    QVariantList primaries {0x40};
+    QVariantList channels {0x80};
+    for (int i = 0; i < 6; ++i) {
+        primaries.append(0xFFFFu);
+        channels.append(255u);
+    }
+    for (const QString &key : {QString::fromLatin1(ParamKey::PoweronColourValue),
+                               QString::fromLatin1(ParamKey::SystemFailureColourValue),
+                               ParamKey::sceneColorValueKey(0), ParamKey::sceneColorValueKey(15)}) {
+        add(key,
+            {QVariantList {byteMask}, QVariantList {byteMask, wordMask}, xy, temperature, primaries,
+             channels});
+    }
+}
+
+// Every value the window can hold under a key goes out to a project and a device file and
+// comes back the same, for a unit's record and a group's set alike.
+void tst_FileContents::everyValueTheWindowHoldsComesBack()
+{
+    QFETCH(QString, key);
+    QFETCH(QVariant, value);
+    QFETCH(bool, toOtherUnit);
+
+    // A unit of every part, which can show every colour type.
+    const QVariantHash kind {
+            {QLatin1String(ParamKey::DeviceTypes), QVariantList {6u, 8u, 49u, 50u, 51u, 52u}},
+            {QLatin1String(ParamKey::ColourTypeFeatures), 0xFFu}};
+    const QSharedPointer<DeviceData> unit(new DeviceData(DeviceData::Class102, 4));
+    unit->setParams(kind);
+    unit->setValue(key, value);
+    const int group = 3;
+    const QSharedPointer<DeviceData> groupSet(new Virtual102Data(group));
+    groupSet->setValue(key, value);
+
+    const auto project
+            = FileLoader::getLoader(FileLoader::ProjectFile).dynamicCast<ProjectFileLoader>();
+    QVERIFY(project->saveDevices({unit, groupSet}));
+    QCOMPARE(project->save(path(QStringLiteral("values.pro"))), int(FileLoader::Saved));
+    QCOMPARE(project->load(FileLoader::ProjectFile, path(QStringLiteral("values.pro"))),
+             int(FileLoader::Loaded));
+    QSharedPointer<DeviceTable> store(new DeviceTable);
+    const ProjectFileLoader::DeviceList sets = groupSets();
+    QVERIFY(project->loadDevices(store, sets));
+    QCOMPARE(project->refusedKeys(), QStringList());
+    QVERIFY(store->device(4));
+    QVERIFY2(sameValue(store->device(4)->value(key), value),
+             qPrintable(store->device(4)->value(key).toString()));
+    QVERIFY2(sameValue(sets.at(group)->value(key), value),
+             qPrintable(sets.at(group)->value(key).toString()));
+
+    const auto device
+            = FileLoader::getLoader(FileLoader::DeviceFile).dynamicCast<DeviceFileLoader>();
+    QVERIFY(device->saveFromDevice(unit));
+    QCOMPARE(device->save(path(QStringLiteral("values.dev"))), int(FileLoader::Saved));
+    QCOMPARE(device->load(FileLoader::DeviceFile, path(QStringLiteral("values.dev"))),
+             int(FileLoader::Loaded));
+    const QSharedPointer<DeviceData> other(new DeviceData(DeviceData::Class102, 9));
+    other->setParams(kind);
+    other->setValue(key, otherValue(value));
+    QVERIFY(device->loadToDevice(other));
+    QCOMPARE(device->refusedKeys(), QStringList());
+    const QVariant expected = toOtherUnit ? value : otherValue(value);
+    QVERIFY2(sameValue(other->value(key), expected), qPrintable(other->value(key).toString()));
 }
 
 void tst_FileContents::wideNumbersReadBackExactly_data()

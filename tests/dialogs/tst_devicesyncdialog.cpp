@@ -429,7 +429,9 @@ void tst_DeviceSyncDialog::errorTexts_data()
                                 << "场景加载出错,请检查光标位置处的设备是否存在!";
     QTest::newRow("scene save") << 8 << "场景保存错误"
                                 << "场景保存出错,请检查电气连接是否正常后重试!";
-    QTest::newRow("unknown") << 9 << ""
+    QTest::newRow("colour not sent") << 9 << "颜色未写入"
+                                     << "其余参数已写入。";
+    QTest::newRow("unknown") << 10 << ""
                              << "";
 }
 

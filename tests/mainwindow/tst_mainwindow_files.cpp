@@ -15,18 +15,22 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QInputMethodEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTabWidget>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -50,6 +54,13 @@ bool writeFile(const QString &path, const QByteArray &content)
 constexpr int PowerSupplyUnit = 2;
 constexpr int PowerSupplyBank = 201;
 constexpr int PowerSupplyStatusLocation = 6;
+
+// Where bank 1 keeps the luminaire data of the same unit.
+constexpr int LuminaireUnit = 2;
+constexpr int LuminaireBank = 1;
+constexpr int YearLocation = 19;
+constexpr int InputPowerLocation = 21;
+constexpr int CriLocation = 32;
 
 int supplyStatus(const sim::ControlGear &gear)
 {
@@ -238,7 +249,13 @@ private slots:
     void cancelledDeviceSaveIsReported();
     void deviceFileBringsOnlyColoursTheUnitCanShow_data();
     void deviceFileBringsOnlyColoursTheUnitCanShow();
+    void colourTheUnitCannotShowIsNotWritten_data();
     void colourTheUnitCannotShowIsNotWritten();
+    void projectBringsOnlyColoursTheUnitCanShow();
+    void unknownLuminaireValuesReachAReplacementUnit_data();
+    void unknownLuminaireValuesReachAReplacementUnit();
+    void typedLuminaireTextGoesOutAsShown_data();
+    void typedLuminaireTextGoesOutAsShown();
     void valuesOutOfRangeInAFileAreRefusedAndNamed_data();
     void valuesOutOfRangeInAFileAreRefusedAndNamed();
     void removalFromAGroupFollowsTheUnit_data();
@@ -263,20 +280,46 @@ private:
     {
         QTest::mouseClick(m_bus->widget<QAbstractButton>("ProjectImportButton"), Qt::LeftButton);
     }
+    // The project, or the selected unit's device file, to the file and back.
+    void saveTo(bool project, const QString &file)
+    {
+        m_bus->promptAnswers << file;
+        if (project)
+            saveProject();
+        else
+            trigger(TreeView::SaveDeviceFileAction);
+    }
+    void loadFrom(bool project, const QString &file)
+    {
+        m_bus->promptAnswers << file;
+        if (project)
+            importProject();
+        else
+            trigger(TreeView::LoadDeviceFileAction);
+    }
     void click(const char *name)
     {
         QTest::mouseClick(m_bus->widget<QAbstractButton>(name), Qt::LeftButton);
     }
-    // Brings the bus power supply page of the shown unit to the front, which redraws it.
-    QCheckBox *showPowerSupplyPage()
+    // Brings the device page holding the widget to the front, which redraws it.
+    template<class T> T *onItsPage(const char *name)
     {
         auto *tabs = m_bus->widget<QTabWidget>("DevicePages");
-        auto *box = m_bus->widget<QCheckBox>("BUSPowerStatus");
+        auto *widget = m_bus->widget<T>(name);
         for (int i = 0; i < tabs->count(); ++i) {
-            if (tabs->widget(i)->isAncestorOf(box))
+            if (tabs->widget(i)->isAncestorOf(widget))
                 tabs->setCurrentIndex(i);
         }
-        return box;
+        return widget;
+    }
+    QCheckBox *showPowerSupplyPage() { return onItsPage<QCheckBox>("BUSPowerStatus"); }
+    // A new session on the same kind of bus, every addressed unit read as a search would.
+    void newSession(std::unique_ptr<sim::SimBus> bus, const QList<int> &addresses)
+    {
+        m_bus.reset(); // one window answers the prompts and dialogs at a time
+        m_bus = std::make_unique<WindowBus>(std::move(bus));
+        for (int address : addresses)
+            QVERIFY(m_bus->addDevice(address));
     }
     // Runs a search of the mode from the bus node and confirms its dialog once it ended.
     void search(int mode, bool reset);
@@ -292,9 +335,7 @@ private:
 void tst_MainWindowFiles::init()
 {
     QVERIFY(m_dir.isValid());
-    m_bus = std::make_unique<WindowBus>(WindowBus::fourUnits());
-    for (int address = 0; address < 4; ++address)
-        QVERIFY(m_bus->addDevice(address));
+    newSession(WindowBus::fourUnits(), {0, 1, 2, 3});
 }
 
 void tst_MainWindowFiles::cleanup()
@@ -509,10 +550,7 @@ void tst_MainWindowFiles::busPowerSupplyStatusTravelsWithTheProject()
     }
 
     // A new session on a new unit in its place, its supply on.
-    m_bus.reset();
-    m_bus = std::make_unique<WindowBus>(WindowBus::fourUnits());
-    for (int address = 0; address < 4; ++address)
-        QVERIFY(m_bus->addDevice(address));
+    newSession(WindowBus::fourUnits(), {0, 1, 2, 3});
     QCOMPARE(supplyStatus(m_bus->gear(PowerSupplyUnit)), 1);
     m_bus->promptAnswers << path("site.pro");
     importProject();
@@ -620,10 +658,7 @@ void tst_MainWindowFiles::deviceFileBringsOnlyColoursTheUnitCanShow()
     QFETCH(int, sourceMode);
     QFETCH(int, targetMode);
 
-    m_bus.reset(); // one window answers the prompts and dialogs at a time
-    m_bus = std::make_unique<WindowBus>(colourUnits(sourceMode, targetMode));
-    for (int address : {SourceUnit, TargetUnit})
-        QVERIFY(m_bus->addDevice(address));
+    newSession(colourUnits(sourceMode, targetMode), {SourceUnit, TargetUnit});
     const auto click = [this](const char *name) {
         QTest::mouseClick(m_bus->widget<QAbstractButton>(name), Qt::LeftButton);
     };
@@ -675,12 +710,18 @@ void tst_MainWindowFiles::deviceFileBringsOnlyColoursTheUnitCanShow()
     QCOMPARE(levelColours(m_bus->gear(TargetUnit)), fits ? sourceColours : targetColours);
 }
 
+void tst_MainWindowFiles::colourTheUnitCannotShowIsNotWritten_data()
+{
+    QTest::addColumn<bool>("busFailsLater");
+    QTest::newRow("the rest goes out") << false;
+    QTest::newRow("the supply fails in the colour part of the write") << true;
+}
+
 void tst_MainWindowFiles::colourTheUnitCannotShowIsNotWritten()
 {
-    m_bus.reset(); // one window answers the prompts and dialogs at a time
-    m_bus = std::make_unique<WindowBus>(colourUnits(ModeTc, ModeXy));
-    for (int address : {SourceUnit, TargetUnit})
-        QVERIFY(m_bus->addDevice(address));
+    QFETCH(bool, busFailsLater);
+
+    newSession(colourUnits(ModeTc, ModeXy), {SourceUnit, TargetUnit});
     const QList<sim::GearColour> targetColours = levelColours(m_bus->gear(TargetUnit));
 
     // The xy unit holds a colour temperature for scene 1 in the window, as a file of
@@ -690,17 +731,200 @@ void tst_MainWindowFiles::colourTheUnitCannotShowIsNotWritten()
     QTest::mouseClick(m_bus->widget<QAbstractButton>("ParamUpdate"), Qt::LeftButton);
     target->setValue(ParamKey::sceneLevelKey(1), 90u);
     target->setValue(ParamKey::sceneColorValueKey(1), QVariantList {0x20, 230u});
+    if (busFailsLater) {
+        // The supply fails right after the write's last ENABLE DEVICE TYPE 8, in the colour
+        // settings that follow the levels.
+        constexpr quint8 EnableDeviceType = 0xC1;
+        m_bus->bus().clearLog();
+        click("ParamWrite");
+        const QList<quint32> frames = gearFrames(m_bus->bus());
+        const int enables = int(std::count_if(frames.cbegin(), frames.cend(), [](quint32 f) {
+            return (f >> 8) == EnableDeviceType;
+        }));
+        QVERIFY(enables > 0);
+        target->setValue(ParamKey::sceneLevelKey(1), 91u);
+        m_bus->bus().losePowerAfter(EnableDeviceType, enables);
+    }
     m_bus->dialogs.syncErrors.clear();
     m_bus->takeRequests();
     QTest::mouseClick(m_bus->widget<QAbstractButton>("ParamWrite"), Qt::LeftButton);
+    m_bus->bus().setBusError(false);
 
-    QCOMPARE(m_bus->dialogs.syncErrors.size(), 1);
+    // The colour held back is named; the wiring is blamed only where the bus failed.
+    QCOMPARE(m_bus->dialogs.syncErrors,
+             QStringList {busFailsLater ? QStringLiteral("保存错误")
+                                        : QStringLiteral("颜色未写入")});
+    const QString told = m_bus->dialogs.syncErrorTexts.last();
+    QCOMPARE(told.contains(QStringLiteral("电气连接")), busFailsLater);
+    QVERIFY2(told.contains(QStringLiteral("设备A1不支持以下颜色的颜色类型，未发送，"
+                                          "设备保留原有颜色：场景1颜色")),
+             qPrintable(told));
     // No colour temperature went out; the unit keeps its colours and took the level.
     constexpr quint32 SetTemporaryTc = 0xE7;
     for (const SentRequest &request : m_bus->takeRequests())
         QVERIFY(request.bits != 16 || (request.data & 0x1FF) != (0x100 | SetTemporaryTc));
     QCOMPARE(levelColours(m_bus->gear(TargetUnit)), targetColours);
+    QCOMPARE(m_bus->gear(TargetUnit).variables().sceneLevels[1], quint8(busFailsLater ? 91 : 90));
+}
+
+// A project of colour-temperature units opened on a bus where an xy unit took the place of
+// one: as a device file does, the import leaves that unit its colours and says so, and write
+// all then sends the project's levels and no colour the unit cannot take.
+void tst_MainWindowFiles::projectBringsOnlyColoursTheUnitCanShow()
+{
+    newSession(colourUnits(ModeTc, ModeTc), {SourceUnit, TargetUnit});
+    for (int address : {SourceUnit, TargetUnit}) {
+        m_bus->select(m_bus->deviceNode(address));
+        click("ParamUpdate");
+    }
+    m_bus->master()->device(TargetUnit)->setValue(ParamKey::sceneLevelKey(1), 90u);
+    m_bus->promptAnswers << path("site.pro");
+    saveProject();
+
+    newSession(colourUnits(ModeTc, ModeXy), {SourceUnit, TargetUnit});
+    const QList<sim::GearColour> xyColours = levelColours(m_bus->gear(TargetUnit));
+    const QSharedPointer<DeviceData> target = m_bus->master()->device(TargetUnit);
+    m_bus->select(m_bus->deviceNode(TargetUnit));
+    click("ParamUpdate");
+    const QVariantHash read = target->params();
+    m_bus->promptAnswers << path("site.pro");
+    importProject();
+
+    QCOMPARE(lastMessage(),
+             QStringLiteral("工程数据导入成功!\nA1: 此设备不支持以下颜色的颜色类型，未应用，"
+                            "设备保留原有颜色：上电颜色、故障颜色、场景0颜色、场景1颜色、"
+                            "场景2颜色"));
+    for (const QString &key : {QString::fromLatin1(ParamKey::PoweronColourValue),
+                               QString::fromLatin1(ParamKey::SystemFailureColourValue),
+                               ParamKey::sceneColorValueKey(0), ParamKey::sceneColorValueKey(1)})
+        QCOMPARE(target->value(key), read.value(key));
+    QCOMPARE(target->value(ParamKey::sceneLevelKey(1)).toInt(), 90);
+
+    m_bus->select(m_bus->deviceNode(TargetUnit));
+    m_bus->dialogs.syncErrors.clear();
+    click("ParamWrite");
+    QCOMPARE(m_bus->dialogs.syncErrors, QStringList());
     QCOMPARE(m_bus->gear(TargetUnit).variables().sceneLevels[1], quint8(90));
+    QCOMPARE(levelColours(m_bus->gear(TargetUnit)), xyColours);
+}
+
+void tst_MainWindowFiles::unknownLuminaireValuesReachAReplacementUnit_data()
+{
+    QTest::addColumn<bool>("project");
+    QTest::newRow("project") << true;
+    QTest::newRow("device file") << false;
+}
+
+// The year of manufacture, the colour rendering index and the nominal input power set to
+// "unknown" on the luminaire page go to the unit as MASK, to the file as the page keeps them,
+// and from there to the unit that replaces it.
+void tst_MainWindowFiles::unknownLuminaireValuesReachAReplacementUnit()
+{
+    QFETCH(bool, project);
+
+    // MASK in the year, the colour rendering index and the input power.
+    const auto maskWritten = [this]() {
+        const sim::ControlGear &unit = m_bus->gear(LuminaireUnit);
+        const QList<quint64> written {bankNumber(unit, LuminaireBank, YearLocation, 1),
+                                      bankNumber(unit, LuminaireBank, CriLocation, 1),
+                                      bankNumber(unit, LuminaireBank, InputPowerLocation, 2)};
+        return written == QList<quint64> {0xFF, 0xFF, 0xFFFF};
+    };
+    m_bus->select(m_bus->deviceNode(LuminaireUnit));
+    click("ParamUpdate");
+    for (const char *box : {"Year", "CRI", "NomialInputPower"})
+        onItsPage<QSpinBox>(box)->setValue(-1);
+    click("ParamWrite");
+    QVERIFY(m_bus->dialogs.syncErrors.isEmpty());
+    QVERIFY(maskWritten());
+    const QString file = path(project ? "site.pro" : "luminaire.dev");
+    saveTo(project, file);
+
+    newSession(WindowBus::fourUnits(), {0, 1, 2, 3});
+    sim::ControlGear &replacement = m_bus->gear(LuminaireUnit);
+    putBankNumber(replacement, LuminaireBank, YearLocation, 1, 20);
+    putBankNumber(replacement, LuminaireBank, CriLocation, 1, 80);
+    putBankNumber(replacement, LuminaireBank, InputPowerLocation, 2, 40);
+    m_bus->select(m_bus->deviceNode(LuminaireUnit));
+    loadFrom(project, file);
+    QCOMPARE(lastMessage(),
+             project ? QStringLiteral("工程数据导入成功!") : QStringLiteral("设备数据加载成功!"));
+
+    m_bus->select(m_bus->deviceNode(LuminaireUnit));
+    click("ParamWrite");
+    QCOMPARE(m_bus->dialogs.syncErrors, QStringList());
+    QVERIFY(maskWritten());
+    QCOMPARE(onItsPage<QSpinBox>("CRI")->text(), QStringLiteral("unknown"));
+}
+
+void tst_MainWindowFiles::typedLuminaireTextGoesOutAsShown_data()
+{
+    // The box, its key and its field in bank 1, what is typed and what the box keeps.
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("location");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("kept");
+
+    const QString colour = QLatin1String(ParamKey::LuminaireColor);
+    const QString identification = QLatin1String(ParamKey::LuminaireIdentificatiion);
+    const QString ascii(24, QLatin1Char('w'));
+    QTest::newRow("24 ASCII characters")
+            << "LuminaireColor" << colour << 36 << 24 << ascii << ascii;
+    // 10 characters of 3 bytes each; the field takes 8 of them.
+    QTest::newRow("Chinese colour")
+            << "LuminaireColor" << colour << 36 << 24 << QStringLiteral("暖白色磨砂铝合金外壳")
+            << QStringLiteral("暖白色磨砂铝合金");
+    // 1 + 8 * 3 bytes: the last character would not fit whole.
+    QTest::newRow("a character across the end")
+            << "LuminaireColor" << colour << 36 << 24 << "a" + QString(8, QChar(0x6696))
+            << "a" + QString(7, QChar(0x6696));
+    QTest::newRow("Chinese identification")
+            << "LuminaireIdentification" << identification << 60 << 60 << QString(21, QChar(0x706F))
+            << QString(20, QChar(0x706F));
+}
+
+// What the luminaire page keeps of a typed text is what the unit's field takes, and it comes
+// back whole through the project.
+void tst_MainWindowFiles::typedLuminaireTextGoesOutAsShown()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, key);
+    QFETCH(int, location);
+    QFETCH(int, width);
+    QFETCH(QString, typed);
+    QFETCH(QString, kept);
+
+    const QSharedPointer<DeviceData> device = m_bus->master()->device(LuminaireUnit);
+    m_bus->select(m_bus->deviceNode(LuminaireUnit));
+    click("ParamUpdate");
+    auto *edit = onItsPage<QLineEdit>(box.toLatin1().constData());
+    edit->setFocus();
+    edit->selectAll();
+    // Chinese comes through an input method, one chosen character at a time.
+    for (const QChar character : typed) {
+        QInputMethodEvent chosen;
+        chosen.setCommitString(character);
+        QApplication::sendEvent(edit, &chosen);
+    }
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(edit->text(), kept);
+    QCOMPARE(device->value(key).toString(), kept);
+
+    click("ParamWrite");
+    QCOMPARE(m_bus->dialogs.syncErrors, QStringList());
+    QCOMPARE(m_bus->gear(LuminaireUnit).bank(LuminaireBank).data.mid(location, width),
+             kept.toUtf8().leftJustified(width, '\0'));
+
+    m_bus->promptAnswers << path("site.pro") << path("site.pro");
+    saveProject();
+    device->setValue(key, QStringLiteral("changed"));
+    importProject();
+    QCOMPARE(lastMessage(), QStringLiteral("工程数据导入成功!"));
+    QCOMPARE(device->value(key).toString(), kept);
+    m_bus->select(m_bus->deviceNode(LuminaireUnit));
+    QCOMPARE(onItsPage<QLineEdit>(box.toLatin1().constData())->text(), kept);
 }
 
 void tst_MainWindowFiles::valuesOutOfRangeInAFileAreRefusedAndNamed_data()
@@ -721,26 +945,20 @@ void tst_MainWindowFiles::valuesOutOfRangeInAFileAreRefusedAndNamed()
     QTest::mouseClick(m_bus->widget<QAbstractButton>("ParamUpdate"), Qt::LeftButton);
     const sim::ControlGear::Variables before = m_bus->gear(0).variables();
     const QString file = path(project ? "site.pro" : "led.dev");
-    m_bus->promptAnswers << file;
-    if (project)
-        saveProject();
-    else
-        trigger(TreeView::SaveDeviceFileAction);
+    saveTo(project, file);
     QVERIFY(editUnit(file, 0,
                      {{QStringLiteral("maxLevel"), 300},
                       {QStringLiteral("minLevel"), QStringLiteral("abc")},
                       {QStringLiteral("poweronLevel"), -5},
                       {QStringLiteral("systemFailureLevel"), 100},
-                      {QStringLiteral("scene.3.level"), 22.5}}));
+                      {QStringLiteral("scene.3.level"), 22.5},
+                      // -1 is the luminaire page's "unknown"; nothing stores -2.
+                      {QStringLiteral("CRI"), -2}}));
 
-    m_bus->promptAnswers << file;
-    if (project)
-        importProject();
-    else
-        trigger(TreeView::LoadDeviceFileAction);
+    loadFrom(project, file);
 
     const QString text = lastMessage();
-    for (const char *key : {"maxLevel", "minLevel", "poweronLevel", "scene.3.level"})
+    for (const char *key : {"maxLevel", "minLevel", "poweronLevel", "scene.3.level", "CRI"})
         QVERIFY2(text.contains(QLatin1String(key)), qPrintable(text));
     QVERIFY2(!text.contains(QLatin1String("systemFailureLevel")), qPrintable(text));
     const QSharedPointer<DeviceData> device = m_bus->master()->device(0);

@@ -25,7 +25,10 @@ private slots:
     void lightTypeFollowsKeys_data();
     void lightTypeFollowsKeys();
     void textsAreStoredWhenEditingEnds();
+    void untouchedLongTextStaysWhole();
     void identificationTakesSixtyCharacters();
+    void textBoxesTakeWhatTheirFieldsHold_data();
+    void textBoxesTakeWhatTheirFieldsHold();
 
 private:
     LampInfomation *m_page = nullptr;
@@ -100,6 +103,13 @@ void TestLampInfomation::loadShowsStoredValues_data()
                                                   {"NominalMinMainsVoltage", "unknown"},
                                                   {"CRI", "unknown"},
                                                   {"CCT", "unknown"}};
+    // A file of an earlier build may hold more than the fields take: shown as it goes out,
+    // and kept as it is.
+    QTest::newRow("texts longer than their fields")
+            << QVariantHash {{"LuminaireColor", QStringLiteral("暖白色磨砂铝合金外壳")},
+                             {"LuminaireIdentificatiion", QString(21, QChar(0x706F))}}
+            << QVariantMap {{"LuminaireColor", QStringLiteral("暖白色磨砂铝合金")},
+                            {"LuminaireIdentification", QString(20, QChar(0x706F))}};
     QTest::newRow("week 0") << QVariantHash {{"LampManufactureWW", 0}}
                             << QVariantMap {{"Week", "unknown"}};
     QTest::newRow("part 209 implemented")
@@ -246,6 +256,17 @@ void TestLampInfomation::textsAreStoredWhenEditingEnds()
     QCOMPARE(data->value("LuminaireIdentificatiion").toString(), QString("hall 3"));
 }
 
+void TestLampInfomation::untouchedLongTextStaysWhole()
+{
+    // Leaving the box without an edit stores nothing over what the page only shows cut.
+    const QString whole = QStringLiteral("暖白色磨砂铝合金外壳");
+    const auto data = unitWith({{"LuminaireColor", whole}});
+    bindPage(m_page, data);
+    QVERIFY(m_page->updatePage());
+    emit m_page->findChild<QLineEdit *>("LuminaireColor")->editingFinished();
+    QCOMPARE(data->value("LuminaireColor").toString(), whole);
+}
+
 void TestLampInfomation::identificationTakesSixtyCharacters()
 {
     auto id = m_page->findChild<QLineEdit *>("LuminaireIdentification");
@@ -254,6 +275,46 @@ void TestLampInfomation::identificationTakesSixtyCharacters()
     auto colour = m_page->findChild<QLineEdit *>("LuminaireColor");
     QTest::keyClicks(colour, QString(25, QLatin1Char('y')));
     QCOMPARE(colour->text().size(), 24);
+}
+
+void TestLampInfomation::textBoxesTakeWhatTheirFieldsHold_data()
+{
+    // The box, its text and cursor, what is put in there (typed or pasted), and the text
+    // after it: the colour field holds 24 UTF-8 bytes, the identification 60.
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("cursor");
+    QTest::addColumn<QString>("put");
+    QTest::addColumn<QString>("result");
+
+    const QString warm(7, QChar(0x6696)); // 21 bytes
+    const QString colour = QStringLiteral("LuminaireColor");
+    QTest::newRow("pasted, cut between characters")
+            << colour << QString() << 0 << QStringLiteral("暖白色磨砂铝合金外壳")
+            << QStringLiteral("暖白色磨砂铝合金");
+    const QString full = "a" + warm + "bc";
+    QTest::newRow("typed into the middle of a full field") << colour << full << 1 << "d" << full;
+    const QString twoLeft = "a" + warm;
+    QTest::newRow("typed where two bytes are left") << colour << twoLeft << 1 << "xyz"
+                                                    << "axy" + warm;
+    QTest::newRow("a character wider than the room left")
+            << colour << twoLeft << 0 << QStringLiteral("暖") << twoLeft;
+    QTest::newRow("identification") << "LuminaireIdentification" << QString() << 0
+                                    << QString(21, QChar(0x706F)) << QString(20, QChar(0x706F));
+}
+
+void TestLampInfomation::textBoxesTakeWhatTheirFieldsHold()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, text);
+    QFETCH(int, cursor);
+    QFETCH(QString, put);
+
+    auto edit = m_page->findChild<QLineEdit *>(box);
+    edit->setText(text);
+    edit->setCursorPosition(cursor);
+    edit->insert(put);
+    QTEST(edit->text(), "result");
 }
 
 QTEST_MAIN(TestLampInfomation)
