@@ -373,63 +373,36 @@ bool fitsBytes(const QVariant &value, int width, quint64 *out)
 bool fieldBits(const QVariant &value, int width, quint64 *out)
 {
     constexpr double ExactInDouble = 9007199254740992.0; // 2^53
-    const quint64 allOnes = width >= 8 ? ~quint64(0) : (quint64(1) << (ByteBits * width)) - 1;
-    quint64 number = 0;
-    bool unknown = false;
+    QVariant number = value;
     switch (value.userType()) {
-    case QMetaType::ULongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULong:
-    case QMetaType::UShort:
-    case QMetaType::UChar:
-        number = value.toULongLong();
-        break;
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::Long:
-    case QMetaType::Short:
-    case QMetaType::Char:
-    case QMetaType::SChar: {
-        const qint64 signedNumber = value.toLongLong();
-        unknown = signedNumber == -1;
-        if (signedNumber < 0 && !unknown)
-            return false;
-        number = quint64(signedNumber);
-        break;
-    }
     case QMetaType::Double:
     case QMetaType::Float: {
-        const double d = value.toDouble();
-        unknown = d == -1;
-        if (!unknown && !(d >= 0 && d <= ExactInDouble))
-            return false;
         // Rounded as toBits() does: the diagnostics page keeps typed hours in seconds.
-        number = unknown ? 0 : quint64(qRound64(d));
+        const double d = value.toDouble();
+        if (d >= 0 && d <= ExactInDouble)
+            number = qRound64(d);
         break;
     }
     case QMetaType::QString:
     case QMetaType::QByteArray: {
         const QString text = value.toString().trimmed();
         bool ok = false;
-        number = text.toULongLong(&ok);
-        if (!ok) {
-            unknown = text.toLongLong(&ok) == -1 && ok;
-            if (!unknown)
-                return false;
-        }
+        const quint64 u = text.toULongLong(&ok);
+        number = ok ? QVariant(u) : QVariant(text.toLongLong(&ok));
+        if (!ok)
+            return false;
         break;
     }
     default:
-        return false;
+        break;
     }
-    if (unknown) {
-        *out = allOnes;
+    bool isNumber = false;
+    if (number.toLongLong(&isNumber) == -1 && isNumber
+        && number.userType() != QMetaType::ULongLong) {
+        *out = width >= 8 ? ~quint64(0) : (quint64(1) << (ByteBits * width)) - 1;
         return true;
     }
-    if (number > allOnes)
-        return false;
-    *out = number;
-    return true;
+    return fitsBytes(number, width, out);
 }
 
 quint64 bigEndian(const QByteArray &bytes, int first, int width)
