@@ -1,5 +1,6 @@
 #include "paramrange.h"
 
+#include "colourvalue.h"
 #include "paramkeys.h"
 
 #include <QHash>
@@ -148,8 +149,10 @@ bool ParamRange::accepts(const QString &key, const QJsonValue &value)
         const QJsonArray list = value.toArray();
         if (!numberWithin(list.first(), 0, Byte))
             return false;
+        // RGBWAF channel levels are single bytes; the other colour values 16 bits.
+        const double limit = list.first().toInt() == ColourValue::TypeRgbwaf ? Byte : Word;
         return std::all_of(list.begin() + 1, list.end(),
-                           [](const QJsonValue &v) { return numberWithin(v, 0, Word); });
+                           [limit](const QJsonValue &v) { return numberWithin(v, 0, limit); });
     }
     }
     return false;

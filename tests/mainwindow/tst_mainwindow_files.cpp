@@ -956,12 +956,15 @@ void tst_MainWindowFiles::valuesOutOfRangeInAFileAreRefusedAndNamed()
                       {QStringLiteral("systemFailureLevel"), 100},
                       {QStringLiteral("scene.3.level"), 22.5},
                       // -1 is the luminaire page's "unknown"; nothing stores -2.
-                      {QStringLiteral("CRI"), -2}}));
+                      {QStringLiteral("CRI"), -2},
+                      // A channel level is one byte.
+                      {QStringLiteral("scene.4.colorValue"), QJsonArray {0x80, 300, 7}}}));
 
     loadFrom(project, file);
 
     const QString text = lastMessage();
-    for (const char *key : {"maxLevel", "minLevel", "poweronLevel", "scene.3.level", "CRI"})
+    for (const char *key : {"maxLevel", "minLevel", "poweronLevel", "scene.3.level", "CRI",
+                            "scene.4.colorValue"})
         QVERIFY2(text.contains(QLatin1String(key)), qPrintable(text));
     QVERIFY2(!text.contains(QLatin1String("systemFailureLevel")), qPrintable(text));
     const QSharedPointer<DeviceData> device = m_bus->master()->device(0);
