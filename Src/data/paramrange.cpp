@@ -1,5 +1,6 @@
 #include "paramrange.h"
 
+#include "colourvalue.h"
 #include "paramkeys.h"
 
 #include <QHash>
@@ -7,8 +8,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
+
+// No value beyond the range is taken.
+constexpr double NoOther = std::numeric_limits<double>::quiet_NaN();
 
 enum class Kind {
     Number,       // a whole number within [min, max]
@@ -24,6 +29,8 @@ struct Range
     Kind kind = Kind::Number;
     double min = 0;
     double max = 0;
+    // A value beyond [min, max] that the program itself stores under the key, or NoOther.
+    double other = NoOther;
 };
 
 constexpr double Byte = 255;
@@ -35,6 +42,9 @@ constexpr double FailedLimit = Bits32;
 // The luminaire page keeps a field set to "unknown" as -1, which the write sends as all
 // ones, the field's MASK.
 constexpr double Unknown = -1;
+// What a group's set holds for a light distribution type not given; the unit's field is one
+// byte, and the write leaves it as the unit has it.
+constexpr double GroupNotGiven = 65535;
 
 // The settings a write sends to a unit, each with what its frame or memory-bank field holds.
 // What only describes a unit (its identity, readings and counters) is never sent, so it is
@@ -60,11 +70,11 @@ const QHash<QString, Range> &ranges()
                                 ParamKey::LampRatedStartCnt}) {
             add(key, Kind::NumberOrText, Word);
         }
-        for (const char *key : {ParamKey::NomialInputPower, ParamKey::MinLevelPower,
-                                // A group's set starts with 65535 here, for "not given".
-                                ParamKey::LightDistributionType}) {
+        for (const char *key : {ParamKey::NomialInputPower, ParamKey::MinLevelPower})
             add(key, Kind::NumberOrText, Word, Unknown);
-        }
+        // One byte in bank 1.
+        t.insert(QLatin1String(ParamKey::LightDistributionType),
+                 {Kind::NumberOrText, Unknown, Byte, GroupNotGiven});
         add(ParamKey::NomialLightOut, Kind::NumberOrText, Bits24, Unknown);
         add(ParamKey::LampStartCntResettable, Kind::NumberOrText, Bits24);
         // The diagnostics page keeps its edit of the resettable on time as a double.
@@ -119,10 +129,13 @@ bool ParamRange::accepts(const QString &key, const QJsonValue &value)
     const Range &range = found.value();
     switch (range.kind) {
     case Kind::Number:
-        return numberWithin(value, range.min, range.max);
+        return numberWithin(value, range.min, range.max)
+                || numberWithin(value, range.other, range.other);
     case Kind::NumberOrText:
         return numberWithin(value, range.min, range.max)
-                || decimalWithin(value, range.min, range.max);
+                || decimalWithin(value, range.min, range.max)
+                || numberWithin(value, range.other, range.other)
+                || decimalWithin(value, range.other, range.other);
     case Kind::Real:
         return value.isDouble() && value.toDouble() >= range.min
                 && value.toDouble() <= range.max;
@@ -136,8 +149,10 @@ bool ParamRange::accepts(const QString &key, const QJsonValue &value)
         const QJsonArray list = value.toArray();
         if (!numberWithin(list.first(), 0, Byte))
             return false;
+        // RGBWAF channel levels are single bytes; the other colour values 16 bits.
+        const double limit = list.first().toInt() == ColourValue::TypeRgbwaf ? Byte : Word;
         return std::all_of(list.begin() + 1, list.end(),
-                           [](const QJsonValue &v) { return numberWithin(v, 0, Word); });
+                           [limit](const QJsonValue &v) { return numberWithin(v, 0, limit); });
     }
     }
     return false;

@@ -92,15 +92,18 @@ bool Device206DataLoader::saveToDevice(DALI_Instruction::AddressingWay addressin
 
     try {
         for (const Setting &setting : Settings) {
-            // A value that was never read is not sent: zero would be a real setting.
+            // A value that was never read is not sent: zero would be a real setting. Nor is
+            // one DTR0 cannot hold (a hand-edited file): its low byte is a setting nobody gave.
             const QString key = QLatin1String(setting.key);
             const QVariant value = data->value(key);
-            if (!LoaderBus::isPresent(value) || !Virtual102Data::sendsValue(*data, key))
+            quint64 byte = 0;
+            if (!LoaderBus::isPresent(value) || !Virtual102Data::sendsValue(*data, key)
+                || !LoaderBus::fieldBits(value, 1, &byte))
                 continue;
             // DTR0 goes first as a frame of its own: a preset in the command's request would
             // fall between the enable and the command.
             const Port::TransactionLock lock = port->lockTransactions();
-            LoaderBus::loadDtr(*port, 0, int(LoaderBus::toBits(value)));
+            LoaderBus::loadDtr(*port, 0, int(byte));
             LoaderBus::enableDeviceType(*port, LedDeviceType);
             LoaderBus::command(*port, QLatin1String(setting.store), addressingWay, address, true);
         }

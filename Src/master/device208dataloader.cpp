@@ -107,8 +107,9 @@ void sendWithDtrs(Port &port, const QList<int> &dtrs, const char *name,
     LoaderBus::command(port, QLatin1String(name), way, address, sendTwice);
 }
 
-// A colour list element as a number; false for anything else (a file may hold anything).
-bool element(const QVariantList &list, int index, quint64 *out)
+// A colour list element as a number; false for anything else (a file may hold anything),
+// and for a number wider than maxValue, which must not reach the unit cut to fit.
+bool element(const QVariantList &list, int index, quint64 maxValue, quint64 *out)
 {
     if (index >= list.size())
         return false;
@@ -118,7 +119,7 @@ bool element(const QVariantList &list, int index, quint64 *out)
     if (!ok || number < 0)
         return false;
     *out = LoaderBus::toBits(value);
-    return true;
+    return *out <= maxValue;
 }
 
 } // namespace
@@ -229,9 +230,11 @@ int Device208DataLoader::writeColour(DALI_Instruction::AddressingWay addressingW
     default:
         return 0;
     }
+    // Channel levels are single bytes, the other values 16 bits.
+    const quint64 maxValue = type == ColourRgbwaf ? quint64(MaskByte) : quint64(Max16Bit);
     for (int i = 1; i <= qMin(colour.size() - 1, allowed); ++i) {
         quint64 value = 0;
-        if (!element(colour, i, &value))
+        if (!element(colour, i, maxValue, &value))
             return 0;
         values.append(value);
     }
@@ -368,11 +371,14 @@ bool Device208DataLoader::saveToDevice(DALI_Instruction::AddressingWay addressin
             storeLimit(Warmest, warmest);
         if (coolestPresent && warmestPresent)
             storeLimit(Coolest, coolest);
+        // A byte DTR0 cannot hold is not cut to fit: the unit keeps its own.
         const QVariant gearFeatures = data->value(QLatin1String(ParamKey::GearFeaturesStatus));
+        quint64 features = 0;
         if (LoaderBus::isPresent(gearFeatures)
-            && Virtual102Data::sendsValue(*data, QLatin1String(ParamKey::GearFeaturesStatus))) {
-            sendWithDtrs(*port, {int(LoaderBus::toBits(gearFeatures) & 0xFF)},
-                         StoreGearFeaturesName, addressingWay, address, true);
+            && Virtual102Data::sendsValue(*data, QLatin1String(ParamKey::GearFeaturesStatus))
+            && LoaderBus::fieldBits(gearFeatures, 1, &features)) {
+            sendWithDtrs(*port, {int(features)}, StoreGearFeaturesName, addressingWay, address,
+                         true);
         }
     } catch (Port::DevState) {
         return false;

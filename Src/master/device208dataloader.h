@@ -51,7 +51,8 @@ public:
                                int features);
     // Sets the colour list as the unit's temporary colour, which the next level command
     // that stores or applies a level takes. 1 when frames went out, 0 for MASK, a type this
-    // program does not handle, a list too short for its type, or a transport failure.
+    // program does not handle, a list too short for its type, a value wider than the unit
+    // takes (16 bits, a byte for a channel level), or a transport failure.
     int writeColour(DALI_Instruction::AddressingWay addressingWay, int address,
                     const QVariant &colour);
 };

@@ -47,13 +47,19 @@ bool coversLuminaire(OperationLevel level)
     return level == AllParameters || level == Part251Parameters;
 }
 
-// The field's bytes of a stored value: numbers by their low bytes, most significant first;
-// text as UTF-8, cut to the field between two characters and filled up with 0.
+// The field's bytes of a stored value: a number most significant byte first, "unknown" (-1)
+// as all ones; text as UTF-8, cut to the field between two characters and filled up with 0.
+// Empty for a number the field cannot hold: no part of it goes out.
 QByteArray fieldBytes(const Field &field, const QVariant &value)
 {
-    if (field.kind != Kind::Text)
-        return LoaderBus::bigEndianBytes(LoaderBus::toBits(value), field.width);
-    return ParamValue::utf8Prefix(value.toString(), field.width).leftJustified(field.width, '\0');
+    if (field.kind == Kind::Text) {
+        return ParamValue::utf8Prefix(value.toString(), field.width)
+                .leftJustified(field.width, '\0');
+    }
+    quint64 bits = 0;
+    if (!LoaderBus::fieldBits(value, field.width, &bits))
+        return QByteArray();
+    return LoaderBus::bigEndianBytes(bits, field.width);
 }
 
 QVariant fieldValue(const Field &field, const QByteArray &block)
@@ -117,14 +123,18 @@ bool Device251DataLoader::saveToDevice(DALI_Instruction::AddressingWay addressin
         return false;
 
     // Only the fields that hold a value are written, and of a group's set only those set on
-    // its page; the others stay as the unit has them.
+    // its page; the others stay as the unit has them, as does a field whose number it cannot
+    // hold (a hand-edited file, which was named when it was applied).
     const QVariantHash stored = data->params();
     QList<LoaderBus::BankRun> runs;
     for (const Field &field : Fields) {
         const QString key = QLatin1String(field.key);
         const QVariant value = stored.value(key);
-        if (LoaderBus::isPresent(value) && Virtual102Data::sendsValue(*data, key))
-            LoaderBus::addToRuns(&runs, field.location, fieldBytes(field, value));
+        if (!LoaderBus::isPresent(value) || !Virtual102Data::sendsValue(*data, key))
+            continue;
+        const QByteArray bytes = fieldBytes(field, value);
+        if (!bytes.isEmpty())
+            LoaderBus::addToRuns(&runs, field.location, bytes);
     }
     if (runs.isEmpty())
         return true;

@@ -110,15 +110,6 @@ const Writable Writables[] = {
         {MaintenanceBank, ParamKey::LampRatedStartCnt, 6, 2, false},
 };
 
-constexpr int ByteBits = 8;
-
-// The value as the field holds it (up to four bytes): wider values are cut to their low
-// bits.
-quint64 fieldValue(const QVariant &value, int width)
-{
-    return LoaderBus::toBits(value) & ((quint64(1) << (ByteBits * width)) - 1);
-}
-
 bool coversDiagnostics(OperationLevel level)
 {
     return level == AllParameters || level == Part253Parameters;
@@ -177,7 +168,9 @@ bool Device253DataLoader::saveToDevice(DALI_Instruction::AddressingWay addressin
 
     // Only values that were read or set are written; a bank with none is left locked. The
     // unit counts its running counters on by itself: any value the program holds for them
-    // would turn them back, so they go out only when the user typed one for this unit.
+    // would turn them back, so they go out only when the user typed one for this unit. A
+    // number its field cannot hold (a hand-edited file) is left as the unit has it: its low
+    // bits would reset a counter or set a value nobody gave.
     struct TypedCounter
     {
         QString key;
@@ -191,12 +184,13 @@ bool Device253DataLoader::saveToDevice(DALI_Instruction::AddressingWay addressin
     for (const Writable &w : Writables) {
         const QString key = QLatin1String(w.key);
         const QVariant value = stored.value(key);
+        quint64 bits = 0;
         if (!LoaderBus::isPresent(value) || (w.running && !data->isTyped(key))
-            || !Virtual102Data::sendsValue(*data, key))
+            || !Virtual102Data::sendsValue(*data, key)
+            || !LoaderBus::fieldBits(value, w.width, &bits))
             continue;
         QList<LoaderBus::BankRun> &bankRuns = runs[w.bank];
-        LoaderBus::addToRuns(&bankRuns, w.location,
-                             LoaderBus::bigEndianBytes(fieldValue(value, w.width), w.width));
+        LoaderBus::addToRuns(&bankRuns, w.location, LoaderBus::bigEndianBytes(bits, w.width));
         if (w.running)
             counters.append({key, value, w.bank, int(bankRuns.size()) - 1});
     }

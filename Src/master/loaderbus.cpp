@@ -370,6 +370,41 @@ bool fitsBytes(const QVariant &value, int width, quint64 *out)
     return true;
 }
 
+bool fieldBits(const QVariant &value, int width, quint64 *out)
+{
+    constexpr double ExactInDouble = 9007199254740992.0; // 2^53
+    QVariant number = value;
+    switch (value.userType()) {
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        // Rounded as toBits() does: the diagnostics page keeps typed hours in seconds.
+        const double d = value.toDouble();
+        if (d >= 0 && d <= ExactInDouble)
+            number = qRound64(d);
+        break;
+    }
+    case QMetaType::QString:
+    case QMetaType::QByteArray: {
+        const QString text = value.toString().trimmed();
+        bool ok = false;
+        const quint64 u = text.toULongLong(&ok);
+        number = ok ? QVariant(u) : QVariant(text.toLongLong(&ok));
+        if (!ok)
+            return false;
+        break;
+    }
+    default:
+        break;
+    }
+    bool isNumber = false;
+    if (number.toLongLong(&isNumber) == -1 && isNumber
+        && number.userType() != QMetaType::ULongLong) {
+        *out = width >= 8 ? ~quint64(0) : (quint64(1) << (ByteBits * width)) - 1;
+        return true;
+    }
+    return fitsBytes(number, width, out);
+}
+
 quint64 bigEndian(const QByteArray &bytes, int first, int width)
 {
     quint64 value = 0;

@@ -160,6 +160,12 @@ quint64 toBits(const QVariant &value);
 // The value as a whole number that width bytes hold; false for a negative, fractional or
 // wider number and for anything that is no number, which must never go out cut to fit.
 bool fitsBytes(const QVariant &value, int width, quint64 *out);
+// The bits a field of width bytes (a memory-bank field, a DTR) gets for the value: a whole
+// number the field holds, or -1, the pages' "unknown", as all ones of the field (its MASK).
+// A fraction is rounded. False for a wider number, another negative one and anything that is
+// no number (decimal text counts as its number): the field is then left as the unit has it,
+// never given the value's low bits.
+bool fieldBits(const QVariant &value, int width, quint64 *out);
 
 // Big-endian numbers of the memory banks, most significant byte first.
 quint64 bigEndian(const QByteArray &bytes, int first, int width);

@@ -353,7 +353,10 @@ void tst_FileContents::everyValueTheWindowHoldsComesBack_data()
     add(QLatin1String(ParamKey::LampManufactureYY), {unknown, 0, 99, byteMask});
     add(QLatin1String(ParamKey::LampManufactureWW), {0, 53, byteMask});
     add(QLatin1String(ParamKey::Cri), {unknown, 0, 100, byteMask});
-    add(QLatin1String(ParamKey::LightDistributionType), {unknown, 0, byteMask, wordMask});
+    // Its field is one byte; a group's set holds a 16-bit "not given" there. The limits also
+    // as a record holds them after a file was applied.
+    add(QLatin1String(ParamKey::LightDistributionType),
+        {unknown, 0, 254, byteMask, wordMask, -1.0, 255.0, 65535.0});
     for (const char *key : {ParamKey::NomialInputPower, ParamKey::MinLevelPower})
         add(QLatin1String(key), {unknown, 0ull, 65534, 0xFFFFull});
     for (const char *key : {ParamKey::MinNomialAC, ParamKey::MaxNomialAC})

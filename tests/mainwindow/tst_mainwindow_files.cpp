@@ -61,6 +61,7 @@ constexpr int LuminaireBank = 1;
 constexpr int YearLocation = 19;
 constexpr int InputPowerLocation = 21;
 constexpr int CriLocation = 32;
+constexpr int LightTypeLocation = 35;
 
 int supplyStatus(const sim::ControlGear &gear)
 {
@@ -258,6 +259,8 @@ private slots:
     void typedLuminaireTextGoesOutAsShown();
     void valuesOutOfRangeInAFileAreRefusedAndNamed_data();
     void valuesOutOfRangeInAFileAreRefusedAndNamed();
+    void lightTypeBeyondAByteIsNamedAndNeverWritten_data();
+    void lightTypeBeyondAByteIsNamedAndNeverWritten();
     void removalFromAGroupFollowsTheUnit_data();
     void removalFromAGroupFollowsTheUnit();
     void removalFromTheDevicesFolderTakesTheUnitOffTheBus();
@@ -953,12 +956,15 @@ void tst_MainWindowFiles::valuesOutOfRangeInAFileAreRefusedAndNamed()
                       {QStringLiteral("systemFailureLevel"), 100},
                       {QStringLiteral("scene.3.level"), 22.5},
                       // -1 is the luminaire page's "unknown"; nothing stores -2.
-                      {QStringLiteral("CRI"), -2}}));
+                      {QStringLiteral("CRI"), -2},
+                      // A channel level is one byte.
+                      {QStringLiteral("scene.4.colorValue"), QJsonArray {0x80, 300, 7}}}));
 
     loadFrom(project, file);
 
     const QString text = lastMessage();
-    for (const char *key : {"maxLevel", "minLevel", "poweronLevel", "scene.3.level", "CRI"})
+    for (const char *key : {"maxLevel", "minLevel", "poweronLevel", "scene.3.level", "CRI",
+                            "scene.4.colorValue"})
         QVERIFY2(text.contains(QLatin1String(key)), qPrintable(text));
     QVERIFY2(!text.contains(QLatin1String("systemFailureLevel")), qPrintable(text));
     const QSharedPointer<DeviceData> device = m_bus->master()->device(0);
@@ -974,6 +980,54 @@ void tst_MainWindowFiles::valuesOutOfRangeInAFileAreRefusedAndNamed()
     QCOMPARE(after.powerOnLevel, before.powerOnLevel);
     QCOMPARE(after.sceneLevels[3], before.sceneLevels[3]);
     QCOMPARE(after.systemFailureLevel, quint8(100));
+}
+
+void tst_MainWindowFiles::lightTypeBeyondAByteIsNamedAndNeverWritten_data()
+{
+    QTest::addColumn<bool>("project");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("refused");
+    for (const bool project : {true, false}) {
+        const char *file = project ? "project" : "device file";
+        QTest::addRow("%s, 300", file) << project << 300 << true;
+        QTest::addRow("%s, 513", file) << project << 513 << true;
+        QTest::addRow("%s, 200", file) << project << 200 << false;
+    }
+}
+
+// A file edited by hand, or another tool's, with a light distribution type beyond the one
+// byte its field in bank 1 holds: the import or the file application names it and keeps the
+// unit's own, and write all leaves the field as the unit has it, never its low byte.
+void tst_MainWindowFiles::lightTypeBeyondAByteIsNamedAndNeverWritten()
+{
+    QFETCH(bool, project);
+    QFETCH(int, type);
+    QFETCH(bool, refused);
+
+    sim::ControlGear &unit = m_bus->gear(LuminaireUnit);
+    putBankNumber(unit, LuminaireBank, LightTypeLocation, 1, 2);
+    m_bus->select(m_bus->deviceNode(LuminaireUnit));
+    click("ParamUpdate");
+    const QString file = path(project ? "site.pro" : "luminaire.dev");
+    saveTo(project, file);
+    QVERIFY(editUnit(file, LuminaireUnit,
+                     {{QLatin1String(ParamKey::LightDistributionType), type}}));
+
+    loadFrom(project, file);
+    const QString said = lastMessage();
+    if (refused)
+        QVERIFY2(said.contains(QLatin1String(ParamKey::LightDistributionType)), qPrintable(said));
+    else
+        QCOMPARE(said, project ? QStringLiteral("工程数据导入成功!")
+                               : QStringLiteral("设备数据加载成功!"));
+    const QSharedPointer<DeviceData> device = m_bus->master()->device(LuminaireUnit);
+    QCOMPARE(device->value(QLatin1String(ParamKey::LightDistributionType)).toInt(),
+             refused ? 2 : type);
+
+    m_bus->select(m_bus->deviceNode(LuminaireUnit));
+    click("ParamWrite");
+    QCOMPARE(m_bus->dialogs.syncErrors, QStringList());
+    QCOMPARE(bankNumber(unit, LuminaireBank, LightTypeLocation, 1), quint64(refused ? 2 : type));
 }
 
 void tst_MainWindowFiles::removalFromAGroupFollowsTheUnit_data()

@@ -177,6 +177,13 @@ void TestDevice206DataLoader::saveLeavesValuesNeverRead_data()
             << QVariantHash {{ParamKey::FastFadeTime, QVariant()}, {ParamKey::DimmingCurve, 0}}
             << 12 << 0 << 4;
     QTest::newRow("curve missing") << QVariantHash {{ParamKey::FastFadeTime, 0u}} << 0 << 1 << 4;
+    // A hand-edited file: a value DTR0 does not hold never goes out as its low byte.
+    QTest::newRow("fast fade time beyond a byte")
+            << QVariantHash {{ParamKey::FastFadeTime, 300.0}, {ParamKey::DimmingCurve, 0}} << 12
+            << 0 << 4;
+    QTest::newRow("curve beyond a byte")
+            << QVariantHash {{ParamKey::FastFadeTime, 20}, {ParamKey::DimmingCurve, 256}} << 20
+            << 1 << 4;
 }
 
 void TestDevice206DataLoader::saveLeavesValuesNeverRead()

@@ -81,8 +81,8 @@ private slots:
     void saveWritesLimitsAndFeatures();
     void limitsMovePastEachOther_data();
     void limitsMovePastEachOther();
-    void saveSkipsLimitsNeverRead_data();
-    void saveSkipsLimitsNeverRead();
+    void saveSkipsValuesNeverReadOrTooWide_data();
+    void saveSkipsValuesNeverReadOrTooWide();
     void otherThreadCannotBreakARun();
 
 private:
@@ -313,6 +313,10 @@ void TestDevice208DataLoader::writeColourRefusesUnusableLists_data()
     QTest::newRow("channels without a level") << QVariant(list({128}));
     QTest::newRow("value that is no number") << QVariant(list({32, QStringLiteral("warm")}));
     QTest::newRow("type that is no number") << QVariant(list({QStringLiteral("tc"), 370}));
+    // Never cut to the width the unit takes.
+    QTest::newRow("colour temperature beyond 16 bits") << QVariant(list({32, 0x10000 + 370}));
+    QTest::newRow("y beyond 16 bits") << QVariant(list({16, 100, 0x10000}));
+    QTest::newRow("channel level beyond a byte") << QVariant(list({128, 300, 20, 30}));
 }
 
 void TestDevice208DataLoader::writeColourRefusesUnusableLists()
@@ -436,7 +440,7 @@ void TestDevice208DataLoader::limitsMovePastEachOther()
     QCOMPARE((QList<int> {v.tcPhysicalCoolest, v.tcPhysicalWarmest, v.tcCoolest, v.tcWarmest}), to);
 }
 
-void TestDevice208DataLoader::saveSkipsLimitsNeverRead_data()
+void TestDevice208DataLoader::saveSkipsValuesNeverReadOrTooWide_data()
 {
     QTest::addColumn<QVariantHash>("stored");
     QTest::addColumn<int>("coolest");
@@ -451,12 +455,19 @@ void TestDevice208DataLoader::saveSkipsLimitsNeverRead_data()
     QTest::newRow("coolest read failed") << QVariantHash {{ParamKey::ColourTypeFeatures, 2},
                                                           {ParamKey::ColourTcCoolest, 4294967295u}}
                                          << 153 << 0;
+    QTest::newRow("coolest beyond 16 bits") << QVariantHash {{ParamKey::ColourTypeFeatures, 2},
+                                                             {ParamKey::ColourTcCoolest, 0x10000}}
+                                            << 153 << 0;
+    QTest::newRow("gear features beyond a byte")
+            << QVariantHash {{ParamKey::ColourTypeFeatures, 2},
+                             {ParamKey::GearFeaturesStatus, 0x101}}
+            << 153 << 0;
     QTest::newRow("no colour-temperature capability")
             << QVariantHash {{ParamKey::ColourTcCoolest, 200}, {ParamKey::GearFeaturesStatus, 0}}
             << 153 << 0;
 }
 
-void TestDevice208DataLoader::saveSkipsLimitsNeverRead()
+void TestDevice208DataLoader::saveSkipsValuesNeverReadOrTooWide()
 {
     QFETCH(QVariantHash, stored);
     QFETCH(int, coolest);

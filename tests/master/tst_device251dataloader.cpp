@@ -26,6 +26,7 @@ constexpr int ColourLocation = 36;
 constexpr int ColourWidth = 24;
 constexpr int IdentificationLocation = 60;
 constexpr int CriLocation = 32;
+constexpr int LightTypeLocation = 35;
 
 QByteArray block(const sim::MemoryBank &bank, int first, int count)
 {
@@ -51,6 +52,8 @@ private slots:
     void textIsCutBetweenCharacters_data();
     void textIsCutBetweenCharacters();
     void onlyKnownFieldsAreWritten();
+    void numberWiderThanItsFieldIsLeftAsTheUnitHasIt_data();
+    void numberWiderThanItsFieldIsLeftAsTheUnitHasIt();
     void refusedWriteStopsTheSaveAndLocksTheBank();
     void otherSenderCannotEndTheWriteEnable();
     void otherLevelsSendNothing_data();
@@ -188,7 +191,7 @@ void TestDevice251DataLoader::saveWritesTheBlock()
             {ParamKey::NomialInputPower, 40.0}, // a number from a file
             {ParamKey::MinLevelPower, 3},
             {ParamKey::MinNomialAC, 100ull},
-            {ParamKey::MaxNomialAC, 0x12345}, // wider than its field: the low 16 bits go
+            {ParamKey::MaxNomialAC, 0x2345},
             {ParamKey::NomialLightOut, 4200},
             {ParamKey::Cri, 95},
             {ParamKey::Cct, -1}, // all ones: not given
@@ -281,6 +284,68 @@ void TestDevice251DataLoader::onlyKnownFieldsAreWritten()
     const QList<quint16> sent = frames(m_fixture->bus());
     QCOMPARE(sent.size(), 1 + 2 + 3 + 1 + 1 + 3 + 1);
     QVERIFY(sent.contains(dtr(0, CriLocation)));
+}
+
+void TestDevice251DataLoader::numberWiderThanItsFieldIsLeftAsTheUnitHasIt_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<int>("location");
+    QTest::addColumn<QByteArray>("written"); // empty: the unit keeps its own
+
+    const QString lightType = QLatin1String(ParamKey::LightDistributionType);
+    QTest::newRow("light type 300") << lightType << QVariant(300) << LightTypeLocation
+                                    << QByteArray();
+    // The unit holds type 1; the low byte would make it 2.
+    QTest::newRow("light type 514 from a file")
+            << lightType << QVariant(514.0) << LightTypeLocation << QByteArray();
+    // What a group's set holds for "not given": no unit's field holds it.
+    QTest::newRow("light type 65535") << lightType << QVariant(0xFFFF) << LightTypeLocation
+                                      << QByteArray();
+    QTest::newRow("year 256") << QString(ParamKey::LampManufactureYY) << QVariant(256u) << 19
+                              << QByteArray();
+    QTest::newRow("colour rendering index -2")
+            << QString(ParamKey::Cri) << QVariant(-2) << CriLocation << QByteArray();
+    QTest::newRow("maximum mains voltage 0x12345")
+            << QString(ParamKey::MaxNomialAC) << QVariant(0x12345) << 27 << QByteArray();
+    QTest::newRow("input power 70000 as text")
+            << QString(ParamKey::NomialInputPower) << QVariant(QStringLiteral("70000")) << 21
+            << QByteArray();
+    QTest::newRow("light output 0x1000000")
+            << QString(ParamKey::NomialLightOut) << QVariant(0x1000000ull) << 29 << QByteArray();
+
+    QTest::newRow("light type 200") << lightType << QVariant(200.0) << LightTypeLocation
+                                    << QByteArray::fromHex("c8");
+    // The luminaire page's "unknown" is the field's MASK.
+    QTest::newRow("light type unknown") << lightType << QVariant(-1) << LightTypeLocation
+                                        << QByteArray::fromHex("ff");
+    QTest::newRow("input power 300 as text")
+            << QString(ParamKey::NomialInputPower) << QVariant(QStringLiteral("300")) << 21
+            << QByteArray::fromHex("012c");
+    QTest::newRow("light output unknown") << QString(ParamKey::NomialLightOut) << QVariant(-1)
+                                          << 29 << QByteArray::fromHex("ffffff");
+    QTest::newRow("light output 0xFFFFFE") << QString(ParamKey::NomialLightOut)
+                                           << QVariant(0xFFFFFEull) << 29
+                                           << QByteArray::fromHex("fffffe");
+}
+
+// A number no field of its width holds (a hand-edited file, a group's "not given") never goes
+// out cut to its low bytes: the unit keeps what it has there, and the rest is written.
+void TestDevice251DataLoader::numberWiderThanItsFieldIsLeftAsTheUnitHasIt()
+{
+    QFETCH(QString, key);
+    QFETCH(QVariant, value);
+    QFETCH(int, location);
+    QFETCH(QByteArray, written);
+
+    m_device->setParams({{key, value}, {ParamKey::LuminaireColor, QStringLiteral("blue")}});
+    QVERIFY(save());
+
+    QByteArray expected = m_bank.data;
+    expected.replace(location, written.size(), written);
+    expected.replace(ColourLocation, ColourWidth,
+                     QByteArray("blue").leftJustified(ColourWidth, '\0'));
+    QCOMPARE(m_gear->bank(LuminaireBank).data.toHex(), expected.toHex());
 }
 
 void TestDevice251DataLoader::refusedWriteStopsTheSaveAndLocksTheBank()

@@ -44,6 +44,8 @@ private slots:
     void missingBankChangesNoKey();
     void saveWritesCountersAndMaintenance();
     void onlyKnownValuesAreWritten();
+    void numberWiderThanItsFieldIsLeftAsTheUnitHasIt_data();
+    void numberWiderThanItsFieldIsLeftAsTheUnitHasIt();
     void refusedWriteStopsTheSaveAndLocksTheBank();
     void otherLevelsSendNothing();
 
@@ -218,6 +220,64 @@ void TestDevice253DataLoader::onlyKnownValuesAreWritten()
     QCOMPARE(m_gear->bank(MaintenanceBank).data.mid(5), m_banks.value(MaintenanceBank).data.mid(5));
     QCOMPARE(m_gear->bank(LampBank).data, m_banks.value(LampBank).data);
     QVERIFY(!frames(m_fixture->bus()).contains(dtr(1, LampBank)));
+}
+
+void TestDevice253DataLoader::numberWiderThanItsFieldIsLeftAsTheUnitHasIt_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<int>("bank");
+    QTest::addColumn<int>("location");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<quint64>("kept"); // the field after the save
+
+    // The unit holds lamp life 50, reference temperature 125, rated starts 500, 120
+    // resettable starts and 720000 s resettable on time.
+    QTest::newRow("lamp life 256") << QString(ParamKey::LampLife) << QVariant(256)
+                                   << MaintenanceBank << 4 << 1 << 50ull;
+    QTest::newRow("reference temperature 300 from a file")
+            << QString(ParamKey::LampInternalTemperature) << QVariant(300.0) << MaintenanceBank
+            << 5 << 1 << 125ull;
+    QTest::newRow("rated starts 0x10000") << QString(ParamKey::LampRatedStartCnt)
+                                          << QVariant(0x10000) << MaintenanceBank << 6 << 2
+                                          << 500ull;
+    QTest::newRow("resettable starts 0x1000000")
+            << QString(ParamKey::LampStartCntResettable) << QVariant(0x1000000u) << LampBank << 4
+            << 3 << 120ull;
+    QTest::newRow("resettable on time beyond 32 bits")
+            << QString(ParamKey::LampOnTimeResettable) << QVariant(4294967296.0) << LampBank
+            << 10 << 4 << 720000ull;
+
+    QTest::newRow("rated starts 65535") << QString(ParamKey::LampRatedStartCnt)
+                                        << QVariant(0xFFFF) << MaintenanceBank << 6 << 2
+                                        << 0xFFFFull;
+    QTest::newRow("resettable on time 0xFFFFFFFF")
+            << QString(ParamKey::LampOnTimeResettable) << QVariant(4294967295.0) << LampBank
+            << 10 << 4 << 0xFFFFFFFFull;
+}
+
+// A number no field of its width holds (a hand-edited file) never goes out cut to its low
+// bytes, which would reset a counter or change a maintenance value the user never gave: the
+// unit keeps what it has there.
+void TestDevice253DataLoader::numberWiderThanItsFieldIsLeftAsTheUnitHasIt()
+{
+    QFETCH(QString, key);
+    QFETCH(QVariant, value);
+    QFETCH(int, bank);
+    QFETCH(int, location);
+    QFETCH(int, width);
+    QFETCH(quint64, kept);
+
+    m_device->setTypedValue(key, value);
+    QVERIFY(save());
+
+    QCOMPARE(number(bank, location, width), kept);
+    // Nothing else in the bank changed.
+    QByteArray others = m_gear->bank(bank).data;
+    QByteArray before = m_banks.value(bank).data;
+    others.replace(location, width, QByteArray(width, '\0'));
+    before.replace(location, width, QByteArray(width, '\0'));
+    QCOMPARE(others.toHex(), before.toHex());
 }
 
 void TestDevice253DataLoader::refusedWriteStopsTheSaveAndLocksTheBank()
