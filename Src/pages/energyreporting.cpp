@@ -164,6 +164,9 @@ void EnergyReporting::watchLoads()
     if (master.data() == m_watched)
         return;
     disconnect(m_loadRequested);
+    disconnect(m_loadFinished);
+    disconnect(m_loadFailed);
+    m_reading.clear();
     m_watched = master.data();
     if (!master)
         return;
@@ -173,6 +176,12 @@ void EnergyReporting::watchLoads()
                               [this, watched](const QSharedPointer<DeviceData> &data) {
                                   loadRequested(watched, data);
                               });
+    // Connected for as long as the master is watched: its worker may end a load before this
+    // thread has heard that the load was asked for.
+    m_loadFinished = connect(watched, &Master::signals_loaderFinish, this,
+                             [this]() { loadEnded(true); });
+    m_loadFailed = connect(watched, &Master::signals_error, this,
+                           [this](Master::ErrorCode) { loadEnded(false); });
 }
 
 void EnergyReporting::loadRequested(Master *master, const QSharedPointer<DeviceData> &data)
@@ -180,22 +189,15 @@ void EnergyReporting::loadRequested(Master *master, const QSharedPointer<DeviceD
     // Every load goes to an idle master (the refresh skips a busy one, the synchronisation
     // dialog waits for it), so the next end the master reports is this load's. An earlier
     // load still waiting for its end was dropped unrun (the master was stopped).
-    disconnect(m_loadFinished);
-    disconnect(m_loadFailed);
     m_reading = data;
     const int level = master->operationLevel();
     m_readsReadings = level == AllParameters || level == Part252Parameters;
     m_ownRefresh = m_askingRefresh;
-    m_loadFinished = connect(master, &Master::signals_loaderFinish, this,
-                             [this]() { loadEnded(true); });
-    m_loadFailed = connect(master, &Master::signals_error, this,
-                           [this](Master::ErrorCode) { loadEnded(false); });
 }
 
 void EnergyReporting::loadEnded(bool loaded)
 {
-    disconnect(m_loadFinished);
-    disconnect(m_loadFailed);
+    // Without a load asked for, the end is another job's.
     const QSharedPointer<DeviceData> read = m_reading.toStrongRef();
     m_reading.clear();
     if (!read)

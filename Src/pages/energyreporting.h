@@ -39,11 +39,12 @@ private slots:
 
 private:
     // Follows the loads the bound master is asked for, whoever asks (the refresh, the
-    // window's read buttons): a load that reads this part brings a unit's readings fresh.
+    // window's read buttons), and the ends of its jobs: a load that reads this part brings a
+    // unit's readings fresh.
     void watchLoads();
     void loadRequested(Master *master, const QSharedPointer<DeviceData> &data);
-    // The end of that load: one that read the readings shows them, a refresh that failed
-    // marks the readings shown as stale.
+    // The end of a job: for the load asked for last, one that read the readings shows them,
+    // a refresh that failed marks the readings shown as stale.
     void loadEnded(bool loaded);
     void showRefreshState();
 

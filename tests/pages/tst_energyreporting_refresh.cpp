@@ -6,6 +6,7 @@
 
 #include "gearbanks.h"
 
+#include "dali/dali_instruction.h"
 #include "data/devicedata.h"
 #include "master/operationlevel.h"
 #include "pages/energyreporting.h"
@@ -13,8 +14,11 @@
 #include "simmasterfixture.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QThread>
 #include <QtTest>
 
 namespace {
@@ -24,6 +28,8 @@ constexpr int UnitAddress = 0;
 constexpr int TickMs = EnergyReporting::RefreshIntervalMs + 1500;
 // Time for a load's end to reach the page, far below one period.
 constexpr int RedrawMs = 500;
+// Generous: what a job and its end take on a busy machine.
+constexpr int WaitMs = 20000;
 
 constexpr int EnergyReportingType = 51;
 // Active energy in IEC 62386-252 bank 202: 6 bytes, in Wh at the bank's scale 0.
@@ -60,6 +66,7 @@ private slots:
 
     void shownPageReloadsEveryPeriod();
     void refreshShowsWhatEachLoadGave();
+    void loadEndedBeforeThePageHeardOfItCounts();
     void tickIsSkippedWhileMasterIsBusy();
     void refreshEndsWhenUnitIsGone();
     void refreshEndsWithoutMaster();
@@ -142,6 +149,47 @@ void TestEnergyReportingRefresh::refreshShowsWhatEachLoadGave()
     setSilent(gear, false);
     QVERIFY(m_recorder->waitForJobEnds(3, TickMs));
     QTRY_COMPARE_WITH_TIMEOUT(energy->text(), QStringLiteral("66666Wh"), RedrawMs);
+    QVERIFY(!m_page->showsStale());
+}
+
+// The worker thread may run a load to its end before the page's thread has heard that it was
+// asked for; the page still takes that end: new readings drop the line saying they are old.
+void TestEnergyReportingRefresh::loadEndedBeforeThePageHeardOfItCounts()
+{
+    sim::ControlGear &gear = *m_fixture->bus().gearAtShortAddress(UnitAddress);
+    Master *master = m_fixture->master.data();
+    // Made before the page watches the master, so it hears of a load first; while holding,
+    // it keeps the page's thread there until the worker has ended the load.
+    bool holding = false;
+    connect(
+            master, &Master::signals_loader, this,
+            [master, &holding]() {
+                const QDeadlineTimer deadline(WaitMs);
+                while (holding && master->isBusy() && !deadline.hasExpired())
+                    QThread::yieldCurrentThread();
+            },
+            Qt::DirectConnection);
+    const auto data = unitWith({{"autoFlush", true},
+                                {"deviceTypes", QVariantList {EnergyReportingType}}});
+    data->setAddress(UnitAddress);
+    bindPage(m_page.get(), data, m_fixture->master);
+    QVERIFY(m_page->updatePage());
+    auto *energy = m_page->findChild<QLabel *>("ActiveEnergy");
+    setSilent(gear, true);
+    QTRY_VERIFY_WITH_TIMEOUT(m_page->showsStale(), WaitMs);
+    m_page->findChild<QCheckBox *>("autoFlush")->click();
+    QVERIFY(m_fixture->waitIdle(WaitMs));
+    setSilent(gear, false);
+    putActiveEnergy(gear, 66666);
+
+    // Read as the window's read buttons ask for it.
+    holding = true;
+    master->setOperationLevel(Part252Parameters);
+    master->load(data, DALI_Instruction::ShortAddress, -1);
+    holding = false;
+    QVERIFY(!master->isBusy());
+
+    QTRY_COMPARE_WITH_TIMEOUT(energy->text(), QStringLiteral("66666Wh"), WaitMs);
     QVERIFY(!m_page->showsStale());
 }
 
