@@ -133,7 +133,8 @@ void EnergyReporting::on_autoFlush_stateChanged(int arg1)
 
 void EnergyReporting::energyFlushTimer_timeoutCb()
 {
-    if (!isVisible()) {
+    // A tick queued just before the box was unticked comes after: the refresh is over.
+    if (!isVisible() || !ui->autoFlush->isChecked()) {
         qDebug() << "energyFlush timer stop\n";
         return;
     }

@@ -68,6 +68,7 @@ private slots:
     void refreshShowsWhatEachLoadGave();
     void loadEndedBeforeThePageHeardOfItCounts();
     void tickIsSkippedWhileMasterIsBusy();
+    void tickDueAsTheRefreshIsSwitchedOffLoadsNothing();
     void refreshEndsWhenUnitIsGone();
     void refreshEndsWithoutMaster();
 
@@ -219,6 +220,25 @@ void TestEnergyReportingRefresh::tickIsSkippedWhileMasterIsBusy()
     // The timer went on: a tick after the reads loads.
     QVERIFY(m_recorder->waitForJobEnds(Reads + 1, TickMs));
     QCOMPARE(m_recorder->names().at(Reads), QString("loaderFinish"));
+}
+
+// The period ran out and its tick waits in the event queue when the user unticks the box:
+// the tick neither loads nor starts the refresh again.
+void TestEnergyReportingRefresh::tickDueAsTheRefreshIsSwitchedOffLoadsNothing()
+{
+    const auto data = unitWith({{"autoFlush", true}});
+    data->setAddress(UnitAddress);
+    bindPage(m_page.get(), data, m_fixture->master);
+    QVERIFY(m_page->updatePage());
+    QVERIFY(QMetaObject::invokeMethod(m_page.get(), "energyFlushTimer_timeoutCb",
+                                      Qt::QueuedConnection));
+
+    m_page->findChild<QCheckBox *>("autoFlush")->click();
+    QCoreApplication::sendPostedEvents(m_page.get(), QEvent::MetaCall);
+
+    QVERIFY(!m_page->isRefreshing());
+    QVERIFY(!m_fixture->master->isBusy());
+    QCOMPARE(data->value("autoFlush"), QVariant(false));
 }
 
 void TestEnergyReportingRefresh::refreshEndsWhenUnitIsGone()
