@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -210,8 +211,7 @@ void EnergyReporting::loadEnded(bool loaded)
             return;
         // Whatever read them, the unit's readings are fresh: the last refresh's failure no
         // longer speaks for them.
-        if (read == m_stale.toStrongRef())
-            m_stale.clear();
+        markStale(read, false);
         if (shown)
             updatePage();
         return;
@@ -221,12 +221,29 @@ void EnergyReporting::loadEnded(bool loaded)
         return;
     // No message box: the next tick asks again, and a box every period would bury the
     // window. The readings stay as they were shown, marked as old.
-    m_stale = read;
+    markStale(read, true);
     showRefreshState();
+}
+
+void EnergyReporting::markStale(const QSharedPointer<DeviceData> &data, bool stale)
+{
+    // The marks of units that are gone go as well.
+    const auto dropped = [&data](const QWeakPointer<DeviceData> &marked) {
+        const QSharedPointer<DeviceData> unit = marked.toStrongRef();
+        return !unit || unit == data;
+    };
+    m_stale.erase(std::remove_if(m_stale.begin(), m_stale.end(), dropped), m_stale.end());
+    if (stale)
+        m_stale.append(data);
 }
 
 void EnergyReporting::showRefreshState()
 {
-    const QSharedPointer<DeviceData> stale = m_stale.toStrongRef();
-    m_refreshState->setVisible(stale && stale == m_deviceData.toStrongRef());
+    const QSharedPointer<DeviceData> shown = m_deviceData.toStrongRef();
+    const bool stale = shown
+            && std::any_of(m_stale.cbegin(), m_stale.cend(),
+                           [&shown](const QWeakPointer<DeviceData> &marked) {
+                               return marked.toStrongRef() == shown;
+                           });
+    m_refreshState->setVisible(stale);
 }

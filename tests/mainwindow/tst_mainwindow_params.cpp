@@ -9,6 +9,7 @@
 #include "data/paramkeys.h"
 #include "master/master.h"
 #include "pages/energyreporting.h"
+#include "sim/buspresets.h"
 #include "views/nodeitem.h"
 #include "views/treemodel.h"
 
@@ -42,6 +43,8 @@ const int MeteredAddress = 2;
 const int ActiveEnergyBank = 202;
 const int ActiveEnergyLocation = 5;
 const int ActiveEnergyWidth = 6;
+// A second unit reporting its energy, where an installation has two.
+const int OtherMeteredAddress = 5;
 // READ MEMORY LOCATION (DTR1, DTR0), addressed: without its answers no reading comes in.
 const quint16 ReadMemoryLocationCode = 0x0100 + 0xC5;
 // Generous: a refresh period and the load it starts take far longer on a busy machine.
@@ -77,6 +80,8 @@ private slots:
     void readOnePageLoadsOnlyThatPart();
     void readingsReadAgainAreNotMarkedOld_data();
     void readingsReadAgainAreNotMarkedOld();
+    void eachUnitKeepsItsOwnOldReadingsMark_data();
+    void eachUnitKeepsItsOwnOldReadingsMark();
     void writeAllSendsTheEditedParametersAndOemIdentity();
     void writeAllOfAUnitWithoutBank1WritesItsParts();
     void writeOnePageSendsOnlyThatPart();
@@ -257,6 +262,69 @@ void tst_MainWindowParams::readingsReadAgainAreNotMarkedOld()
     QVERIFY(jobsEnded());
     QTRY_COMPARE_WITH_TIMEOUT(energy->text(), fresh ? QStringLiteral("66666Wh") : shown, WaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(old->isHidden(), fresh, WaitMs);
+}
+
+void tst_MainWindowParams::eachUnitKeepsItsOwnOldReadingsMark_data()
+{
+    QTest::addColumn<bool>("firstReadAgain"); // the first unit answers and is read again
+
+    QTest::newRow("both units still silent") << false;
+    QTest::newRow("the first unit read again") << true;
+}
+
+// Two units fall silent one after the other while their energy pages refresh themselves;
+// each unit's page goes on saying its readings are old until a read of that unit brings new
+// ones, whatever became of the other unit meanwhile.
+void tst_MainWindowParams::eachUnitKeepsItsOwnOldReadingsMark()
+{
+    QFETCH(bool, firstReadAgain);
+
+    const QList<int> units {MeteredAddress, OtherMeteredAddress};
+    QHash<int, quint64> readings {{MeteredAddress, 11111}, {OtherMeteredAddress, 22222}};
+    m_bus.reset();
+    auto bus = std::make_unique<sim::SimBus>();
+    for (int address : units)
+        putActiveEnergy(*sim::BusPresets::addMultiPartUnit(*bus, quint8(address)),
+                        readings.value(address));
+    m_bus = std::make_unique<WindowBus>(std::move(bus));
+    for (int address : units)
+        QVERIFY(m_bus->addDevice(address));
+    m_bus->select(m_bus->deviceNode(MeteredAddress));
+    EnergyReporting *page = energyPage();
+    QVERIFY(page);
+    auto *energy = onEnergyPage<QLabel>("ActiveEnergy");
+    auto *old = onEnergyPage<QLabel>("RefreshState");
+    const auto shownReading = [&readings](int address) {
+        return QStringLiteral("%1Wh").arg(readings.value(address));
+    };
+    for (int address : units) {
+        m_bus->select(m_bus->deviceNode(address));
+        tabs()->setCurrentWidget(page);
+        QCOMPARE(tabs()->currentWidget(), page);
+        click("SingleParamUpdate");
+        QVERIFY(jobsEnded());
+        QCOMPARE(energy->text(), shownReading(address));
+        QVERIFY(old->isHidden());
+        QVERIFY(refreshFindsReadingsOld(address));
+    }
+    if (firstReadAgain) {
+        readings[MeteredAddress] = 33333;
+        sim::ControlGear &first = m_bus->gear(MeteredAddress);
+        setReadingsSilent(first, false);
+        putActiveEnergy(first, readings.value(MeteredAddress));
+        m_bus->select(m_bus->deviceNode(MeteredAddress));
+        click("ParamUpdate");
+        QVERIFY(jobsEnded());
+    }
+
+    for (int address : units) {
+        m_bus->select(m_bus->deviceNode(address));
+        QCOMPARE(tabs()->currentWidget(), page);
+        QCOMPARE(energy->text(), shownReading(address));
+        QCOMPARE(old->isHidden(), firstReadAgain && address == MeteredAddress);
+    }
+    QCOMPARE(m_bus->dialogs.syncErrors, QStringList());
+    QCOMPARE(m_bus->dialogs.messages.size(), 0);
 }
 
 void tst_MainWindowParams::writeAllSendsTheEditedParametersAndOemIdentity()
