@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -133,7 +134,8 @@ void EnergyReporting::on_autoFlush_stateChanged(int arg1)
 
 void EnergyReporting::energyFlushTimer_timeoutCb()
 {
-    if (!isVisible()) {
+    // A tick queued just before the box was unticked comes after: the refresh is over.
+    if (!isVisible() || !ui->autoFlush->isChecked()) {
         qDebug() << "energyFlush timer stop\n";
         return;
     }
@@ -164,6 +166,9 @@ void EnergyReporting::watchLoads()
     if (master.data() == m_watched)
         return;
     disconnect(m_loadRequested);
+    disconnect(m_loadFinished);
+    disconnect(m_loadFailed);
+    m_reading.clear();
     m_watched = master.data();
     if (!master)
         return;
@@ -173,6 +178,12 @@ void EnergyReporting::watchLoads()
                               [this, watched](const QSharedPointer<DeviceData> &data) {
                                   loadRequested(watched, data);
                               });
+    // Connected for as long as the master is watched: its worker may end a load before this
+    // thread has heard that the load was asked for.
+    m_loadFinished = connect(watched, &Master::signals_loaderFinish, this,
+                             [this]() { loadEnded(true); });
+    m_loadFailed = connect(watched, &Master::signals_error, this,
+                           [this](Master::ErrorCode) { loadEnded(false); });
 }
 
 void EnergyReporting::loadRequested(Master *master, const QSharedPointer<DeviceData> &data)
@@ -180,22 +191,15 @@ void EnergyReporting::loadRequested(Master *master, const QSharedPointer<DeviceD
     // Every load goes to an idle master (the refresh skips a busy one, the synchronisation
     // dialog waits for it), so the next end the master reports is this load's. An earlier
     // load still waiting for its end was dropped unrun (the master was stopped).
-    disconnect(m_loadFinished);
-    disconnect(m_loadFailed);
     m_reading = data;
     const int level = master->operationLevel();
     m_readsReadings = level == AllParameters || level == Part252Parameters;
     m_ownRefresh = m_askingRefresh;
-    m_loadFinished = connect(master, &Master::signals_loaderFinish, this,
-                             [this]() { loadEnded(true); });
-    m_loadFailed = connect(master, &Master::signals_error, this,
-                           [this](Master::ErrorCode) { loadEnded(false); });
 }
 
 void EnergyReporting::loadEnded(bool loaded)
 {
-    disconnect(m_loadFinished);
-    disconnect(m_loadFailed);
+    // Without a load asked for, the end is another job's.
     const QSharedPointer<DeviceData> read = m_reading.toStrongRef();
     m_reading.clear();
     if (!read)
@@ -207,8 +211,7 @@ void EnergyReporting::loadEnded(bool loaded)
             return;
         // Whatever read them, the unit's readings are fresh: the last refresh's failure no
         // longer speaks for them.
-        if (read == m_stale.toStrongRef())
-            m_stale.clear();
+        markStale(read, false);
         if (shown)
             updatePage();
         return;
@@ -218,12 +221,29 @@ void EnergyReporting::loadEnded(bool loaded)
         return;
     // No message box: the next tick asks again, and a box every period would bury the
     // window. The readings stay as they were shown, marked as old.
-    m_stale = read;
+    markStale(read, true);
     showRefreshState();
+}
+
+void EnergyReporting::markStale(const QSharedPointer<DeviceData> &data, bool stale)
+{
+    // The marks of units that are gone go as well.
+    const auto dropped = [&data](const QWeakPointer<DeviceData> &marked) {
+        const QSharedPointer<DeviceData> unit = marked.toStrongRef();
+        return !unit || unit == data;
+    };
+    m_stale.erase(std::remove_if(m_stale.begin(), m_stale.end(), dropped), m_stale.end());
+    if (stale)
+        m_stale.append(data);
 }
 
 void EnergyReporting::showRefreshState()
 {
-    const QSharedPointer<DeviceData> stale = m_stale.toStrongRef();
-    m_refreshState->setVisible(stale && stale == m_deviceData.toStrongRef());
+    const QSharedPointer<DeviceData> shown = m_deviceData.toStrongRef();
+    const bool stale = shown
+            && std::any_of(m_stale.cbegin(), m_stale.cend(),
+                           [&shown](const QWeakPointer<DeviceData> &marked) {
+                               return marked.toStrongRef() == shown;
+                           });
+    m_refreshState->setVisible(stale);
 }

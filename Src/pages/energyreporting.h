@@ -7,6 +7,7 @@
 #include "devicepage.h"
 
 #include <QPointer>
+#include <QVector>
 
 class QLabel;
 class QTimer;
@@ -39,12 +40,14 @@ private slots:
 
 private:
     // Follows the loads the bound master is asked for, whoever asks (the refresh, the
-    // window's read buttons): a load that reads this part brings a unit's readings fresh.
+    // window's read buttons), and the ends of its jobs: a load that reads this part brings a
+    // unit's readings fresh.
     void watchLoads();
     void loadRequested(Master *master, const QSharedPointer<DeviceData> &data);
-    // The end of that load: one that read the readings shows them, a refresh that failed
-    // marks the readings shown as stale.
+    // The end of a job: for the load asked for last, one that read the readings shows them,
+    // a refresh that failed marks the readings shown as stale.
     void loadEnded(bool loaded);
+    void markStale(const QSharedPointer<DeviceData> &data, bool stale);
     void showRefreshState();
 
     Ui::EnergyReporting *ui;
@@ -61,8 +64,9 @@ private:
     QMetaObject::Connection m_loadFailed;
     // Set while the refresh hands its load to the master.
     bool m_askingRefresh = false;
-    // The unit whose last refresh failed: its readings shown are the last ones read.
-    QWeakPointer<DeviceData> m_stale;
+    // The units whose last refresh failed, each until a load reads its readings again: their
+    // readings shown are the last ones read.
+    QVector<QWeakPointer<DeviceData>> m_stale;
     // Set while the page fills its widgets, so that a reload never stores the switch back.
     bool m_loading = false;
 };

@@ -9,6 +9,7 @@
 #include "data/paramkeys.h"
 #include "master/master.h"
 #include "pages/energyreporting.h"
+#include "sim/buspresets.h"
 #include "views/nodeitem.h"
 #include "views/treemodel.h"
 
@@ -42,10 +43,27 @@ const int MeteredAddress = 2;
 const int ActiveEnergyBank = 202;
 const int ActiveEnergyLocation = 5;
 const int ActiveEnergyWidth = 6;
+// A second unit reporting its energy, where an installation has two.
+const int OtherMeteredAddress = 5;
 // READ MEMORY LOCATION (DTR1, DTR0), addressed: without its answers no reading comes in.
 const quint16 ReadMemoryLocationCode = 0x0100 + 0xC5;
-// One refresh period of the energy page and room for the load it starts.
-const int RefreshTickMs = EnergyReporting::RefreshIntervalMs + 1500;
+// Generous: a refresh period and the load it starts take far longer on a busy machine.
+const int WaitMs = 20000;
+
+void putActiveEnergy(sim::ControlGear &unit, quint64 wh)
+{
+    putBankNumber(unit, ActiveEnergyBank, ActiveEnergyLocation, ActiveEnergyWidth, wh);
+}
+
+void setReadingsSilent(sim::ControlGear &unit, bool silent)
+{
+    unit.editSettings([silent](sim::ControlGear::Settings &settings) {
+        if (silent)
+            settings.silentCodes.insert(ReadMemoryLocationCode);
+        else
+            settings.silentCodes.remove(ReadMemoryLocationCode);
+    });
+}
 
 } // namespace
 
@@ -62,6 +80,8 @@ private slots:
     void readOnePageLoadsOnlyThatPart();
     void readingsReadAgainAreNotMarkedOld_data();
     void readingsReadAgainAreNotMarkedOld();
+    void eachUnitKeepsItsOwnOldReadingsMark_data();
+    void eachUnitKeepsItsOwnOldReadingsMark();
     void writeAllSendsTheEditedParametersAndOemIdentity();
     void writeAllOfAUnitWithoutBank1WritesItsParts();
     void writeOnePageSendsOnlyThatPart();
@@ -76,6 +96,19 @@ private:
         QTest::mouseClick(m_bus->widget<QAbstractButton>(name), Qt::LeftButton);
     }
     QTabWidget *tabs() const { return m_bus->widget<QTabWidget>("DevicePages"); }
+    EnergyReporting *energyPage() const
+    {
+        return m_bus->window()->findChild<EnergyReporting *>();
+    }
+    template<class T> T *onEnergyPage(const char *name) const
+    {
+        return energyPage()->findChild<T *>(QLatin1String(name));
+    }
+    // With the shown unit's energy page current and the unit keeping its readings back,
+    // ticks the automatic refresh until the page says its readings are old, then unticks it.
+    bool refreshFindsReadingsOld(int address);
+    // Whether the bus master's jobs have ended and the window has taken what they reported.
+    bool jobsEnded();
 
     std::unique_ptr<WindowBus> m_bus;
 };
@@ -90,6 +123,28 @@ void tst_MainWindowParams::init()
 void tst_MainWindowParams::cleanup()
 {
     m_bus.reset();
+}
+
+bool tst_MainWindowParams::jobsEnded()
+{
+    const QSharedPointer<Master> master = m_bus->master();
+    if (!QTest::qWaitFor([&master]() { return !master->isBusy(); }, WaitMs))
+        return false;
+    // An idle master has posted its last report.
+    QCoreApplication::sendPostedEvents();
+    return true;
+}
+
+bool tst_MainWindowParams::refreshFindsReadingsOld(int address)
+{
+    setReadingsSilent(m_bus->gear(address), true);
+    auto *autoFlush = onEnergyPage<QCheckBox>("autoFlush");
+    const QLabel *old = onEnergyPage<QLabel>("RefreshState");
+    autoFlush->click();
+    const bool said = QTest::qWaitFor([old]() { return !old->isHidden(); }, WaitMs);
+    autoFlush->click();
+    // A refresh asked for before the box was unticked brings what it read.
+    return said && jobsEnded();
 }
 
 void tst_MainWindowParams::readAllFillsThePageFromTheUnit()
@@ -168,32 +223,20 @@ void tst_MainWindowParams::readingsReadAgainAreNotMarkedOld()
     QFETCH(bool, fresh);
 
     sim::ControlGear &unit = m_bus->gear(MeteredAddress);
-    const auto setSilent = [&unit](bool silent) {
-        unit.editSettings([silent](sim::ControlGear::Settings &settings) {
-            if (silent)
-                settings.silentCodes.insert(ReadMemoryLocationCode);
-            else
-                settings.silentCodes.remove(ReadMemoryLocationCode);
-        });
-    };
     m_bus->select(m_bus->deviceNode(MeteredAddress));
-    auto *page = m_bus->window()->findChild<EnergyReporting *>();
+    EnergyReporting *page = energyPage();
     QVERIFY(page);
     tabs()->setCurrentWidget(page);
-    auto *energy = page->findChild<QLabel *>(QStringLiteral("ActiveEnergy"));
-    auto *old = page->findChild<QLabel *>(QStringLiteral("RefreshState"));
-    auto *autoFlush = page->findChild<QCheckBox *>(QStringLiteral("autoFlush"));
+    auto *energy = onEnergyPage<QLabel>("ActiveEnergy");
+    auto *old = onEnergyPage<QLabel>("RefreshState");
     const QString shown = energy->text();
 
-    setSilent(true);
-    autoFlush->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!old->isHidden(), RefreshTickMs);
+    QVERIFY(refreshFindsReadingsOld(MeteredAddress));
     QCOMPARE(old->text(), QStringLiteral("设备无应答,读数未能刷新,以下为上次读取的数值!"));
     QCOMPARE(energy->text(), shown);
     // From here on only the read under test brings readings.
-    autoFlush->click();
-    setSilent(false);
-    putBankNumber(unit, ActiveEnergyBank, ActiveEnergyLocation, ActiveEnergyWidth, 66666);
+    setReadingsSilent(unit, false);
+    putActiveEnergy(unit, 66666);
 
     if (read == QLatin1String("page")) {
         click("SingleParamUpdate");
@@ -214,8 +257,74 @@ void tst_MainWindowParams::readingsReadAgainAreNotMarkedOld()
     QVERIFY(!m_bus->dialogs.syncRuns.isEmpty());
     QCOMPARE(m_bus->dialogs.syncErrors, QStringList());
     QCOMPARE(m_bus->dialogs.messages.size(), 0);
-    QCOMPARE(energy->text(), fresh ? QStringLiteral("66666Wh") : shown);
-    QCOMPARE(old->isHidden(), fresh);
+    // The synchronisation dialog closes before the page has taken the end of the load; what
+    // the load brings shows once it has.
+    QVERIFY(jobsEnded());
+    QTRY_COMPARE_WITH_TIMEOUT(energy->text(), fresh ? QStringLiteral("66666Wh") : shown, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(old->isHidden(), fresh, WaitMs);
+}
+
+void tst_MainWindowParams::eachUnitKeepsItsOwnOldReadingsMark_data()
+{
+    QTest::addColumn<bool>("firstReadAgain"); // the first unit answers and is read again
+
+    QTest::newRow("both units still silent") << false;
+    QTest::newRow("the first unit read again") << true;
+}
+
+// Two units fall silent one after the other while their energy pages refresh themselves;
+// each unit's page goes on saying its readings are old until a read of that unit brings new
+// ones, whatever became of the other unit meanwhile.
+void tst_MainWindowParams::eachUnitKeepsItsOwnOldReadingsMark()
+{
+    QFETCH(bool, firstReadAgain);
+
+    const QList<int> units {MeteredAddress, OtherMeteredAddress};
+    QHash<int, quint64> readings {{MeteredAddress, 11111}, {OtherMeteredAddress, 22222}};
+    m_bus.reset();
+    auto bus = std::make_unique<sim::SimBus>();
+    for (int address : units)
+        putActiveEnergy(*sim::BusPresets::addMultiPartUnit(*bus, quint8(address)),
+                        readings.value(address));
+    m_bus = std::make_unique<WindowBus>(std::move(bus));
+    for (int address : units)
+        QVERIFY(m_bus->addDevice(address));
+    m_bus->select(m_bus->deviceNode(MeteredAddress));
+    EnergyReporting *page = energyPage();
+    QVERIFY(page);
+    auto *energy = onEnergyPage<QLabel>("ActiveEnergy");
+    auto *old = onEnergyPage<QLabel>("RefreshState");
+    const auto shownReading = [&readings](int address) {
+        return QStringLiteral("%1Wh").arg(readings.value(address));
+    };
+    for (int address : units) {
+        m_bus->select(m_bus->deviceNode(address));
+        tabs()->setCurrentWidget(page);
+        QCOMPARE(tabs()->currentWidget(), page);
+        click("SingleParamUpdate");
+        QVERIFY(jobsEnded());
+        QCOMPARE(energy->text(), shownReading(address));
+        QVERIFY(old->isHidden());
+        QVERIFY(refreshFindsReadingsOld(address));
+    }
+    if (firstReadAgain) {
+        readings[MeteredAddress] = 33333;
+        sim::ControlGear &first = m_bus->gear(MeteredAddress);
+        setReadingsSilent(first, false);
+        putActiveEnergy(first, readings.value(MeteredAddress));
+        m_bus->select(m_bus->deviceNode(MeteredAddress));
+        click("ParamUpdate");
+        QVERIFY(jobsEnded());
+    }
+
+    for (int address : units) {
+        m_bus->select(m_bus->deviceNode(address));
+        QCOMPARE(tabs()->currentWidget(), page);
+        QCOMPARE(energy->text(), shownReading(address));
+        QCOMPARE(old->isHidden(), firstReadAgain && address == MeteredAddress);
+    }
+    QCOMPARE(m_bus->dialogs.syncErrors, QStringList());
+    QCOMPARE(m_bus->dialogs.messages.size(), 0);
 }
 
 void tst_MainWindowParams::writeAllSendsTheEditedParametersAndOemIdentity()

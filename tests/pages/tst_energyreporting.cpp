@@ -118,9 +118,10 @@ void TestEnergyReporting::refreshEndsWhenPageIsHidden()
     bindPage(m_page, data);
     QVERIFY(m_page->updatePage());
     QVERIFY(m_page->isRefreshing());
-    // Not shown: the next tick ends the refresh.
-    QTRY_VERIFY_WITH_TIMEOUT(!m_page->isRefreshing(), 2 * EnergyReporting::RefreshIntervalMs);
-    QTest::qWait(100);
+    // Not shown: the next tick ends the refresh. Generous: a busy machine delays the tick.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_page->isRefreshing(), 20000);
+    // Nothing waiting in the queue starts it again.
+    QCoreApplication::sendPostedEvents();
     QVERIFY(!m_page->isRefreshing());
 }
 

@@ -6,6 +6,7 @@
 
 #include "gearbanks.h"
 
+#include "dali/dali_instruction.h"
 #include "data/devicedata.h"
 #include "master/operationlevel.h"
 #include "pages/energyreporting.h"
@@ -13,17 +14,22 @@
 #include "simmasterfixture.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QThread>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
 constexpr int UnitAddress = 0;
-// One refresh period and some room for the load it starts.
-constexpr int TickMs = EnergyReporting::RefreshIntervalMs + 1500;
-// Time for a load's end to reach the page, far below one period.
-constexpr int RedrawMs = 500;
+// Generous: a refresh period, the job it starts and its end take far longer on a busy machine.
+constexpr int WaitMs = 20000;
 
 constexpr int EnergyReportingType = 51;
 // Active energy in IEC 62386-252 bank 202: 6 bytes, in Wh at the bank's scale 0.
@@ -60,7 +66,9 @@ private slots:
 
     void shownPageReloadsEveryPeriod();
     void refreshShowsWhatEachLoadGave();
+    void loadEndedBeforeThePageHeardOfItCounts();
     void tickIsSkippedWhileMasterIsBusy();
+    void tickDueAsTheRefreshIsSwitchedOffLoadsNothing();
     void refreshEndsWhenUnitIsGone();
     void refreshEndsWithoutMaster();
 
@@ -93,19 +101,23 @@ void TestEnergyReportingRefresh::shownPageReloadsEveryPeriod()
     const auto data = unitWith({{"autoFlush", true}});
     data->setAddress(UnitAddress);
     bindPage(m_page.get(), data, m_fixture->master);
+    QElapsedTimer elapsed;
+    elapsed.start();
     QVERIFY(m_page->updatePage());
 
-    QTest::qWait(EnergyReporting::RefreshIntervalMs - 500);
-    QCOMPARE(m_recorder->jobEnds(), 0);
-    QVERIFY(m_recorder->waitForJobEnds(1, TickMs));
-    QVERIFY(m_recorder->waitForJobEnds(2, TickMs));
+    QVERIFY(m_recorder->waitForJobEnds(1, WaitMs));
+    // Not before the period is (nearly) over: the timer may fire a little early.
+    QVERIFY(elapsed.elapsed() >= EnergyReporting::RefreshIntervalMs - 500);
+    QVERIFY(m_recorder->waitForJobEnds(2, WaitMs));
     QCOMPARE(m_recorder->names(), (QStringList {"loaderFinish", "loaderFinish"}));
 
-    // Another tab is shown: the next tick ends the refresh.
+    // Another tab is shown: the next tick ends the refresh, and no load follows.
     m_page->hide();
-    QTest::qWait(TickMs);
-    QCOMPARE(m_recorder->jobEnds(), 2);
-    QVERIFY(!m_page->isRefreshing());
+    QVERIFY(m_fixture->waitIdle(WaitMs));
+    const int ends = m_recorder->jobEnds();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_page->isRefreshing(), WaitMs);
+    QVERIFY(m_fixture->waitIdle(WaitMs));
+    QCOMPARE(m_recorder->jobEnds(), ends);
 }
 
 // Each reading shows as soon as the load that fetched it has ended, and only then; a unit
@@ -122,16 +134,27 @@ void TestEnergyReportingRefresh::refreshShowsWhatEachLoadGave()
     QVERIFY(m_page->updatePage());
     auto *energy = m_page->findChild<QLabel *>("ActiveEnergy");
     QCOMPARE(energy->text(), QStringLiteral("TMASK"));
+    // The next end of the kind after the first `after` ends, with what the page took of it.
+    const auto waitForEnd = [this](const QString &name, int after) {
+        return QTest::qWaitFor(
+                       [this, &name, after]() {
+                           return m_recorder->names().mid(after).contains(name);
+                       },
+                       WaitMs)
+                && m_fixture->waitIdle(WaitMs);
+    };
 
-    QVERIFY(m_recorder->waitForJobEnds(1, TickMs));
-    QTRY_COMPARE_WITH_TIMEOUT(energy->text(), QStringLiteral("55555Wh"), RedrawMs);
+    QVERIFY(waitForEnd("loaderFinish", 0));
+    QCOMPARE(energy->text(), QStringLiteral("55555Wh"));
     QVERIFY(!m_page->showsStale());
 
+    // A load under way as the unit falls silent may still bring its reading.
     setSilent(gear, true);
+    QVERIFY(m_fixture->waitIdle(WaitMs));
     putActiveEnergy(gear, 66666);
-    QVERIFY(m_recorder->waitForJobEnds(2, TickMs));
-    QCOMPARE(m_recorder->errors(), QList<int> {Master::LoaderError});
-    QTRY_VERIFY_WITH_TIMEOUT(m_page->showsStale(), RedrawMs);
+    QVERIFY(waitForEnd("error", m_recorder->jobEnds()));
+    QVERIFY(m_recorder->errors().contains(Master::LoaderError));
+    QVERIFY(m_page->showsStale());
     QCOMPARE(energy->text(), QStringLiteral("55555Wh"));
     QVERIFY(!QApplication::activeModalWidget());
     QVERIFY(m_page->isRefreshing());
@@ -140,37 +163,106 @@ void TestEnergyReportingRefresh::refreshShowsWhatEachLoadGave()
     QVERIFY(m_page->showsStale());
 
     setSilent(gear, false);
-    QVERIFY(m_recorder->waitForJobEnds(3, TickMs));
-    QTRY_COMPARE_WITH_TIMEOUT(energy->text(), QStringLiteral("66666Wh"), RedrawMs);
+    QVERIFY(m_fixture->waitIdle(WaitMs));
+    QVERIFY(waitForEnd("loaderFinish", m_recorder->jobEnds()));
+    QCOMPARE(energy->text(), QStringLiteral("66666Wh"));
+    QVERIFY(!m_page->showsStale());
+}
+
+// The worker thread may run a load to its end before the page's thread has heard that it was
+// asked for; the page still takes that end: new readings drop the line saying they are old.
+void TestEnergyReportingRefresh::loadEndedBeforeThePageHeardOfItCounts()
+{
+    sim::ControlGear &gear = *m_fixture->bus().gearAtShortAddress(UnitAddress);
+    Master *master = m_fixture->master.data();
+    // Made before the page watches the master, so it hears of a load first; while holding,
+    // it keeps the page's thread there until the worker has ended the load.
+    const auto holding = std::make_shared<bool>(false);
+    connect(
+            master, &Master::signals_loader, this,
+            [master, holding]() {
+                const QDeadlineTimer deadline(WaitMs);
+                while (*holding && master->isBusy() && !deadline.hasExpired())
+                    QThread::yieldCurrentThread();
+            },
+            Qt::DirectConnection);
+    const auto data = unitWith({{"autoFlush", true},
+                                {"deviceTypes", QVariantList {EnergyReportingType}}});
+    data->setAddress(UnitAddress);
+    bindPage(m_page.get(), data, m_fixture->master);
+    QVERIFY(m_page->updatePage());
+    auto *energy = m_page->findChild<QLabel *>("ActiveEnergy");
+    setSilent(gear, true);
+    QTRY_VERIFY_WITH_TIMEOUT(m_page->showsStale(), WaitMs);
+    m_page->findChild<QCheckBox *>("autoFlush")->click();
+    QVERIFY(m_fixture->waitIdle(WaitMs));
+    setSilent(gear, false);
+    putActiveEnergy(gear, 66666);
+
+    // Read as the window's read buttons ask for it.
+    *holding = true;
+    master->setOperationLevel(Part252Parameters);
+    master->load(data, DALI_Instruction::ShortAddress, -1);
+    *holding = false;
+    QVERIFY(!master->isBusy());
+
+    QTRY_COMPARE_WITH_TIMEOUT(energy->text(), QStringLiteral("66666Wh"), WaitMs);
     QVERIFY(!m_page->showsStale());
 }
 
 void TestEnergyReportingRefresh::tickIsSkippedWhileMasterIsBusy()
 {
+    Master *master = m_fixture->master.data();
+    // A bank read whose worker is held at its end keeps the master busy for as long as the
+    // test needs.
+    const auto held = std::make_shared<QSemaphore>();
+    const auto release = std::make_shared<QSemaphore>();
+    connect(
+            master, &Master::signals_readBankFinish, this,
+            [held, release]() {
+                held->release();
+                release->tryAcquire(1, WaitMs);
+            },
+            Qt::DirectConnection);
+    // A check that fails returns with the worker still held.
+    const auto letGo = qScopeGuard([release]() { release->release(); });
+    QList<uint16_t> bank;
+    master->readBank(DeviceData::Class102, UnitAddress, 0, 0, 16, &bank);
+    QVERIFY(held->tryAcquire(1, WaitMs));
+    QSignalSpy asked(master, &Master::signals_loader);
     const auto data = unitWith({{"autoFlush", true}});
     data->setAddress(UnitAddress);
     bindPage(m_page.get(), data, m_fixture->master);
     QVERIFY(m_page->updatePage());
 
-    // Bank reads at the pace of a real bus keep the master busy past the first ticks.
-    constexpr int Reads = 8;
-    m_fixture->bus().setTiming(sim::SimBus::Timing::Dali);
-    QElapsedTimer elapsed;
-    elapsed.start();
-    QList<uint16_t> banks[Reads];
-    for (QList<uint16_t> &bank : banks)
-        m_fixture->master->readBank(DeviceData::Class102, UnitAddress, 0, 0, 16, &bank);
-    QVERIFY(m_recorder->waitForJobEnds(Reads, 60000));
-    if (elapsed.elapsed() < EnergyReporting::RefreshIntervalMs + 300)
-        QSKIP("the bank reads ended before the first tick");
-
-    const QStringList names = m_recorder->names();
-    for (int i = 0; i < Reads; ++i)
-        QCOMPARE(names.at(i), QString("readBankFinish"));
+    // A tick while the read runs asks for nothing and leaves the refresh running.
+    QVERIFY(QMetaObject::invokeMethod(m_page.get(), "energyFlushTimer_timeoutCb"));
+    QCOMPARE(asked.count(), 0);
     QVERIFY(m_page->isRefreshing());
-    // The timer went on: a tick after the reads loads.
-    QVERIFY(m_recorder->waitForJobEnds(Reads + 1, TickMs));
-    QCOMPARE(m_recorder->names().at(Reads), QString("loaderFinish"));
+
+    release->release();
+    // The timer went on: a tick after the read loads.
+    QVERIFY(m_recorder->waitForJobEnds(2, WaitMs));
+    QCOMPARE(m_recorder->names(), (QStringList {"readBankFinish", "loaderFinish"}));
+}
+
+// The period ran out and its tick waits in the event queue when the user unticks the box:
+// the tick neither loads nor starts the refresh again.
+void TestEnergyReportingRefresh::tickDueAsTheRefreshIsSwitchedOffLoadsNothing()
+{
+    const auto data = unitWith({{"autoFlush", true}});
+    data->setAddress(UnitAddress);
+    bindPage(m_page.get(), data, m_fixture->master);
+    QVERIFY(m_page->updatePage());
+    QVERIFY(QMetaObject::invokeMethod(m_page.get(), "energyFlushTimer_timeoutCb",
+                                      Qt::QueuedConnection));
+
+    m_page->findChild<QCheckBox *>("autoFlush")->click();
+    QCoreApplication::sendPostedEvents(m_page.get(), QEvent::MetaCall);
+
+    QVERIFY(!m_page->isRefreshing());
+    QVERIFY(!m_fixture->master->isBusy());
+    QCOMPARE(data->value("autoFlush"), QVariant(false));
 }
 
 void TestEnergyReportingRefresh::refreshEndsWhenUnitIsGone()
@@ -181,8 +273,8 @@ void TestEnergyReportingRefresh::refreshEndsWhenUnitIsGone()
     QVERIFY(m_page->updatePage());
     data.reset();
 
-    QTRY_VERIFY_WITH_TIMEOUT(!m_page->isRefreshing(), TickMs);
-    QTest::qWait(500);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_page->isRefreshing(), WaitMs);
+    QVERIFY(m_fixture->waitIdle(WaitMs));
     QCOMPARE(m_recorder->jobEnds(), 0);
 }
 
@@ -192,7 +284,7 @@ void TestEnergyReportingRefresh::refreshEndsWithoutMaster()
     bindPage(m_page.get(), data);
     QVERIFY(m_page->updatePage());
     QVERIFY(m_page->isRefreshing());
-    QTRY_VERIFY_WITH_TIMEOUT(!m_page->isRefreshing(), TickMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_page->isRefreshing(), WaitMs);
     QCOMPARE(data->value("autoFlush"), QVariant(true));
 }
 
