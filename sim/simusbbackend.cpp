@@ -5,6 +5,8 @@
 #include "simusbinterface.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace sim {
 
@@ -153,6 +155,11 @@ int SimUsbBackend::interruptTransfer(libusb_device_handle *handle, unsigned char
         rc = h->interface->write(h->generation, data, length, transferred);
     else if (endpoint == EndpointIn)
         rc = h->interface->read(h->generation, data, length, transferred, timeoutMs);
+    if (endpoint == EndpointIn && rc == LIBUSB_SUCCESS) {
+        const int holdMs = m_holdNextReportMs.exchange(0);
+        if (holdMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+    }
     --h->inFlight;
     return rc;
 }

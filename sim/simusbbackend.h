@@ -33,6 +33,10 @@ public:
     void attach(SimUsbInterface *interface);
 
     int violations() const { return m_violations; }
+    // The next read that takes a report off the IN endpoint hands it to the host only after
+    // ms, as a host thread that a busy machine runs late: the report came in time, the
+    // reader did not.
+    void holdNextReport(int ms) { m_holdNextReportMs = ms; }
     int liveContexts() const;
 
     int init(libusb_context **context) override;
@@ -73,6 +77,7 @@ private:
     // Handles are kept until the backend goes, so late use is counted, never a crash.
     std::vector<std::unique_ptr<Handle>> m_handles;
     std::atomic<int> m_violations {0};
+    std::atomic<int> m_holdNextReportMs {0};
 };
 
 } // namespace sim

@@ -107,6 +107,7 @@ void SimUsbInterface::setStepFault(int step, StepFault fault)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_stepFaults.insert(step, fault);
+    m_releasesBeforeFaults = m_delayedReleases;
 }
 
 void SimUsbInterface::loseRequestsOf(quint32 frame, int bits, int times)
@@ -520,6 +521,8 @@ void SimUsbInterface::processRequest(const SimReport &request, std::unique_lock<
 
     QMap<int, StepFault> faults;
     faults.swap(m_stepFaults);
+    // A release since the faults were set sends their replies, however late this comes.
+    const quint64 releases = m_releasesBeforeFaults;
     const quint64 generation = m_generation;
 
     // When the reply of the step in hand is due: never before the replies of earlier steps.
@@ -530,7 +533,6 @@ void SimUsbInterface::processRequest(const SimReport &request, std::unique_lock<
     auto sendReply = [&](int step, quint8 status, quint8 answerFlag, quint8 answer) {
         const StepFault fault = faults.value(step);
         if (fault.fault == ReplyFault::Delay) {
-            const quint64 releases = m_delayedReleases;
             m_outReady.wait_for(lock, std::chrono::milliseconds(fault.delayMs), [&] {
                 return m_stop || m_delayedReleases != releases || generation != m_generation;
             });

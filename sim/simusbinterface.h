@@ -200,6 +200,7 @@ private:
     int m_lostFrameBits = 0;
     int m_lostFrameTimes = 0;
     quint64 m_delayedReleases = 0; // counts sendDelayedRepliesNow()
+    quint64 m_releasesBeforeFaults = 0; // m_delayedReleases when the step faults were set
     HandshakeFault m_handshakeFault = HandshakeFault::None;
     int m_handshakeFaultTimes = 0;
     QByteArray m_firmware = "DALI-USB 1.0";

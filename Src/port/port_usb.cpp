@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QMetaType>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -79,6 +80,8 @@ constexpr quint8 AnswerReceived = 1;
 constexpr unsigned int HandshakeTimeoutMs = 50;
 constexpr unsigned int RequestWriteTimeoutMs = 100;
 constexpr int ReplyWaitMs = 101;
+// Beyond a step's wait, how long the port thread may take to come back from its read.
+constexpr int PortThreadStuckMs = 10000;
 constexpr unsigned int ConnectedReadTimeoutMs = 50;
 constexpr int SearchPauseMs = 200;
 constexpr int InsertDelayMs = 1000;
@@ -163,11 +166,38 @@ void Port_USB::ReplyQueue::push(const Frame &frame)
     m_arrived.notify_one();
 }
 
+void Port_USB::ReplyQueue::quietUntil(std::chrono::steady_clock::time_point until)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_quietUntil = std::max(m_quietUntil, until);
+    }
+    m_arrived.notify_one();
+}
+
+void Port_USB::ReplyQueue::setReading(bool reading)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_reading = reading;
+    }
+    m_arrived.notify_one();
+}
+
 bool Port_USB::ReplyQueue::take(Frame *frame, int timeoutMs)
 {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point due = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    // A port thread that never comes back from its read is stuck: give up then.
+    const Clock::time_point stuck = due + std::chrono::milliseconds(PortThreadStuckMs);
     std::unique_lock<std::mutex> lock(m_mutex);
-    if (!m_arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                            [this] { return !m_frames.empty(); }))
+    const auto arrived = [this] { return !m_frames.empty(); };
+    if (!m_arrived.wait_until(lock, due, arrived)) {
+        m_arrived.wait_until(lock, stuck, [this, due] {
+            return !m_frames.empty() || !m_reading || m_quietUntil >= due;
+        });
+    }
+    if (m_frames.empty())
         return false;
     *frame = m_frames.front();
     m_frames.pop_front();
@@ -511,6 +541,7 @@ void Port_USB::run()
     int handshakeRetries = 0;
     for (;;) {
         if (isInterruptionRequested()) {
+            rxQueue.setReading(false);
             exec();
             qDebug().noquote() << QString(47, QLatin1Char('-')) + QLatin1String("prot thread exit")
                             + QString(58, QLatin1Char('-'));
@@ -532,6 +563,7 @@ void Port_USB::run()
             break;
         case StateHandshake:
             if (handshake()) {
+                rxQueue.setReading(true);
                 linkState = StateConnected;
                 emit stateNotify(Connected);
             } else {
@@ -541,11 +573,17 @@ void Port_USB::run()
         case StateConnected: {
             quint8 report[ReportLength];
             int transferred = 0;
+            // Taken before the read: however late this thread comes back, an empty read
+            // tells only of its own time.
+            const auto began = std::chrono::steady_clock::now();
             const int rc = readReport(report, ConnectedReadTimeoutMs, &transferred);
             if (rc == LIBUSB_SUCCESS) {
                 if (transferred == ReportLength)
                     handleReport(report);
-            } else if (rc != LIBUSB_ERROR_TIMEOUT) {
+            } else if (rc == LIBUSB_ERROR_TIMEOUT) {
+                rxQueue.quietUntil(began + std::chrono::milliseconds(ConnectedReadTimeoutMs));
+            } else {
+                rxQueue.setReading(false);
                 linkState = StateSearching;
             }
             break;

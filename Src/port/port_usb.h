@@ -9,6 +9,7 @@
 #include <QMutex>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -46,17 +47,30 @@ protected:
 private:
     // Replies on their way from the port thread to the transferring thread. One guard
     // covers the queue and its count, so the two can never disagree.
+    //
+    // A reply counts as missing only once the interface was seen to have none until the
+    // wait's end: a read of the IN endpoint came back empty whose time ran out after it. A
+    // port thread that a busy machine runs late so does not turn a reply the interface sent
+    // in time into a failed transaction.
     class ReplyQueue
     {
     public:
         void clear();
         void push(const Frame &frame);
+        // The port thread came back from a read without any report: the interface had none
+        // at least until `until`.
+        void quietUntil(std::chrono::steady_clock::time_point until);
+        // Whether the port thread reads the IN endpoint; while it does not, a wait ends
+        // at its time.
+        void setReading(bool reading);
         bool take(Frame *frame, int timeoutMs);
 
     private:
         std::mutex m_mutex;
         std::condition_variable m_arrived;
         std::deque<Frame> m_frames;
+        bool m_reading = false;
+        std::chrono::steady_clock::time_point m_quietUntil;
     };
 
     // Counts one user of the device handle for the time of one libusb call, so that the

@@ -26,6 +26,8 @@ constexpr int LateReplyMs = 5000;
 constexpr int ReplyWaitMs = 100;
 constexpr int GiveUpMs = 300;
 constexpr int GiveUpAttempts = 5;
+// How long a busy machine may leave the port's reading thread waiting, several steps' waits.
+constexpr int HeldThreadMs = 400;
 // Generous bound for events that come at once on an idle machine.
 constexpr int SettleMs = 5000;
 
@@ -66,6 +68,7 @@ private slots:
     void transferWithoutDeviceThrowsNotFound();
     void failedReplyIsDiscardedByNextTransfer_data();
     void failedReplyIsDiscardedByNextTransfer();
+    void replyTakenLateByThePortThreadStillCounts();
     void busEventDuringTransferIsSignalledNotQueued();
     void busInErrorFailsTransfer();
     void badReportsWhileConnectedAreDropped_data();
@@ -354,6 +357,19 @@ void TestPortUsb::failedReplyIsDiscardedByNextTransfer()
     QCOMPARE(m_fx->port->transfer(makeRequest(16, 0x01, 0xFF22), &reply, 3), Port::Ack);
     QCOMPARE(reply.data, 0x22u);
     QVERIFY(m_fx->port->isOpen());
+}
+
+// The interface answers at once, but a busy machine runs the port's reading thread long after
+// a step's wait would have ended: the reply was there in time, and the transaction has it.
+void TestPortUsb::replyTakenLateByThePortThreadStillCounts()
+{
+    m_fx->endpoint.setResponder(echoLowByte);
+    m_fx->backend->holdNextReport(HeldThreadMs);
+    Frame reply;
+    QCOMPARE(m_fx->port->transfer(makeRequest(16, 0x01, 0xFF33), &reply, 3), Port::Ack);
+    QCOMPARE(reply.data, 0x33u);
+    QCOMPARE(m_fx->port->transfer(makeRequest(16, 0x01, 0xFF44), &reply, 3), Port::Ack);
+    QCOMPARE(reply.data, 0x44u);
 }
 
 void TestPortUsb::busEventDuringTransferIsSignalledNotQueued()

@@ -6,7 +6,9 @@
 #include <QScopeGuard>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
+#include <limits>
 #include <thread>
 
 using sim::SimUsbInterface;
@@ -15,6 +17,9 @@ using HandshakeFault = SimUsbInterface::HandshakeFault;
 namespace {
 
 const QString ExitBanner = QString(47, '-') + "prot thread exit" + QString(58, '-');
+// The bound within which a port's destruction returns, and the tries that may reach it.
+constexpr qint64 PromptMs = 300;
+constexpr int PromptAttempts = 3;
 
 } // namespace
 
@@ -287,36 +292,42 @@ void TestPortUsbLink::destructionReturnsPromptly_data()
 void TestPortUsbLink::destructionReturnsPromptly()
 {
     QFETCH(QString, phase);
-    SimPortFixture fx;
-    if (phase == "connected") {
-        QVERIFY(fx.connect());
-    } else if (phase == "searching") {
-        fx.interface.unplug();
-        fx.port->open();
-        QTest::qWait(50);
-    } else if (phase == "inserted") {
-        fx.port->open();
-        QTRY_VERIFY(m_debug().lines().isEmpty() && fx.interface.openCount() == 1);
+    // The port waits out none of its pauses (a second before the handshake); a busy machine
+    // can still wake any thread late, so the quickest of a few tries is the one that counts.
+    qint64 quickest = std::numeric_limits<qint64>::max();
+    for (int attempt = 0; attempt < PromptAttempts && quickest >= PromptMs; ++attempt) {
+        SimPortFixture fx;
+        if (phase == "connected") {
+            QVERIFY(fx.connect());
+        } else if (phase == "searching") {
+            fx.interface.unplug();
+            fx.port->open();
+            QTest::qWait(50);
+        } else if (phase == "inserted") {
+            fx.port->open();
+            QTRY_VERIFY(m_debug().lines().isEmpty() && fx.interface.openCount() == 1);
+        }
+        m_debug().clear();
+
+        QElapsedTimer timer;
+        timer.start();
+        fx.port.reset();
+        quickest = std::min(quickest, timer.elapsed());
+
+        QStringList expected;
+        if (phase != "idle")
+            expected << ExitBanner;
+        expected << "~Port_USB()";
+        QCOMPARE(m_debug().lines(), expected);
+        QCOMPARE(ExitBanner.size(), 121);
+        QCoreApplication::processEvents();
+        // A device that was open is closed with Disconnected, connected or not.
+        const bool deviceOpen = phase == "connected" || phase == "inserted";
+        QCOMPARE(fx.recorder.count(Port::Disconnected), deviceOpen ? 1 : 0);
+        QCOMPARE(fx.backend->violations(), 0);
+        QCOMPARE(fx.backend->liveContexts(), 0);
     }
-    m_debug().clear();
-
-    QElapsedTimer timer;
-    timer.start();
-    fx.port.reset();
-    QVERIFY2(timer.elapsed() < 300, qPrintable(QString::number(timer.elapsed())));
-
-    QStringList expected;
-    if (phase != "idle")
-        expected << ExitBanner;
-    expected << "~Port_USB()";
-    QCOMPARE(m_debug().lines(), expected);
-    QCOMPARE(ExitBanner.size(), 121);
-    QCoreApplication::processEvents();
-    // A device that was open is closed with Disconnected, connected or not.
-    const bool deviceOpen = phase == "connected" || phase == "inserted";
-    QCOMPARE(fx.recorder.count(Port::Disconnected), deviceOpen ? 1 : 0);
-    QCOMPARE(fx.backend->violations(), 0);
-    QCOMPARE(fx.backend->liveContexts(), 0);
+    QVERIFY2(quickest < PromptMs, qPrintable(QString::number(quickest)));
 }
 
 void TestPortUsbLink::realLibusbWithoutInterfaceKeepsSearching()

@@ -137,6 +137,7 @@ private slots:
     void repliesAreHeldUntilDue();
     void unplugEndsAHeldBackReply_data();
     void unplugEndsAHeldBackReply();
+    void releaseSendsRepliesHeldBackAfterItToo();
 };
 
 void TestSimUsbInterface::requestsWaitForTheHandshake_data()
@@ -324,6 +325,30 @@ void TestSimUsbInterface::unplugEndsAHeldBackReply()
     QCOMPARE(second.readKinds(), (QList<int> {VersionText, Ack, Ack}));
     second.write(request());
     QCOMPARE(second.readKinds(), (QList<int> {Reply, Reply}));
+}
+
+// A test lets held-back replies go once the host has given up on them; the interface's
+// worker may come to a held-back reply only after that, as a busy machine runs it late, and
+// must not hold it back then.
+void TestSimUsbInterface::releaseSendsRepliesHeldBackAfterItToo()
+{
+    constexpr int HeldBackMs = 20000;
+    ScriptedEndpoint endpoint;
+    endpoint.setResponder([](quint32, int) { return BusAnswer::answer(0x42); });
+    SimUsbInterface interface(&endpoint);
+    Host host(interface);
+    host.handshake();
+    SimUsbInterface::StepFault late;
+    late.fault = SimUsbInterface::ReplyFault::Delay;
+    late.delayMs = HeldBackMs;
+    // The worker is held by the first request while the second, late too, waits behind it.
+    interface.setStepFault(1, late);
+    host.write(request());
+    QTRY_COMPARE(interface.busLog().size(), 1);
+    interface.setStepFault(1, late);
+    host.write(request());
+    interface.sendDelayedRepliesNow();
+    QCOMPARE(host.readKinds(), (QList<int> {Reply, Reply, Reply, Reply}));
 }
 
 QTEST_GUILESS_MAIN(TestSimUsbInterface)
