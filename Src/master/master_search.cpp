@@ -125,6 +125,9 @@ private:
     // answered by several units at once.
     QSet<int> m_heldOnBus;
     QSet<int> m_doubled;
+    // The random addresses at which the discovery found the units it gave an address: a
+    // unit that did not take its WITHDRAW is found there again.
+    QSet<quint32> m_addressedAt;
     // What the discovery, run to its end, left without a short address.
     Master::SearchShortfall m_leftWithoutAddress;
 };
@@ -250,11 +253,16 @@ void BusSearch::discover()
             break;
         }
         progress(ScanSize, round, Master::tr("正在发现设备(64/%1)...").arg(round));
-        const int assigned = m_operations->assignShortAddress(address, NoReserved);
+        quint32 randomAddress = 0;
+        const int assigned = m_operations->assignShortAddress(address, NoReserved,
+                                                              m_addressedAt, &randomAddress);
+        if (assigned == DeviceOperInterface::UnitWithdrawnAgain)
+            continue;
         if (assigned == DeviceOperInterface::UnitLeftUnaddressed)
             continue;
         if (assigned != 0)
             break;
+        m_addressedAt.insert(randomAddress);
         ++m_unitsAddressed;
         addressUnit(address);
     }
@@ -465,6 +473,13 @@ QString Master::SearchShortfall::text() const
 
 int DeviceOperInterface::assignShortAddress(int shortAddress, int reserved)
 {
+    return assignShortAddress(shortAddress, reserved, {}, nullptr);
+}
+
+int DeviceOperInterface::assignShortAddress(int shortAddress, int reserved,
+                                            const QSet<quint32> &addressedAt,
+                                            quint32 *randomAddress)
+{
     const auto finish = [this, reserved](int result) {
         searchStep(AfterSearchHook, 0, reserved);
         return result;
@@ -491,6 +506,7 @@ int DeviceOperInterface::assignShortAddress(int shortAddress, int reserved)
 
     // From the high byte down, each bit stays cleared while some unit still answers at or
     // below the search address; the search address ends on the lowest random address.
+    quint32 found = 0;
     for (const int step : ByteSteps) {
         int value = AllBits;
         bool lastSaidNo = false;
@@ -512,6 +528,12 @@ int DeviceOperInterface::assignShortAddress(int shortAddress, int reserved)
             if (result < 0)
                 return finish(result);
         }
+        found = (found << 8) | quint32(value);
     }
+    if (randomAddress)
+        *randomAddress = found;
+    // Addressed already: programming it again would give one unit two addresses.
+    if (addressedAt.contains(found))
+        return finish(withdraw() ? UnitWithdrawnAgain : -1);
     return finish(searchStep(ProgramShortAddress, shortAddress, reserved));
 }
