@@ -400,6 +400,10 @@ void tst_SearchDialog::searchListsEachUnitOnceAtTheAddressItHolds_data()
     for (const int mode : {int(ExtendedSearch), int(ReassignAllAddresses)}) {
         const char *name = mode == ExtendedSearch ? "extended search" : "re-addressing";
         QTest::addRow("%s, no noise", name) << mode << QString() << threeUnits << ended;
+        // The three confirmations of address 0 are lost, and the first unit does not take
+        // the PROGRAM SHORT ADDRESS MASK that takes the address back: it keeps 0.
+        QTest::addRow("%s, a unit keeping the address taken back", name)
+                << mode << QStringLiteral("kept") << threeUnits << ended;
         // The first unit confirms 0 but does not take its WITHDRAW: it takes part in the
         // next binary search again.
         QTest::addRow("%s, a WITHDRAW not taken", name)
