@@ -94,6 +94,7 @@ private:
     int freeAddressOnBus();
     bool addressUnit(int address);
     void readUnitsHoldingAddresses();
+    int withdrawnWithoutAddress() const;
     Presence askPresent(int address);
     Presence askPresentAgain(int address, bool answerExpected);
     void send(const char *name, int way, int address, int param, int flags, int dtr0 = 0);
@@ -133,9 +134,12 @@ private:
     // The random addresses at which the discovery found the units it gave an address: a
     // unit that did not take its WITHDRAW is found there again.
     QSet<quint32> m_addressedAt;
-    // The short addresses the discovery tried for units it then withdrew without one: a
-    // unit that missed the frame taking the address back keeps it.
+    // Units the discovery withdrew without an address, the short addresses it had tried
+    // for them (one that missed the frame taking the address back keeps it), and how many
+    // of those addresses a unit still held at the end.
+    int m_withdrawnUnaddressed = 0;
     QSet<int> m_triedForWithdrawn;
+    int m_foundOnTriedAddresses = 0;
     // Short addresses a unit answered on at the end whose device types could not be read.
     QList<int> m_unread;
     // What the discovery, run to its end, left without a short address.
@@ -269,6 +273,7 @@ void BusSearch::discover()
         if (assigned == DeviceOperInterface::UnitWithdrawnAgain)
             continue;
         if (assigned == DeviceOperInterface::UnitLeftUnaddressed) {
+            ++m_withdrawnUnaddressed;
             m_triedForWithdrawn.insert(address);
             continue;
         }
@@ -283,7 +288,11 @@ void BusSearch::discover()
     readUnitsHoldingAddresses();
     // Whatever ended the rounds (a unit that never confirmed its address, a full bus, a
     // binary search that failed), the bus tells whether units are still without an address.
-    m_leftWithoutAddress = shortfall(askPresent(DeviceOperInterface::UnaddressedUnits));
+    // Silence is asked again where the discovery knows of units it left so.
+    const bool unitsLeft = missed < MaxMissedRounds || withdrawnWithoutAddress() > 0
+            || (m_addressesDeleted && m_unitsBefore > m_unitsAddressed);
+    m_leftWithoutAddress
+            = shortfall(askPresentAgain(DeviceOperInterface::UnaddressedUnits, unitsLeft));
 }
 
 // Units the list lacks that answer on a short address at the end of the discovery: one the
@@ -303,10 +312,18 @@ void BusSearch::readUnitsHoldingAddresses()
             continue;
         if (presence == Presence::Several)
             m_doubled.insert(address);
+        if (m_triedForWithdrawn.contains(address))
+            ++m_foundOnTriedAddresses;
         m_unitsAddressed += presence == Presence::Several ? SeveralUnits : 1;
         if (!addressUnit(address) && presence == Presence::One)
             m_unread.append(address);
     }
+}
+
+// Units withdrawn without an address that were not found holding one at the end.
+int BusSearch::withdrawnWithoutAddress() const
+{
+    return std::max(0, m_withdrawnUnaddressed - m_foundOnTriedAddresses);
 }
 
 // The lowest short address that no unit of the list holds and that nobody answers on: a
@@ -434,15 +451,17 @@ QString BusSearch::endText() const
 }
 
 // How many units are without a short address, from how the unaddressed units answered the
-// presence query (one clean answer counts as one unit, a garbled one as at least two) and,
-// once re-addressing has deleted every address, from the units counted before.
+// presence query (one clean answer counts as one unit, a garbled one as at least two), from
+// the units the discovery withdrew without one and, once re-addressing has deleted every
+// address, from the units counted before.
 Master::SearchShortfall BusSearch::shortfall(Presence unaddressed) const
 {
     Master::SearchShortfall left;
     if (unaddressed == Presence::Nobody)
         return left;
     left.atLeast = unaddressed == Presence::Several;
-    left.unitsWithoutAddress = left.atLeast ? SeveralUnits : 1;
+    left.unitsWithoutAddress
+            = std::max(left.atLeast ? SeveralUnits : 1, withdrawnWithoutAddress());
     const int notAddressedAgain = m_unitsBefore - m_unitsAddressed;
     if (m_addressesDeleted && notAddressedAgain >= left.unitsWithoutAddress) {
         left.unitsWithoutAddress = notAddressedAgain;

@@ -395,6 +395,7 @@ void tst_SearchDialog::searchListsEachUnitOnceAtTheAddressItHolds_data()
     QTest::addColumn<QList<int>>("addressesAfter");
     QTest::addColumn<QString>("lastLine");
 
+    const int none = 255;
     const QList<int> threeUnits {0, 1, 2};
     const QString ended = QStringLiteral("查找结束!");
     for (const int mode : {int(ExtendedSearch), int(ReassignAllAddresses)}) {
@@ -408,6 +409,17 @@ void tst_SearchDialog::searchListsEachUnitOnceAtTheAddressItHolds_data()
         // next binary search again.
         QTest::addRow("%s, a WITHDRAW not taken", name)
                 << mode << QStringLiteral("withdraw") << threeUnits << ended;
+        // The first unit never confirms and is withdrawn without an address; the answer to
+        // the presence query at the end is lost once.
+        QTest::addRow("%s, a unit left unaddressed, the end's answer lost", name)
+                << mode << QStringLiteral("end lost") << QList<int> {none, 0, 1}
+                << QStringLiteral("查找结束!1台设备没有短地址,请用\"扩展搜索\"为其分配地址!");
+        QTest::addRow("%s, the end's answer garbled", name)
+                << mode << QStringLiteral("end garbled") << threeUnits << ended;
+        // A lost COMPARE answer ends the first binary search on a random address nobody
+        // drew; nobody confirms the address given there, yet every unit is addressed next.
+        QTest::addRow("%s, a COMPARE answer lost", name)
+                << mode << QStringLiteral("compare") << threeUnits << ended;
     }
 }
 

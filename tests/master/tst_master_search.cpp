@@ -28,6 +28,9 @@ constexpr int LongSearchMs = 120000;
 
 // The frames the tests look for on the bus.
 constexpr quint32 TerminateFrame = quint32(sim::GearCode::Terminate) << 8;
+constexpr quint32 UnaddressedPresentFrame
+        = (quint32(sim::GearCode::BroadcastUnaddressed | sim::GearCode::SelectorBit) << 8)
+        | sim::GearCode::QueryControlGearPresent;
 constexpr quint8 InitialiseAddressByte = sim::GearCode::Initialise;
 constexpr quint32 StopQuiescentFrame = (quint32(sim::DeviceCode::Broadcast) << 16)
         | (quint32(sim::DeviceCode::InstanceDevice) << 8) | sim::DeviceCode::StopQuiescentMode;
@@ -308,6 +311,13 @@ void tst_MasterSearch::searchAddressesUnitsPerMode()
     QVERIFY(!fixture.bus().quiescent());
     // A mode that addresses nothing never starts the initialisation state.
     QCOMPARE(sentInitialise(fixture.bus()), mode == ExtendedSearch || mode == ReassignAllAddresses);
+    // After the discovery one question to the units without an address, nothing else.
+    const QStringList frames = busFrames(fixture.bus());
+    if (sentInitialise(fixture.bus())) {
+        QCOMPARE(frames.mid(frames.indexOf(frame16(TerminateFrame))),
+                 (QStringList {frame16(TerminateFrame), frame16(UnaddressedPresentFrame),
+                               frame24(StopQuiescentFrame), frame24(StopQuiescentFrame)}));
+    }
 }
 
 void tst_MasterSearch::progressFollowsTheSearch_data()
