@@ -126,11 +126,18 @@ BusAnswer SimBus::schedule(quint32 frame, int bits, BusClock::time_point *answer
 
     BusAnswer result;
     if (!m_busError) {
-        // Every unit sees every frame: a frame of the other kind only breaks a pending
-        // send-twice pair or device-type enable.
+        // Every unit sees every frame, but one that noise spoilt for it: a frame of the other
+        // kind only breaks a pending send-twice pair or device-type enable.
         QVector<BusAnswer> answers;
-        for (const auto &g : m_gear) {
-            const BusAnswer a = g->receive(frame, bits, startUs);
+        int spoiltFor = -1;
+        if (m_spoiltFrames > 0 && frame == m_spoiltFrame && bits == m_spoiltFrameBits) {
+            --m_spoiltFrames;
+            spoiltFor = m_spoiltForGear;
+        }
+        for (std::size_t i = 0; i < m_gear.size(); ++i) {
+            if (int(i) == spoiltFor)
+                continue;
+            const BusAnswer a = m_gear[i]->receive(frame, bits, startUs);
             if (bits == 16 && a.kind != BusAnswer::NoAnswer)
                 answers.append(a);
         }
@@ -221,6 +228,15 @@ void SimBus::spoilAnswers(quint32 frame, int bits, AnswerNoise noise, int times)
     m_noisyFrameBits = bits;
     m_noise = noise;
     m_noisyAnswers = times;
+}
+
+void SimBus::spoilForward(quint32 frame, int bits, int gearIndex, int times)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_spoiltFrame = frame;
+    m_spoiltFrameBits = bits;
+    m_spoiltForGear = gearIndex;
+    m_spoiltFrames = times;
 }
 
 void SimBus::setTiming(Timing timing)

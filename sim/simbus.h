@@ -96,6 +96,11 @@ public:
     // disarms it.
     enum class AnswerNoise { Lost, Garbled };
     void spoilAnswers(quint32 frame, int bits, AnswerNoise noise, int times = 1);
+    // Noise on the wire at one unit: of the next `times` frames equal to `frame` (of `bits`
+    // bits) the control gear at gearIndex receives none; the other units receive them and
+    // answer as usual. A forward frame has no acknowledgement, so the sender cannot tell.
+    // A times of 0 disarms it.
+    void spoilForward(quint32 frame, int bits, int gearIndex, int times = 1);
 
     void setTiming(Timing timing);
     Timing timing() const;
@@ -139,6 +144,10 @@ private:
     int m_noisyFrameBits = 0;
     AnswerNoise m_noise = AnswerNoise::Lost;
     int m_noisyAnswers = 0;
+    quint32 m_spoiltFrame = 0;
+    int m_spoiltFrameBits = 0;
+    int m_spoiltForGear = -1;
+    int m_spoiltFrames = 0;
     Timing m_timing = Timing::Instant;
     EqualAnswers m_equalAnswers = EqualAnswers::FramingError;
     qint64 m_busTimeUs = 0;

@@ -8,6 +8,7 @@
 #include "bustransfer.h"
 
 #include <QList>
+#include <QSet>
 #include <QSharedPointer>
 
 #include <cstdint>
@@ -93,6 +94,13 @@ public:
     // shortAddress: 0 when done, UnitLeftUnaddressed when the unit found did not confirm
     // the address, another non-zero value otherwise.
     int assignShortAddress(int shortAddress, int reserved);
+    // As above; randomAddress, when given, receives the random address the unit was found
+    // at. A unit found at one of addressedAt was given its short address earlier and did not
+    // take the WITHDRAW after it: it is withdrawn again, keeps the address it has and the
+    // result is UnitWithdrawnAgain.
+    int assignShortAddress(int shortAddress, int reserved, const QSet<quint32> &addressedAt,
+                           quint32 *randomAddress);
+    static constexpr int UnitWithdrawnAgain = 2;
 
     // Bits of reset's what.
     enum ResetWhat {

@@ -52,6 +52,8 @@ constexpr int DeleteAddressByte = 0xFF;
 constexpr int InitialiseUnaddressedByte = 0xFF;
 // Several units answering one query count as at least this many.
 constexpr int SeveralUnits = 2;
+// Asks of a presence query whose answer may have been lost or garbled on the wire.
+constexpr int PresenceAsks = 3;
 
 // What the bus said to a presence query. A question that did not reach the bus is none of
 // these: it is thrown, and ends the search.
@@ -90,8 +92,11 @@ private:
     void deleteAllAddresses();
     void discover();
     int freeAddressOnBus();
-    void addressUnit(int address);
+    bool addressUnit(int address);
+    void readUnitsHoldingAddresses();
+    int withdrawnWithoutAddress() const;
     Presence askPresent(int address);
+    Presence askPresentAgain(int address, bool answerExpected);
     void send(const char *name, int way, int address, int param, int flags, int dtr0 = 0);
     QString endText() const;
     Master::SearchShortfall shortfall(Presence unaddressed) const;
@@ -116,7 +121,8 @@ private:
     // The search has begun asking the bus: a failure from now on leaves its list incomplete.
     bool m_started = false;
     // Re-addressing: the units counted before the deletion, and whether every short
-    // address has been deleted; units given an address since.
+    // address has been deleted; units given an address since, or found holding one at the
+    // end.
     int m_unitsBefore = 0;
     bool m_countIsLowerBound = false;
     bool m_addressesDeleted = false;
@@ -125,6 +131,17 @@ private:
     // answered by several units at once.
     QSet<int> m_heldOnBus;
     QSet<int> m_doubled;
+    // The random addresses at which the discovery found the units it gave an address: a
+    // unit that did not take its WITHDRAW is found there again.
+    QSet<quint32> m_addressedAt;
+    // Units the discovery withdrew without an address, the short addresses it had tried
+    // for them (one that missed the frame taking the address back keeps it), and how many
+    // of those addresses a unit still held at the end.
+    int m_withdrawnUnaddressed = 0;
+    QSet<int> m_triedForWithdrawn;
+    int m_foundOnTriedAddresses = 0;
+    // Short addresses a unit answered on at the end whose device types could not be read.
+    QList<int> m_unread;
     // What the discovery, run to its end, left without a short address.
     Master::SearchShortfall m_leftWithoutAddress;
 };
@@ -250,19 +267,63 @@ void BusSearch::discover()
             break;
         }
         progress(ScanSize, round, Master::tr("正在发现设备(64/%1)...").arg(round));
-        const int assigned = m_operations->assignShortAddress(address, NoReserved);
-        if (assigned == DeviceOperInterface::UnitLeftUnaddressed)
+        quint32 randomAddress = 0;
+        const int assigned = m_operations->assignShortAddress(address, NoReserved,
+                                                              m_addressedAt, &randomAddress);
+        if (assigned == DeviceOperInterface::UnitWithdrawnAgain)
             continue;
+        if (assigned == DeviceOperInterface::UnitLeftUnaddressed) {
+            ++m_withdrawnUnaddressed;
+            m_triedForWithdrawn.insert(address);
+            continue;
+        }
         if (assigned != 0)
             break;
+        m_addressedAt.insert(randomAddress);
         ++m_unitsAddressed;
         addressUnit(address);
     }
     m_operations->terminate();
     m_discovering = false;
+    readUnitsHoldingAddresses();
     // Whatever ended the rounds (a unit that never confirmed its address, a full bus, a
     // binary search that failed), the bus tells whether units are still without an address.
-    m_leftWithoutAddress = shortfall(askPresent(DeviceOperInterface::UnaddressedUnits));
+    // Silence is asked again where the discovery knows of units it left so.
+    const bool unitsLeft = missed < MaxMissedRounds || withdrawnWithoutAddress() > 0
+            || (m_addressesDeleted && m_unitsBefore > m_unitsAddressed);
+    m_leftWithoutAddress
+            = shortfall(askPresentAgain(DeviceOperInterface::UnaddressedUnits, unitsLeft));
+}
+
+// Units the list lacks that answer on a short address at the end of the discovery: one the
+// scan missed, one that kept its address through the deletion, or one that kept an address
+// the discovery took back. Each is read like a unit found.
+void BusSearch::readUnitsHoldingAddresses()
+{
+    QList<int> addresses = (m_heldOnBus | m_triedForWithdrawn).values();
+    std::sort(addresses.begin(), addresses.end());
+    const QList<int> free = m_master->freeAddresses(DeviceData::Class102);
+    for (const int address : qAsConst(addresses)) {
+        if (!free.contains(address))
+            continue;
+        checkpoint();
+        const Presence presence = askPresentAgain(address, true);
+        if (presence == Presence::Nobody)
+            continue;
+        if (presence == Presence::Several)
+            m_doubled.insert(address);
+        if (m_triedForWithdrawn.contains(address))
+            ++m_foundOnTriedAddresses;
+        m_unitsAddressed += presence == Presence::Several ? SeveralUnits : 1;
+        if (!addressUnit(address) && presence == Presence::One)
+            m_unread.append(address);
+    }
+}
+
+// Units withdrawn without an address that were not found holding one at the end.
+int BusSearch::withdrawnWithoutAddress() const
+{
+    return std::max(0, m_withdrawnUnaddressed - m_foundOnTriedAddresses);
 }
 
 // The lowest short address that no unit of the list holds and that nobody answers on: a
@@ -282,8 +343,8 @@ int BusSearch::freeAddressOnBus()
     return -1;
 }
 
-// Enters a unit that has just been given its short address.
-void BusSearch::addressUnit(int address)
+// Enters a unit that has just been given its short address; true when it could be read.
+bool BusSearch::addressUnit(int address)
 {
     if (option(IdentifyDevices))
         m_operations->dapc(address);
@@ -294,11 +355,11 @@ void BusSearch::addressUnit(int address)
                 = m_master->createDevice(DeviceData::Class102, address);
         if (!device) {
             progress(0, 0, Master::tr("无法读取当前设备参数!"));
-            return;
+            return false;
         }
         if (loadFoundUnit(address, device)) {
             emit m_master->signals_foundDevice(address);
-            return;
+            return true;
         }
         progress(0, 0, Master::tr("无法读取当前设备参数!"));
         // The unit keeps its new address on the bus whatever happens: after the last try
@@ -306,6 +367,7 @@ void BusSearch::addressUnit(int address)
         if (attempt < MaxLoadTries)
             m_master->removeDevice(device);
     }
+    return false;
 }
 
 bool BusSearch::loadFoundUnit(int address, const QSharedPointer<DeviceData> &device)
@@ -335,6 +397,24 @@ Presence BusSearch::askPresent(int address)
     }
 }
 
+// Asks up to three times, so that one answer lost or garbled on the wire does not decide: a
+// clean answer is one unit, garbled answers to two asks without a clean one are several.
+// Silence is taken at once unless an answer is expected or a garbled one came before.
+Presence BusSearch::askPresentAgain(int address, bool answerExpected)
+{
+    int garbled = 0;
+    for (int ask = 0; ask < PresenceAsks; ++ask) {
+        const Presence presence = askPresent(address);
+        if (presence == Presence::One)
+            return presence;
+        if (presence == Presence::Several && ++garbled == SeveralUnits)
+            return presence;
+        if (presence == Presence::Nobody && garbled == 0 && !answerExpected)
+            return presence;
+    }
+    return Presence::Nobody;
+}
+
 void BusSearch::send(const char *name, int way, int address, int param, int flags, int dtr0)
 {
     const Port::DevState result = BusTransfer::send102(*m_port, QLatin1String(name), way, address,
@@ -343,36 +423,45 @@ void BusSearch::send(const char *name, int way, int address, int param, int flag
         throw result;
 }
 
+// The short addresses in ascending order, as the user reads them: "A4、A17".
+QString addressNames(QList<int> addresses)
+{
+    std::sort(addresses.begin(), addresses.end());
+    QStringList names;
+    for (const int address : qAsConst(addresses))
+        names.append(QString::fromLatin1(AddressNamePattern).arg(address));
+    return names.join(QString::fromUtf8(AddressListSeparator));
+}
+
 // The last line of a search that ran to its end; it names the short addresses that several
-// units answered on, which only re-addressing can part, and tells how many units the
-// discovery left without an address.
+// units answered on, which only re-addressing can part, and those of units found at the end
+// that could not be read, and tells how many units the discovery left without an address.
 QString BusSearch::endText() const
 {
     QString text = Master::tr("查找结束!");
     if (!m_doubled.isEmpty()) {
-        QList<int> doubled = m_doubled.values();
-        std::sort(doubled.begin(), doubled.end());
-        QStringList names;
-        for (const int address : qAsConst(doubled))
-            names.append(QString::fromLatin1(AddressNamePattern).arg(address));
         text = Master::tr("查找结束!短地址%1被多个设备同时使用,请重新分配地址!")
-                       .arg(names.join(QString::fromUtf8(AddressListSeparator)));
+                       .arg(addressNames(m_doubled.values()));
     }
+    if (!m_unread.isEmpty())
+        text += Master::tr("短地址%1的设备参数无法读取,请重新搜索!").arg(addressNames(m_unread));
     if (m_leftWithoutAddress.unitsWithoutAddress > 0)
         text += m_leftWithoutAddress.text();
     return text;
 }
 
 // How many units are without a short address, from how the unaddressed units answered the
-// presence query (one clean answer counts as one unit, a garbled one as at least two) and,
-// once re-addressing has deleted every address, from the units counted before.
+// presence query (one clean answer counts as one unit, a garbled one as at least two), from
+// the units the discovery withdrew without one and, once re-addressing has deleted every
+// address, from the units counted before.
 Master::SearchShortfall BusSearch::shortfall(Presence unaddressed) const
 {
     Master::SearchShortfall left;
     if (unaddressed == Presence::Nobody)
         return left;
     left.atLeast = unaddressed == Presence::Several;
-    left.unitsWithoutAddress = left.atLeast ? SeveralUnits : 1;
+    left.unitsWithoutAddress
+            = std::max(left.atLeast ? SeveralUnits : 1, withdrawnWithoutAddress());
     const int notAddressedAgain = m_unitsBefore - m_unitsAddressed;
     if (m_addressesDeleted && notAddressedAgain >= left.unitsWithoutAddress) {
         left.unitsWithoutAddress = notAddressedAgain;
@@ -465,6 +554,13 @@ QString Master::SearchShortfall::text() const
 
 int DeviceOperInterface::assignShortAddress(int shortAddress, int reserved)
 {
+    return assignShortAddress(shortAddress, reserved, {}, nullptr);
+}
+
+int DeviceOperInterface::assignShortAddress(int shortAddress, int reserved,
+                                            const QSet<quint32> &addressedAt,
+                                            quint32 *randomAddress)
+{
     const auto finish = [this, reserved](int result) {
         searchStep(AfterSearchHook, 0, reserved);
         return result;
@@ -491,6 +587,7 @@ int DeviceOperInterface::assignShortAddress(int shortAddress, int reserved)
 
     // From the high byte down, each bit stays cleared while some unit still answers at or
     // below the search address; the search address ends on the lowest random address.
+    quint32 found = 0;
     for (const int step : ByteSteps) {
         int value = AllBits;
         bool lastSaidNo = false;
@@ -512,6 +609,12 @@ int DeviceOperInterface::assignShortAddress(int shortAddress, int reserved)
             if (result < 0)
                 return finish(result);
         }
+        found = (found << 8) | quint32(value);
     }
+    if (randomAddress)
+        *randomAddress = found;
+    // Addressed already: programming it again would give one unit two addresses.
+    if (addressedAt.contains(found))
+        return finish(withdraw() ? UnitWithdrawnAgain : -1);
     return finish(searchStep(ProgramShortAddress, shortAddress, reserved));
 }

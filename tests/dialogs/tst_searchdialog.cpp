@@ -21,6 +21,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <algorithm>
+
 namespace {
 
 QStringList row(QDialog *dialog, int r)
@@ -62,6 +64,41 @@ Bars bars(QDialog *dialog)
     return b;
 }
 
+// What a search run through the dialog ended with: the last line and the devices listed.
+struct SearchRun
+{
+    int result = -1;
+    QString lastLine;
+    QStringList rows; // the first cell of each row, sorted
+};
+
+// Runs a search of the mode through a new dialog and confirms once the search has ended.
+SearchRun runSearch(SimMasterFixture &fixture, int mode)
+{
+    fixture.master->setSearchOption(mode | BaseStep);
+    SearchDialog dialog;
+    dialog.setMaster(fixture.master);
+
+    SearchRun run;
+    const QSharedPointer<Master> master = fixture.master;
+    whenReady(
+            &dialog,
+            [&dialog, &master]() {
+                const Bars b = bars(&dialog);
+                return dialog.isVisible() && !master->isBusy() && b.totalValue == b.totalMax;
+            },
+            [&]() {
+                run.lastLine = bars(&dialog).log;
+                for (int r = 0; r < rowCount(&dialog); ++r)
+                    run.rows << row(&dialog, r).first();
+                run.rows.sort();
+                dialog.findChild<QPushButton *>(QStringLiteral("StopSearch_btn"))->click();
+            },
+            60000);
+    run.result = dialog.startSearch();
+    return run;
+}
+
 QVariantList list(std::initializer_list<int> values)
 {
     QVariantList result;
@@ -87,6 +124,8 @@ private slots:
     void escapeStopsWorkingMaster();
     void lastLineTellsWhatTheSearchLeft_data();
     void lastLineTellsWhatTheSearchLeft();
+    void searchListsEachUnitOnceAtTheAddressItHolds_data();
+    void searchListsEachUnitOnceAtTheAddressItHolds();
     void startClearsPreviousResults();
     void foundDeviceRows_data();
     void foundDeviceRows();
@@ -336,31 +375,141 @@ void tst_SearchDialog::lastLineTellsWhatTheSearchLeft()
         bus.gear(1)->editSettings(
                 [firstRandom](sim::GearSettings &s) { s.fixedRandomAddress = firstRandom; });
     }
-    fixture.master->setSearchOption(mode | BaseStep);
-    SearchDialog dialog;
-    dialog.setMaster(fixture.master);
-
-    QString shown;
-    const QSharedPointer<Master> master = fixture.master;
-    whenReady(
-            &dialog,
-            [&dialog, &master]() {
-                const Bars b = bars(&dialog);
-                return dialog.isVisible() && !master->isBusy() && b.totalValue == b.totalMax;
-            },
-            [&]() {
-                shown = bars(&dialog).log;
-                dialog.findChild<QPushButton *>(QStringLiteral("StopSearch_btn"))->click();
-            },
-            60000);
-    QCOMPARE(dialog.startSearch(), 1);
+    const SearchRun run = runSearch(fixture, mode);
+    QCOMPARE(run.result, 1);
     bus.setBusError(false);
 
-    QCOMPARE(shown, lastLine);
+    QCOMPARE(run.lastLine, lastLine);
     QList<int> addresses;
     for (int i = 0; i < bus.gearCount(); ++i)
         addresses.append(bus.gear(i)->shortAddress());
     QCOMPARE(addresses, addressesAfter);
+}
+
+// Three LED units (new ones in the extended search, at 0, 1 and 2 before a re-addressing),
+// the first found given 0, and one frame spoilt by noise on the wire.
+void tst_SearchDialog::searchListsEachUnitOnceAtTheAddressItHolds_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QList<int>>("addressesAfter");
+    QTest::addColumn<QString>("lastLine");
+
+    const int none = 255;
+    const QList<int> threeUnits {0, 1, 2};
+    const QString ended = QStringLiteral("查找结束!");
+    for (const int mode : {int(ExtendedSearch), int(ReassignAllAddresses)}) {
+        const char *name = mode == ExtendedSearch ? "extended search" : "re-addressing";
+        QTest::addRow("%s, no noise", name) << mode << QString() << threeUnits << ended;
+        // The three confirmations of address 0 are lost, and the first unit does not take
+        // the PROGRAM SHORT ADDRESS MASK that takes the address back: it keeps 0.
+        QTest::addRow("%s, a unit keeping the address taken back", name)
+                << mode << QStringLiteral("kept") << threeUnits << ended;
+        // The first unit confirms 0 but does not take its WITHDRAW: it takes part in the
+        // next binary search again.
+        QTest::addRow("%s, a WITHDRAW not taken", name)
+                << mode << QStringLiteral("withdraw") << threeUnits << ended;
+        // The first unit never confirms and is withdrawn without an address; the answer to
+        // the presence query at the end is lost once.
+        QTest::addRow("%s, a unit left unaddressed, the end's answer lost", name)
+                << mode << QStringLiteral("end lost") << QList<int> {none, 0, 1}
+                << QStringLiteral("查找结束!1台设备没有短地址,请用\"扩展搜索\"为其分配地址!");
+        QTest::addRow("%s, the end's answer garbled", name)
+                << mode << QStringLiteral("end garbled") << threeUnits << ended;
+        // A lost COMPARE answer ends the first binary search on a random address nobody
+        // drew; nobody confirms the address given there, yet every unit is addressed next.
+        QTest::addRow("%s, a COMPARE answer lost", name)
+                << mode << QStringLiteral("compare") << threeUnits << ended;
+    }
+}
+
+void tst_SearchDialog::searchListsEachUnitOnceAtTheAddressItHolds()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, fault);
+    QFETCH(QList<int>, addressesAfter);
+    QFETCH(QString, lastLine);
+
+    const int none = 255;
+    const QList<int> addressesBefore = mode == ReassignAllAddresses ? QList<int> {0, 1, 2}
+                                                                    : QList<int> {none, none, none};
+    auto simBus = std::make_unique<sim::SimBus>();
+    quint32 random = 0x100000;
+    for (const int address : addressesBefore) {
+        sim::BusPresets::addLedUnit(*simBus, quint8(address), random);
+        random += 0x100000;
+    }
+    SimMasterFixture fixture(std::move(simBus));
+    QVERIFY(fixture.connect());
+    sim::SimBus &bus = fixture.bus();
+
+    // The records of the units found before, which a re-addressing keeps for each unit it
+    // finds again at its address.
+    if (mode == ReassignAllAddresses) {
+        fixture.master->setSearchOption(SearchDevicesOnly | BaseStep);
+        fixture.master->startSearch();
+        QVERIFY(fixture.waitIdle(60000));
+        QCOMPARE(fixture.master->devices().size(), 3);
+    }
+    const Master::DeviceTable before = fixture.master->devices();
+
+    using namespace sim::GearCode;
+    const quint32 verifyAddress0 = (quint32(VerifyShortAddress) << 8) | 0x01;
+    const quint32 programMask = (quint32(ProgramShortAddress) << 8) | Mask;
+    const quint32 withdraw = quint32(Withdraw) << 8;
+    const quint32 compare = quint32(Compare) << 8;
+    const quint32 unaddressedPresent
+            = (quint32(BroadcastUnaddressed | SelectorBit) << 8) | QueryControlGearPresent;
+    // Arms noise on the answer to the frame sent next after the first frame of the kind.
+    auto spoilAfterFirst = [&bus](quint8 firstByte, quint32 frame,
+                                  sim::SimBus::AnswerNoise noise) {
+        bus.faultAfter(firstByte, 1,
+                       [&bus, frame, noise]() { bus.spoilAnswers(frame, 16, noise); });
+    };
+    if (fault == QLatin1String("kept")) {
+        bus.spoilAnswers(verifyAddress0, 16, sim::SimBus::AnswerNoise::Lost, 3);
+        bus.spoilForward(programMask, 16, 0);
+    } else if (fault == QLatin1String("withdraw")) {
+        bus.spoilForward(withdraw, 16, 0);
+    } else if (fault == QLatin1String("end lost")) {
+        bus.gear(0)->editSettings([](sim::GearSettings &s) {
+            s.silentCodes.insert(quint16(VerifyShortAddress << 8));
+        });
+        spoilAfterFirst(Terminate, unaddressedPresent, sim::SimBus::AnswerNoise::Lost);
+    } else if (fault == QLatin1String("end garbled")) {
+        spoilAfterFirst(Terminate, unaddressedPresent, sim::SimBus::AnswerNoise::Garbled);
+    } else if (fault == QLatin1String("compare")) {
+        spoilAfterFirst(Compare, compare, sim::SimBus::AnswerNoise::Lost);
+    }
+
+    const SearchRun run = runSearch(fixture, mode);
+    QCOMPARE(run.result, 1);
+    QCOMPARE(run.lastLine, lastLine);
+
+    QList<int> addresses;
+    QList<int> held;
+    for (int i = 0; i < bus.gearCount(); ++i) {
+        addresses.append(bus.gear(i)->shortAddress());
+        if (addresses.last() != none)
+            held.append(addresses.last());
+    }
+    QCOMPARE(addresses, addressesAfter);
+    std::sort(held.begin(), held.end());
+    // One row per unit, at the address it holds, in the dialog and in the table the window's
+    // tree and device table are built from.
+    QStringList heldNames;
+    for (const int address : qAsConst(held))
+        heldNames << QStringLiteral("A%1").arg(address);
+    QCOMPARE(run.rows, heldNames);
+    QList<int> keys = fixture.master->devices().keys();
+    std::sort(keys.begin(), keys.end());
+    QCOMPARE(keys, held);
+    // A unit found again at the address it held keeps its record.
+    for (int i = 0; i < bus.gearCount(); ++i) {
+        const int address = addressesBefore.at(i);
+        if (address != none && addressesAfter.at(i) == address)
+            QVERIFY(fixture.master->device(address) == before.value(address));
+    }
 }
 
 void tst_SearchDialog::startClearsPreviousResults()

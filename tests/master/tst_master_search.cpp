@@ -28,6 +28,9 @@ constexpr int LongSearchMs = 120000;
 
 // The frames the tests look for on the bus.
 constexpr quint32 TerminateFrame = quint32(sim::GearCode::Terminate) << 8;
+constexpr quint32 UnaddressedPresentFrame
+        = (quint32(sim::GearCode::BroadcastUnaddressed | sim::GearCode::SelectorBit) << 8)
+        | sim::GearCode::QueryControlGearPresent;
 constexpr quint8 InitialiseAddressByte = sim::GearCode::Initialise;
 constexpr quint32 StopQuiescentFrame = (quint32(sim::DeviceCode::Broadcast) << 16)
         | (quint32(sim::DeviceCode::InstanceDevice) << 8) | sim::DeviceCode::StopQuiescentMode;
@@ -214,6 +217,7 @@ private slots:
     void sixtyFourNewUnitsAreAllAddressed();
     void unreadableUnitsKeepTheirAddresses();
     void twoUnitsOnOneShortAddressAreUnreadable();
+    void unreadUnitKeepingATakenBackAddressIsNamed();
     void addressesHeldTwiceAreNamedAtTheEnd_data();
     void addressesHeldTwiceAreNamedAtTheEnd();
     void addressIsGivenOnlyWhereNobodyAnswers_data();
@@ -307,6 +311,13 @@ void tst_MasterSearch::searchAddressesUnitsPerMode()
     QVERIFY(!fixture.bus().quiescent());
     // A mode that addresses nothing never starts the initialisation state.
     QCOMPARE(sentInitialise(fixture.bus()), mode == ExtendedSearch || mode == ReassignAllAddresses);
+    // After the discovery one question to the units without an address, nothing else.
+    const QStringList frames = busFrames(fixture.bus());
+    if (sentInitialise(fixture.bus())) {
+        QCOMPARE(frames.mid(frames.indexOf(frame16(TerminateFrame))),
+                 (QStringList {frame16(TerminateFrame), frame16(UnaddressedPresentFrame),
+                               frame24(StopQuiescentFrame), frame24(StopQuiescentFrame)}));
+    }
 }
 
 void tst_MasterSearch::progressFollowsTheSearch_data()
@@ -466,6 +477,36 @@ void tst_MasterSearch::twoUnitsOnOneShortAddressAreUnreadable()
     QCOMPARE(eventLines(recorder).constLast(), QStringLiteral("finish"));
 }
 
+void tst_MasterSearch::unreadUnitKeepingATakenBackAddressIsNamed()
+{
+    // The first unit's confirmations of 0 are lost and it does not take the PROGRAM SHORT
+    // ADDRESS MASK after them: it keeps 0, and its device types cannot be read.
+    SimMasterFixture fixture(plainUnits({Unaddressed, Unaddressed}, {0x100000, 0x200000}));
+    using namespace sim::GearCode;
+    fixture.bus().gear(0)->editSettings(
+            [](GearSettings &s) { s.silentCodes.insert(QueryDeviceTypeCode); });
+    fixture.bus().spoilAnswers((quint32(VerifyShortAddress) << 8) | 0x01, 16,
+                               sim::SimBus::AnswerNoise::Lost, 3);
+    fixture.bus().spoilForward((quint32(ProgramShortAddress) << 8) | Mask, 16, 0);
+    QVERIFY(fixture.connect());
+    MasterRecorder recorder(fixture.master.data());
+
+    search(fixture, BaseStep | ExtendedSearch);
+    QVERIFY(recorder.waitForJobEnds(1, LongSearchMs));
+    QVERIFY(fixture.waitIdle());
+
+    QCOMPARE(gearAddresses(fixture.bus()), (QList<int> {0, 1}));
+    QCOMPARE(foundAddresses(recorder), QList<int> {1});
+    // The record stays, as for a unit the scan cannot read: 0 is never handed out again.
+    QCOMPARE(tableKeys(*fixture.master), (QList<int> {0, 1}));
+    const QStringList lines = eventLines(recorder);
+    QCOMPARE(lines.mid(lines.size() - 2),
+             (QStringList {QStringLiteral("progress 2 2 64 64 查找结束!短地址A0的设备参数无法读取,"
+                                          "请重新搜索!"),
+                           QStringLiteral("finish")}));
+    QVERIFY(!anyGearInitialising(fixture.bus()));
+}
+
 void tst_MasterSearch::addressesHeldTwiceAreNamedAtTheEnd_data()
 {
     QTest::addColumn<int>("mode");
@@ -509,12 +550,13 @@ void tst_MasterSearch::addressIsGivenOnlyWhereNobodyAnswers_data()
     QTest::addColumn<QList<int>>("addressesAfter");
     QTest::addColumn<QList<int>>("found");
 
-    // The scan's question to address 0 goes unanswered; the unit there is still on it.
+    // The scan's question to address 0 goes unanswered; the unit there is still on it, and
+    // is read at the end.
     QTest::newRow("extended search, a lost answer")
-            << int(ExtendedSearch) << QList<int> {0, 1} << QList<int> {1};
+            << int(ExtendedSearch) << QList<int> {0, 1} << QList<int> {1, 0};
     // The unit at 0 answers the count before the deletion, then misses the deletion.
     QTest::newRow("re-addressing, a unit keeping its address")
-            << int(ReassignAllAddresses) << QList<int> {0, 1} << QList<int> {1};
+            << int(ReassignAllAddresses) << QList<int> {0, 1} << QList<int> {1, 0};
 }
 
 void tst_MasterSearch::addressIsGivenOnlyWhereNobodyAnswers()
@@ -548,7 +590,12 @@ void tst_MasterSearch::addressIsGivenOnlyWhereNobodyAnswers()
 
     QCOMPARE(gearAddresses(fixture.bus()), addressesAfter);
     QCOMPARE(foundAddresses(recorder), found);
-    QCOMPARE(eventLines(recorder).constLast(), QStringLiteral("finish"));
+    QCOMPARE(tableKeys(*fixture.master), (QList<int> {0, 1}));
+    const QStringList lines = eventLines(recorder);
+    QCOMPARE(lines.mid(lines.size() - 2),
+             (QStringList {QStringLiteral("progress %1 %1 64 64 查找结束!")
+                                   .arg(mode == ExtendedSearch ? 2 : 1),
+                           QStringLiteral("finish")}));
 }
 
 void tst_MasterSearch::failedTransferLeavesTheListIncomplete_data()

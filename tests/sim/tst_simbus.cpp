@@ -22,6 +22,7 @@ private slots:
     void answersMeetOnTheWire_data();
     void answersMeetOnTheWire();
     void noiseSpoilsOnlyTheChosenAnswers();
+    void noiseSpoilsAFrameForOneUnitOnly();
     void busErrorIsReportedAndCarriesNoFrame();
     void busTimeCountsEveryTransaction();
     void busClockRunsOnWhileIdle();
@@ -97,6 +98,37 @@ void TestSimBus::noiseSpoilsOnlyTheChosenAnswers()
     bus->spoilAnswers(special(Dtr0, 7), 16, SimBus::AnswerNoise::Garbled);
     QCOMPARE(code(send(*bus, special(Dtr0, 7))), -2);
     QCOMPARE(code(send(*bus, command(0, QueryContentDtr0))), 7);
+}
+
+void TestSimBus::noiseSpoilsAFrameForOneUnitOnly()
+{
+    SimBus bus;
+    BusPresets::addPlainUnit(bus, 0);
+    BusPresets::addPlainUnit(bus, 1);
+    auto dtr0Of = [&bus](quint8 shortAddress) {
+        return code(send(bus, command(shortAddress, QueryContentDtr0)));
+    };
+    send(bus, special(Dtr0, 3));
+
+    bus.spoilForward(special(Dtr0, 7), 16, 0, 2);
+    send(bus, special(Dtr0, 7));
+    QCOMPARE(dtr0Of(0), 3);
+    QCOMPARE(dtr0Of(1), 7);
+    // Other frames reach both; only copies of the chosen frame count.
+    send(bus, special(Dtr0, 9));
+    QCOMPARE(dtr0Of(0), 9);
+    send(bus, special(Dtr0, 7));
+    QCOMPARE(dtr0Of(0), 9);
+    QCOMPARE(dtr0Of(1), 7);
+    send(bus, special(Dtr0, 7));
+    QCOMPARE(dtr0Of(0), 7);
+
+    // The unit the frame does not reach does not answer it; the other answers alone.
+    const quint16 presentAll = broadcast(QueryControlGearPresent);
+    QCOMPARE(code(send(bus, presentAll)), -2);
+    bus.spoilForward(presentAll, 16, 1);
+    QCOMPARE(code(send(bus, presentAll)), int(Yes));
+    QCOMPARE(code(send(bus, presentAll)), -2);
 }
 
 void TestSimBus::busErrorIsReportedAndCarriesNoFrame()
