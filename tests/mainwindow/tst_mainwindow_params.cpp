@@ -37,33 +37,11 @@ QString saveTitle()
 const int Dt6Tab = 1;
 const int LuminaireBank = 1;
 
-// The unit of the installation that reports its energy, and where its active energy lies:
-// IEC 62386-252 bank 202, 6 bytes, in Wh at the bank's scale 0.
+// The units of the installation that report their energy.
 const int MeteredAddress = 2;
-const int ActiveEnergyBank = 202;
-const int ActiveEnergyLocation = 5;
-const int ActiveEnergyWidth = 6;
-// A second unit reporting its energy, where an installation has two.
 const int OtherMeteredAddress = 5;
-// READ MEMORY LOCATION (DTR1, DTR0), addressed: without its answers no reading comes in.
-const quint16 ReadMemoryLocationCode = 0x0100 + 0xC5;
 // Generous: a refresh period and the load it starts take far longer on a busy machine.
 const int WaitMs = 20000;
-
-void putActiveEnergy(sim::ControlGear &unit, quint64 wh)
-{
-    putBankNumber(unit, ActiveEnergyBank, ActiveEnergyLocation, ActiveEnergyWidth, wh);
-}
-
-void setReadingsSilent(sim::ControlGear &unit, bool silent)
-{
-    unit.editSettings([silent](sim::ControlGear::Settings &settings) {
-        if (silent)
-            settings.silentCodes.insert(ReadMemoryLocationCode);
-        else
-            settings.silentCodes.remove(ReadMemoryLocationCode);
-    });
-}
 
 } // namespace
 

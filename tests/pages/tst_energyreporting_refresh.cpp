@@ -32,27 +32,6 @@ constexpr int UnitAddress = 0;
 constexpr int WaitMs = 20000;
 
 constexpr int EnergyReportingType = 51;
-// Active energy in IEC 62386-252 bank 202: 6 bytes, in Wh at the bank's scale 0.
-constexpr int ActiveEnergyBank = 202;
-constexpr int ActiveEnergyLocation = 5;
-constexpr int ActiveEnergyWidth = 6;
-// READ MEMORY LOCATION (DTR1, DTR0), addressed.
-constexpr quint16 ReadMemoryLocationCode = 0x0100 + 0xC5;
-
-void putActiveEnergy(sim::ControlGear &gear, quint64 wh)
-{
-    putBankNumber(gear, ActiveEnergyBank, ActiveEnergyLocation, ActiveEnergyWidth, wh);
-}
-
-void setSilent(sim::ControlGear &gear, bool silent)
-{
-    gear.editSettings([silent](sim::ControlGear::Settings &settings) {
-        if (silent)
-            settings.silentCodes.insert(ReadMemoryLocationCode);
-        else
-            settings.silentCodes.remove(ReadMemoryLocationCode);
-    });
-}
 
 } // namespace
 
@@ -149,7 +128,7 @@ void TestEnergyReportingRefresh::refreshShowsWhatEachLoadGave()
     QVERIFY(!m_page->showsStale());
 
     // A load under way as the unit falls silent may still bring its reading.
-    setSilent(gear, true);
+    setReadingsSilent(gear, true);
     QVERIFY(m_fixture->waitIdle(WaitMs));
     putActiveEnergy(gear, 66666);
     QVERIFY(waitForEnd("error", m_recorder->jobEnds()));
@@ -162,7 +141,7 @@ void TestEnergyReportingRefresh::refreshShowsWhatEachLoadGave()
     QVERIFY(m_page->updatePage());
     QVERIFY(m_page->showsStale());
 
-    setSilent(gear, false);
+    setReadingsSilent(gear, false);
     QVERIFY(m_fixture->waitIdle(WaitMs));
     QVERIFY(waitForEnd("loaderFinish", m_recorder->jobEnds()));
     QCOMPARE(energy->text(), QStringLiteral("66666Wh"));
@@ -192,11 +171,11 @@ void TestEnergyReportingRefresh::loadEndedBeforeThePageHeardOfItCounts()
     bindPage(m_page.get(), data, m_fixture->master);
     QVERIFY(m_page->updatePage());
     auto *energy = m_page->findChild<QLabel *>("ActiveEnergy");
-    setSilent(gear, true);
+    setReadingsSilent(gear, true);
     QTRY_VERIFY_WITH_TIMEOUT(m_page->showsStale(), WaitMs);
     m_page->findChild<QCheckBox *>("autoFlush")->click();
     QVERIFY(m_fixture->waitIdle(WaitMs));
-    setSilent(gear, false);
+    setReadingsSilent(gear, false);
     putActiveEnergy(gear, 66666);
 
     // Read as the window's read buttons ask for it.
