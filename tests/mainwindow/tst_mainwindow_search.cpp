@@ -104,61 +104,80 @@ void tst_MainWindowSearch::searchListsWhatTheBusAnswersAtItsEnd_data()
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QList<int>>("after");
     QTest::addColumn<QString>("lastLine");
+    // Held addresses whose unit could not be read (listed in the window with the record it
+    // had, but not in the search's list), and those the window does not list at all.
+    QTest::addColumn<QList<int>>("unread");
+    QTest::addColumn<QList<int>>("unlisted");
 
     const QString ended = QStringLiteral("查找结束!");
+    const QList<int> none;
     const int extended = ExtendedSearch;
     const int plain = SearchDevicesOnly;
     const int readdress = ReassignAllAddresses;
 
     QTest::newRow("no fault") << extended << false << QList<int> {0, 1, 5, None} << QString()
-                              << QList<int> {0, 1, 5, 2} << ended;
+                              << QList<int> {0, 1, 5, 2} << ended << none << none;
 
     // The first search breaks off between a unit's new address and its TERMINATE; the user
     // searches again as its last line asks.
     QTest::newRow("broken by a power loss, then again")
             << extended << false << QList<int> {None, None, None} << QStringLiteral("power")
-            << QList<int> {0, 1, 2} << ended;
+            << QList<int> {0, 1, 2} << ended << none << none;
     QTest::newRow("broken by a power loss, then again, answers merging")
             << extended << true << QList<int> {None, None, None} << QStringLiteral("power")
-            << QList<int> {0, 1, 2} << ended;
+            << QList<int> {0, 1, 2} << ended << none << none;
     QTest::newRow("broken by an unplugged interface, then again")
             << extended << false << QList<int> {None, None, None} << QStringLiteral("unplug")
-            << QList<int> {0, 1, 2} << ended;
+            << QList<int> {0, 1, 2} << ended << none << none;
 
     // The scan's answer at 5 is lost once.
     QTest::newRow("scan answer lost, with a new unit")
             << extended << false << QList<int> {0, 1, 5, None} << QStringLiteral("scan lost")
-            << QList<int> {0, 1, 5, 2} << ended;
+            << QList<int> {0, 1, 5, 2} << ended << none << none;
     QTest::newRow("scan answer lost") << extended << false << QList<int> {0, 1, 5}
                                       << QStringLiteral("scan lost") << QList<int> {0, 1, 5}
-                                      << ended;
+                                      << ended << none << none;
     QTest::newRow("scan answer lost, devices only")
             << plain << false << QList<int> {0, 1, 5} << QStringLiteral("scan lost")
-            << QList<int> {0, 1, 5} << ended;
+            << QList<int> {0, 1, 5} << ended << none << none;
 
     // The first unit misses one copy of the deletion and keeps its address.
     QTest::newRow("deletion missed by a unit")
             << readdress << false << QList<int> {10, 11, 12} << QStringLiteral("deletion")
-            << QList<int> {10, 0, 1} << ended;
+            << QList<int> {10, 0, 1} << ended << none << none;
+    // ... and its answer to the roll call at the end is lost too: the list cannot account
+    // for every unit counted before.
+    QTest::newRow("deletion missed by a unit, its answer at the end lost")
+            << readdress << false << QList<int> {10, 11, 12}
+            << QStringLiteral("deletion, end lost") << QList<int> {10, 0, 1}
+            << QStringLiteral("查找结束!重新分配地址后有1台设备未找到,请重新搜索!") << none
+            << QList<int> {10};
 
     // One answer at 0 garbled: nobody holds 0 twice.
     QTest::newRow("discovery's ask garbled")
             << extended << false << QList<int> {None, None} << QStringLiteral("free garbled")
-            << QList<int> {0, 1} << ended;
+            << QList<int> {0, 1} << ended << none << none;
     QTest::newRow("discovery's ask garbled, answers merging")
             << extended << true << QList<int> {None, None} << QStringLiteral("free garbled")
-            << QList<int> {0, 1} << ended;
+            << QList<int> {0, 1} << ended << none << none;
     QTest::newRow("scan answer garbled")
             << extended << false << QList<int> {0, None} << QStringLiteral("scan garbled")
-            << QList<int> {0, 1} << ended;
+            << QList<int> {0, 1} << ended << none << none;
 
     // The answer to the first byte of the identity read is lost once.
     QTest::newRow("identity byte lost") << extended << false << QList<int> {0}
                                         << QStringLiteral("identity") << QList<int> {0}
-                                        << ended;
+                                        << ended << none << none;
     QTest::newRow("identity byte lost, devices only")
             << plain << false << QList<int> {0} << QStringLiteral("identity") << QList<int> {0}
-            << ended;
+            << ended << none << none;
+    // The unit answers none of the reads of its banks: its record stays as it was, and the
+    // last line says it could not be read.
+    QTest::newRow("identity never read")
+            << extended << false << QList<int> {0, None} << QStringLiteral("identity silent")
+            << QList<int> {0, 1}
+            << QStringLiteral("查找结束!短地址A0的设备参数无法读取,请重新搜索!")
+            << QList<int> {0} << none;
 }
 
 void tst_MainWindowSearch::searchListsWhatTheBusAnswersAtItsEnd()
@@ -169,6 +188,8 @@ void tst_MainWindowSearch::searchListsWhatTheBusAnswersAtItsEnd()
     QFETCH(QString, fault);
     QFETCH(QList<int>, after);
     QFETCH(QString, lastLine);
+    QFETCH(QList<int>, unread);
+    QFETCH(QList<int>, unlisted);
 
     auto simBus = std::make_unique<sim::SimBus>();
     simBus->setEqualAnswers(merging ? sim::SimBus::EqualAnswers::CleanAnswer
@@ -205,8 +226,14 @@ void tst_MainWindowSearch::searchListsWhatTheBusAnswersAtItsEnd()
     } else if (fault == QLatin1String("scan lost")) {
         bus.spoilAnswers(commandTo(5, QueryControlGearPresent), 16,
                          sim::SimBus::AnswerNoise::Lost);
-    } else if (fault == QLatin1String("deletion")) {
+    } else if (fault.startsWith(QLatin1String("deletion"))) {
         bus.spoilForward((quint32(Broadcast | SelectorBit) << 8) | SetShortAddress, 16, 0);
+        if (fault.endsWith(QLatin1String("end lost"))) {
+            const quint32 present10 = commandTo(10, QueryControlGearPresent);
+            bus.faultAfter(Randomise, 1, [&bus, present10]() {
+                bus.spoilAnswers(present10, 16, sim::SimBus::AnswerNoise::Lost);
+            });
+        }
     } else if (fault == QLatin1String("free garbled")) {
         // Armed once the scan is over: the discovery's ask before it gives out 0.
         bus.faultAfter(Randomise, 1, [&bus, present0]() {
@@ -216,6 +243,9 @@ void tst_MainWindowSearch::searchListsWhatTheBusAnswersAtItsEnd()
         bus.spoilAnswers(present0, 16, sim::SimBus::AnswerNoise::Garbled);
     } else if (fault == QLatin1String("identity")) {
         bus.spoilAnswers(commandTo(0, ReadMemoryLocation), 16, sim::SimBus::AnswerNoise::Lost);
+    } else if (fault == QLatin1String("identity silent")) {
+        bus.spoilAnswers(commandTo(0, ReadMemoryLocation), 16, sim::SimBus::AnswerNoise::Lost,
+                         1000);
     }
 
     if (fault == QLatin1String("power") || fault == QLatin1String("unplug")) {
@@ -239,15 +269,19 @@ void tst_MainWindowSearch::searchListsWhatTheBusAnswersAtItsEnd()
             held.append(addresses.last());
     }
     QCOMPARE(addresses, after);
+    for (const int address : qAsConst(unlisted))
+        held.removeAll(address);
     std::sort(held.begin(), held.end());
 
     // One row per unit at the address it holds, in the dialog, the tree and the table, each
     // showing the record of the unit there.
     const QSharedPointer<Master> busMaster = window.master();
-    QStringList heldNames;
-    for (const int address : qAsConst(held))
-        heldNames << QStringLiteral("A%1").arg(address);
-    QCOMPARE(run.rows, heldNames);
+    QStringList readNames;
+    for (const int address : qAsConst(held)) {
+        if (!unread.contains(address))
+            readNames << QStringLiteral("A%1").arg(address);
+    }
+    QCOMPARE(run.rows, readNames);
     QList<int> treeAddresses;
     NodeItem *devices = window.model()->devicesFolder();
     for (int r = 0; r < devices->childCount(); ++r) {
@@ -267,7 +301,7 @@ void tst_MainWindowSearch::searchListsWhatTheBusAnswersAtItsEnd()
     QCOMPARE(tableAddresses, held);
 
     for (int i = 0; i < units.size(); ++i) {
-        if (after.at(i) == None)
+        if (after.at(i) == None || unlisted.contains(after.at(i)))
             continue;
         const QSharedPointer<DeviceData> record = busMaster->device(after.at(i));
         QVERIFY(record);
