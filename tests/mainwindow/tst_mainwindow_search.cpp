@@ -73,8 +73,12 @@ private:
 SearchRun tst_MainWindowSearch::search(WindowBus &window, int mode)
 {
     SearchRun run;
-    const QSharedPointer<Master> busMaster = window.master();
-    window.dialogs.answer("SearchDialog", [&run, busMaster](QDialog *dialog) {
+    // Held weakly: the handler lives as long as the window's dialogs, and the master must
+    // go with the window, before the simulated interface its port reads.
+    const QWeakPointer<Master> weakMaster = window.master();
+    window.dialogs.answer("SearchDialog", [&run, weakMaster](QDialog *dialog) {
+        const QSharedPointer<Master> busMaster = weakMaster.toStrongRef();
+        QVERIFY(busMaster);
         auto *total = dialog->findChild<QProgressBar *>(QStringLiteral("TotalProgressBar"));
         QVERIFY(QTest::qWaitFor(
                 [&]() { return !busMaster->isBusy() && total->value() == total->maximum(); },
