@@ -5,7 +5,10 @@
 // installation. For each: the wall time, the frames the bus carried (per unit, and for a
 // search split into binary-search steps, addressing, the units' loads, presence queries and
 // the rest), the bus time of those frames, the pauses the search makes on purpose, and the
-// ratio wall time / bus time. The last line gives the worst ratio.
+// ratio wall time / bus time. For a search, "roll call" counts the presence queries to short
+// addresses after its TERMINATE: every short address the list lacks is asked once more before
+// the search ends; a line after the table tells the bus time they add. The last line gives
+// the worst ratio.
 
 #include "master/corestartup.h"
 #include "master/master.h"
@@ -41,7 +44,9 @@ struct FrameCounts
     int total = 0;
     int searchSteps = 0; // SEARCHADDRH/M/L and COMPARE
     int addressing = 0;  // PROGRAM SHORT ADDRESS, VERIFY SHORT ADDRESS, WITHDRAW
-    int presence = 0;    // QUERY CONTROL GEAR PRESENT, in the scan and before each round
+    int presence = 0;     // QUERY CONTROL GEAR PRESENT, in the scan, before each round, at the end
+    int rollCall = 0;     // of those, the ones to a short address after the last TERMINATE
+    qint64 rollCallUs = 0; // their bus time
     int setup = 0;       // INITIALISE, RANDOMISE, TERMINATE, quiescent mode, DAPC broadcast
     int load = 0;        // everything else: the units' parameter loads
 };
@@ -73,7 +78,13 @@ FrameCounts countFrames(const QVector<sim::SimBus::LogEntry> &log)
 {
     using namespace sim::GearCode;
     FrameCounts counts;
+    bool terminated = false;
     for (const sim::SimBus::LogEntry &entry : log) {
+        if (entry.bits == 16 && quint8(entry.frame >> 8) == Terminate) {
+            terminated = true;
+            counts.rollCall = 0;
+            counts.rollCallUs = 0;
+        }
         ++counts.total;
         const quint8 address = quint8(entry.frame >> 8);
         const quint8 opcode = quint8(entry.frame);
@@ -87,8 +98,14 @@ FrameCounts countFrames(const QVector<sim::SimBus::LogEntry> &log)
                  && (address == ProgramShortAddress || address == VerifyShortAddress
                      || address == Withdraw))
             ++counts.addressing;
-        else if (command && opcode == QueryControlGearPresent)
+        else if (command && opcode == QueryControlGearPresent) {
             ++counts.presence;
+            if (terminated && address < ShortAddressLimit) {
+                ++counts.rollCall;
+                counts.rollCallUs += sim::SimBus::transactionUs(
+                        16, entry.answer.kind != sim::BusAnswer::NoAnswer);
+            }
+        }
         else if (isSetupFrame(entry))
             ++counts.setup;
         else
@@ -252,22 +269,28 @@ QList<Row> loadRows()
 
 void printRows(const QList<Row> &rows)
 {
-    std::printf("%-30s %5s %8s %7s %8s %8s %7s %7s %8s %6s %8s %8s %10s %8s\n", "job", "units",
-                "wall s", "frames", "fr/unit", "search/u", "addr/u", "load/u", "presence", "setup",
-                "bus s", "pauses s", "(w-p)/bus", "wall/bus");
+    std::printf("%-30s %5s %8s %7s %8s %8s %7s %7s %8s %9s %6s %8s %8s %10s %8s\n", "job",
+                "units", "wall s", "frames", "fr/unit", "search/u", "addr/u", "load/u", "presence",
+                "roll call", "setup", "bus s", "pauses s", "(w-p)/bus", "wall/bus");
     double worst = 0;
     for (const Row &row : rows) {
         const double units = std::max(row.units, 1);
         const double ratio = row.busS > 0 ? row.wallS / row.busS : 0;
         const double withoutPauses = row.busS > 0 ? (row.wallS - row.pausesS) / row.busS : 0;
         worst = std::max(worst, ratio);
-        std::printf("%-30s %5d %8.2f %7d %8.1f %8.1f %7.1f %7.1f %8d %6d %8.2f %8.2f %10.3f "
+        std::printf("%-30s %5d %8.2f %7d %8.1f %8.1f %7.1f %7.1f %8d %9d %6d %8.2f %8.2f %10.3f "
                     "%8.3f%s\n",
                     qPrintable(row.job), row.units, row.wallS, row.frames.total,
                     row.frames.total / units, row.frames.searchSteps / units,
                     row.frames.addressing / units, row.frames.load / units, row.frames.presence,
-                    row.frames.setup, row.busS, row.pausesS, withoutPauses, ratio,
-                    row.ok ? "" : "  FAILED");
+                    row.frames.rollCall, row.frames.setup, row.busS, row.pausesS, withoutPauses,
+                    ratio, row.ok ? "" : "  FAILED");
+    }
+    for (const Row &row : rows) {
+        if (row.frames.rollCall > 0)
+            std::printf("%s: the roll call at the end adds %d frames, %.2f s of bus time\n",
+                        qPrintable(row.job), row.frames.rollCall,
+                        double(row.frames.rollCallUs) / 1e6);
     }
     std::printf("worst wall/bus ratio: %.3f\n", worst);
 }

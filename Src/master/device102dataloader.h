@@ -43,6 +43,8 @@ private:
     // The IEC 62386-102 reads and writes (device102dataloader_params.cpp). They let a
     // Port::DevState thrown by the transport through; the callers catch it.
     // Level 1000, after the device-type query: the identity data the device list shows.
+    // False when the colour features or limits, or a byte of the GTIN or identification
+    // number, could not be read.
     bool readIdentity(Port &port, DALI_Instruction::AddressingWay way, int address,
                       const QSharedPointer<DeviceData> &data, const QList<int> &types);
     // Level 1002: the values of the basic page.

@@ -89,6 +89,12 @@ constexpr int IdentifyNumWidth = 8;
 constexpr int HardwareMajorLocation = 19;
 constexpr int HardwareMinorLocation = 20;
 constexpr int DaliVersionLocation = 22;
+// Bank 0's location 0 holds the bank's last location: older units have a shorter bank 0,
+// whose locations beyond it never answer.
+constexpr int LastLocationLocation = 0;
+constexpr int LastPossibleLocation = 0xFE;
+// Asks of an identity byte whose answer was lost or garbled.
+constexpr int IdentityAsks = 3;
 constexpr int OemBank = 1;
 constexpr int OemGtinLocation = 3;
 constexpr int OemIdentifyNumLocation = 9;
@@ -113,6 +119,42 @@ quint8 byteAt(const QByteArray &bank, int location)
 QString numberText(const QByteArray &bank, int location, int width)
 {
     return QString::number(LoaderBus::bigEndian(bank, location - IdentityFirstLocation, width));
+}
+
+// Asks again for each byte of the unit's GTIN and identification number that the read of
+// bank 0 left unanswered, its location set again each time: a lost or garbled answer must not
+// make up another unit's identity. A location beyond the last one of a shorter bank stays
+// silent by right. False when a byte within the bank still has no answer.
+bool askIdentityAgain(Port &port, DALI_Instruction::AddressingWay way, int address,
+                      QByteArray *bank0, const QList<bool> &answered)
+{
+    const struct
+    {
+        int first;
+        int width;
+    } fields[] = {{GtinLocation, GtinWidth}, {IdentifyNumLocation, IdentifyNumWidth}};
+    int last = -1; // asked only when a byte is missing
+    for (const auto &field : fields) {
+        for (int location = field.first; location < field.first + field.width; ++location) {
+            const int index = location - IdentityFirstLocation;
+            if (answered.value(index))
+                continue;
+            if (last < 0) {
+                last = LoaderBus::readLocation(port, way, address, 0, LastLocationLocation,
+                                               IdentityAsks);
+                if (last == LoaderBus::NoAnswer)
+                    last = LastPossibleLocation;
+            }
+            if (location > last)
+                continue;
+            const int value
+                    = LoaderBus::readLocation(port, way, address, 0, location, IdentityAsks - 1);
+            if (value == LoaderBus::NoAnswer)
+                return false;
+            (*bank0)[index] = char(value);
+        }
+    }
+    return true;
 }
 
 QVariant answerValue(int answer)
@@ -206,7 +248,11 @@ bool Device102DataLoader::readIdentity(Port &port, DALI_Instruction::AddressingW
     }
 
     QByteArray bank0;
-    LoaderBus::readBankOrZero(port, way, address, 0, IdentityFirstLocation, Bank0Reads, &bank0);
+    QList<bool> answered;
+    LoaderBus::readBankOrZero(port, way, address, 0, IdentityFirstLocation, Bank0Reads, &bank0,
+                              &answered);
+    if (!askIdentityAgain(port, way, address, &bank0, answered))
+        return false;
     const quint8 daliVersion = byteAt(bank0, DaliVersionLocation);
     data->setParams({
             {QLatin1String(ParamKey::FirmwareVer),

@@ -49,7 +49,7 @@ namespace {
 // Reads the block; stops at the first silent location when stopAtSilence, else takes it
 // as 0. Gives the number of locations that answered.
 int readBlock(Port &port, DALI_Instruction::AddressingWay way, int address, int bank, int first,
-              int count, QByteArray *bytes, bool stopAtSilence)
+              int count, QByteArray *bytes, bool stopAtSilence, QList<bool> *answeredAt = nullptr)
 {
     const Port::TransactionLock lock = port.lockTransactions();
     const QString name = QString::fromLatin1(ReadMemoryLocation);
@@ -63,6 +63,8 @@ int readBlock(Port &port, DALI_Instruction::AddressingWay way, int address, int 
             break;
         answered += result < 0 ? 0 : 1;
         bytes->append(result < 0 ? '\0' : char(BusTransfer::answerByte(reply)));
+        if (answeredAt)
+            answeredAt->append(result >= 0);
     }
     return answered;
 }
@@ -76,9 +78,23 @@ bool readBank(Port &port, DALI_Instruction::AddressingWay way, int address, int 
 }
 
 int readBankOrZero(Port &port, DALI_Instruction::AddressingWay way, int address, int bank,
-                   int first, int count, QByteArray *bytes)
+                   int first, int count, QByteArray *bytes, QList<bool> *answered)
 {
-    return readBlock(port, way, address, bank, first, count, bytes, false);
+    return readBlock(port, way, address, bank, first, count, bytes, false, answered);
+}
+
+int readLocation(Port &port, DALI_Instruction::AddressingWay way, int address, int bank,
+                 int location, int asks)
+{
+    for (int ask = 0; ask < asks; ++ask) {
+        Frame reply;
+        const Port::DevState result = BusTransfer::send102(
+                port, QString::fromLatin1(ReadMemoryLocation), way, address, 0,
+                Frame::ExpectAnswer | Frame::LoadDtr0 | Frame::LoadDtr1, location, bank, 0, &reply);
+        if (result >= 0)
+            return BusTransfer::answerByte(reply);
+    }
+    return NoAnswer;
 }
 
 void enableWriteMemory(Port &port, DALI_Instruction::AddressingWay way, int address)

@@ -60,9 +60,16 @@ bool readBank(Port &port, DALI_Instruction::AddressingWay way, int address, int 
               int count, QByteArray *bytes);
 
 // Reads the block as readBank does, but a location that does not answer reads as 0 and
-// the reads go on. Gives the number of locations that answered.
+// the reads go on. Gives the number of locations that answered; answered, when given, gets
+// for each location whether it did.
 int readBankOrZero(Port &port, DALI_Instruction::AddressingWay way, int address, int bank,
-                   int first, int count, QByteArray *bytes);
+                   int first, int count, QByteArray *bytes, QList<bool> *answered = nullptr);
+
+// Reads one location of the bank in a request of its own that loads DTR0 and DTR1 first, so
+// that it does not depend on where an earlier read left DTR0; asks up to `asks` times while
+// the answer is lost or garbled. The answer byte, or NoAnswer.
+int readLocation(Port &port, DALI_Instruction::AddressingWay way, int address, int bank,
+                 int location, int asks = 1);
 
 // "ENABLE WRITE MEMORY" to the unit, sent twice.
 void enableWriteMemory(Port &port, DALI_Instruction::AddressingWay way, int address);

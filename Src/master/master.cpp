@@ -506,9 +506,19 @@ void Master::keepRecordsOfUnitsFoundAgain(const DeviceTable &before, bool unitsR
     for (auto it = m_devices.begin(); it != m_devices.end(); ++it) {
         const QSharedPointer<DeviceData> found = it.value();
         const QSharedPointer<DeviceData> held = before.value(it.key());
-        if (!found || !held || held == found || held->deviceClass() != found->deviceClass()
-            || !found->isFromBus()
-            || UnitIdentity::compare(held->params(), found->params()) != UnitIdentity::SameUnit)
+        if (!found || !held || held == found || held->deviceClass() != found->deviceClass())
+            continue;
+        if (!found->isFromBus()) {
+            // A unit answered at the address but could not be read: nothing says it is not
+            // the unit the record was kept for, so the record stays as it was (the search's
+            // last line names the address). After a reset only the name is still true.
+            if (unitsReset)
+                found->setName(held->name());
+            else
+                it.value() = held;
+            continue;
+        }
+        if (UnitIdentity::compare(held->params(), found->params()) != UnitIdentity::SameUnit)
             continue;
         if (unitsReset) {
             // The reset took the settings held for the unit off it: the record holds what

@@ -217,8 +217,9 @@ private:
     bool runLoader(JobKind kind, const JobRequest &request, const QSharedPointer<DeviceData> &data);
     int nextFreeAddressLocked(int deviceClass) const;
     // After a search: a unit found again at its address, with the identity of the record
-    // held there before, gets that record back with the answers the search read from it.
-    // Units the search reset keep only the name they were given.
+    // held there before, gets that record back with the answers the search read from it; a
+    // unit that answered there but could not be read keeps it as it was. Units the search
+    // reset keep only the name they were given.
     void keepRecordsOfUnitsFoundAgain(const DeviceTable &before, bool unitsReset);
     // Tells what the write jobs run since the last call left undone (the signals above);
     // called before a write job's error, and with report false to start afresh.

@@ -25,6 +25,7 @@ const char DapcName[] = "DAPC";
 const char PresentName[] = "QUERY CONTROL GEAR PRESENT";
 const char SetShortAddressName[] = "SET SHORT ADDRESS (DTR0)";
 const char InitialiseName[] = "INITIALISE (device)";
+const char TerminateName[] = "TERMINATE";
 const char RandomiseName[] = "RANDOMISE";
 const char AddressNamePattern[] = "A%1";
 const char AddressListSeparator[] = "、";
@@ -93,10 +94,13 @@ private:
     void discover();
     int freeAddressOnBus();
     bool addressUnit(int address);
-    void readUnitsHoldingAddresses();
+    bool readFoundUnit(int address);
+    void rollCall();
     int withdrawnWithoutAddress() const;
     Presence askPresent(int address);
-    Presence askPresentAgain(int address, bool answerExpected);
+    Presence askPresentAgain(int address, bool answerExpected,
+                             Presence firstAnswer = Presence::Nobody);
+    Presence settlePresence(int address, Presence firstAnswer);
     void send(const char *name, int way, int address, int param, int flags, int dtr0 = 0);
     QString endText() const;
     Master::SearchShortfall shortfall(Presence unaddressed) const;
@@ -140,10 +144,13 @@ private:
     int m_withdrawnUnaddressed = 0;
     QSet<int> m_triedForWithdrawn;
     int m_foundOnTriedAddresses = 0;
-    // Short addresses a unit answered on at the end whose device types could not be read.
+    // Short addresses a unit answered on whose device types or identity could not be read.
     QList<int> m_unread;
-    // What the discovery, run to its end, left without a short address.
+    // What the discovery, run to its end, left without a short address, and how many units
+    // counted before a re-addressing it did not find again (at least that many when the
+    // count was a lower bound).
     Master::SearchShortfall m_leftWithoutAddress;
+    int m_notFoundAgain = 0;
 };
 
 Master::SearchShortfall BusSearch::run()
@@ -165,6 +172,8 @@ Master::SearchShortfall BusSearch::run()
         }
         if (m_mode == ExtendedSearch || m_mode == ReassignAllAddresses)
             discover();
+        else
+            rollCall();
         sendQuiescent(StopQuiescentName);
     } catch (const SearchStopped &) {
         endAfterAbort();
@@ -190,26 +199,18 @@ void BusSearch::scan()
 {
     for (int address = 0; address < ScanSize; ++address) {
         checkpoint();
-        const Presence presence = askPresent(address);
+        const Presence presence = settlePresence(address, askPresent(address));
         if (presence == Presence::Nobody)
             continue;
         if (presence == Presence::Several)
             m_doubled.insert(address);
         progress(ScanSize, address, Master::tr("正在扫描地址(64/%1)...").arg(address));
-        const QSharedPointer<DeviceData> device
-                = m_master->createDevice(DeviceData::Class102, address);
-        if (!device) {
-            progress(0, 0, Master::tr("无法读取当前设备参数!"));
-            continue;
-        }
         if (option(ResetDevices))
             m_operations->reset(address, FoundUnitReset);
         if (option(IdentifyDevices))
             m_operations->dapc(address);
-        if (loadFoundUnit(address, device))
-            emit m_master->signals_foundDevice(address);
-        else
-            progress(0, 0, Master::tr("无法读取当前设备参数!"));
+        if (!readFoundUnit(address) && presence == Presence::One)
+            m_unread.append(address);
     }
     m_resStep = 1;
 }
@@ -220,7 +221,7 @@ void BusSearch::countAddressedUnits()
 {
     for (int address = 0; address < ScanSize; ++address) {
         checkpoint();
-        const Presence presence = askPresent(address);
+        const Presence presence = settlePresence(address, askPresent(address));
         if (presence == Presence::One)
             ++m_unitsBefore;
         else if (presence == Presence::Several)
@@ -281,11 +282,14 @@ void BusSearch::discover()
             break;
         m_addressedAt.insert(randomAddress);
         ++m_unitsAddressed;
-        addressUnit(address);
+        if (!addressUnit(address))
+            m_unread.append(address);
     }
-    m_operations->terminate();
+    // Sent as one of the search's own frames: one that did not reach the bus is left to the
+    // port once the bus is back (endAfterAbort).
+    send(TerminateName, DALI_Instruction::SpecialCommand, 0, 0, 0);
     m_discovering = false;
-    readUnitsHoldingAddresses();
+    rollCall();
     // Whatever ended the rounds (a unit that never confirmed its address, a full bus, a
     // binary search that failed), the bus tells whether units are still without an address.
     // Silence is asked again where the discovery knows of units it left so.
@@ -293,21 +297,29 @@ void BusSearch::discover()
             || (m_addressesDeleted && m_unitsBefore > m_unitsAddressed);
     m_leftWithoutAddress
             = shortfall(askPresentAgain(DeviceOperInterface::UnaddressedUnits, unitsLeft));
+    // Re-addressing: units that answered before the deletion and are neither listed now nor
+    // among those left without an address.
+    if (m_addressesDeleted) {
+        m_notFoundAgain = std::max(0, m_unitsBefore - m_unitsAddressed
+                                              - m_leftWithoutAddress.unitsWithoutAddress);
+    }
 }
 
-// Units the list lacks that answer on a short address at the end of the discovery: one the
-// scan missed, one that kept its address through the deletion, or one that kept an address
-// the discovery took back. Each is read like a unit found.
-void BusSearch::readUnitsHoldingAddresses()
+// Before the search ends, every short address its list lacks is asked once more, so that a
+// unit holding one is missed only when two answers at its address are lost: one whose answer
+// to the scan was lost, one that kept its address through the deletion, or one that kept an
+// address the discovery took back. Each unit found is read like any other.
+void BusSearch::rollCall()
 {
-    QList<int> addresses = (m_heldOnBus | m_triedForWithdrawn).values();
-    std::sort(addresses.begin(), addresses.end());
     const QList<int> free = m_master->freeAddresses(DeviceData::Class102);
-    for (const int address : qAsConst(addresses)) {
-        if (!free.contains(address))
-            continue;
+    for (const int address : free) {
         checkpoint();
-        const Presence presence = askPresentAgain(address, true);
+        // An answer came from there during the discovery, or a withdrawn unit may have kept
+        // the address: silence there is asked again.
+        const bool expected
+                = m_heldOnBus.contains(address) || m_triedForWithdrawn.contains(address);
+        const Presence presence = expected ? askPresentAgain(address, true)
+                                           : settlePresence(address, askPresent(address));
         if (presence == Presence::Nobody)
             continue;
         if (presence == Presence::Several)
@@ -333,12 +345,10 @@ int BusSearch::freeAddressOnBus()
     for (const int address : m_master->freeAddresses(DeviceData::Class102)) {
         if (m_heldOnBus.contains(address))
             continue;
-        const Presence presence = askPresent(address);
-        if (presence == Presence::Nobody)
+        // Whether several units hold it is for the roll call at the end to tell.
+        if (settlePresence(address, askPresent(address)) == Presence::Nobody)
             return address;
         m_heldOnBus.insert(address);
-        if (presence == Presence::Several)
-            m_doubled.insert(address);
     }
     return -1;
 }
@@ -350,6 +360,13 @@ bool BusSearch::addressUnit(int address)
         m_operations->dapc(address);
     if (option(ResetDevices))
         m_operations->reset(address, FoundUnitReset);
+    return readFoundUnit(address);
+}
+
+// Reads the unit at the short address into a record of its own, asking again after a read
+// that failed; true when it could be read.
+bool BusSearch::readFoundUnit(int address)
+{
     for (int attempt = 1; attempt <= MaxLoadTries; ++attempt) {
         const QSharedPointer<DeviceData> device
                 = m_master->createDevice(DeviceData::Class102, address);
@@ -362,8 +379,8 @@ bool BusSearch::addressUnit(int address)
             return true;
         }
         progress(0, 0, Master::tr("无法读取当前设备参数!"));
-        // The unit keeps its new address on the bus whatever happens: after the last try
-        // its record stays, so that the address is never handed out twice.
+        // The unit keeps its address on the bus whatever happens: after the last try its
+        // record stays, so that the address is never handed out twice.
         if (attempt < MaxLoadTries)
             m_master->removeDevice(device);
     }
@@ -397,13 +414,16 @@ Presence BusSearch::askPresent(int address)
     }
 }
 
-// Asks up to three times, so that one answer lost or garbled on the wire does not decide: a
-// clean answer is one unit, garbled answers to two asks without a clean one are several.
-// Silence is taken at once unless an answer is expected or a garbled one came before.
-Presence BusSearch::askPresentAgain(int address, bool answerExpected)
+// Asks up to three times in all, so that one answer lost or garbled on the wire does not
+// decide: a clean answer is one unit, garbled answers to two asks without a clean one are
+// several. Silence is taken at once unless an answer is expected or a garbled one came
+// before. A first answer already heard (one, or a garbled one) counts as the first ask.
+Presence BusSearch::askPresentAgain(int address, bool answerExpected, Presence firstAnswer)
 {
-    int garbled = 0;
-    for (int ask = 0; ask < PresenceAsks; ++ask) {
+    if (firstAnswer == Presence::One)
+        return firstAnswer;
+    int garbled = firstAnswer == Presence::Several ? 1 : 0;
+    for (int ask = garbled; ask < PresenceAsks; ++ask) {
         const Presence presence = askPresent(address);
         if (presence == Presence::One)
             return presence;
@@ -413,6 +433,15 @@ Presence BusSearch::askPresentAgain(int address, bool answerExpected)
             return presence;
     }
     return Presence::Nobody;
+}
+
+// One answer as it came: a garbled one may be noise on the wire rather than several units
+// answering together, so it is asked again before it counts.
+Presence BusSearch::settlePresence(int address, Presence firstAnswer)
+{
+    if (firstAnswer != Presence::Several)
+        return firstAnswer;
+    return askPresentAgain(address, false, firstAnswer);
 }
 
 void BusSearch::send(const char *name, int way, int address, int param, int flags, int dtr0)
@@ -447,6 +476,11 @@ QString BusSearch::endText() const
         text += Master::tr("短地址%1的设备参数无法读取,请重新搜索!").arg(addressNames(m_unread));
     if (m_leftWithoutAddress.unitsWithoutAddress > 0)
         text += m_leftWithoutAddress.text();
+    if (m_notFoundAgain > 0) {
+        const QString count = m_countIsLowerBound ? Master::tr("至少%1台").arg(m_notFoundAgain)
+                                                  : Master::tr("%1台").arg(m_notFoundAgain);
+        text += Master::tr("重新分配地址后有%1设备未找到,请重新搜索!").arg(count);
+    }
     return text;
 }
 
@@ -496,8 +530,18 @@ void BusSearch::checkpoint() const
 // would send no events. Best effort: the bus may be what failed.
 void BusSearch::endAfterAbort()
 {
-    if (m_discovering)
-        m_operations->terminate();
+    // A unit that had just taken its address when the bus went would otherwise still take
+    // part in the next search's discovery and be given a second one: the port sends the
+    // TERMINATE as soon as the bus carries frames again, before anything else.
+    if (m_discovering && !m_operations->terminate() && m_port) {
+        m_port->addRepair([](Port &port) {
+            const Port::DevState result
+                    = BusTransfer::send102(port, QLatin1String(TerminateName),
+                                           DALI_Instruction::SpecialCommand, 0, 0, 0);
+            if (result != Port::Oper_OK)
+                throw result;
+        });
+    }
     m_discovering = false;
     if (!m_port)
         return;

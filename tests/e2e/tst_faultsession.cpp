@@ -49,6 +49,7 @@ const quint16 QueryDeviceTypeCode = 0x0199;
 const int ResponsiveMs = 2000;
 const int SearchTimeoutMs = 180000;
 const char SearchEnd[] = "查找结束!";
+const char SearchEndPlainUnitUnread[] = "查找结束!短地址A3的设备参数无法读取,请重新搜索!";
 const char SearchBusError[] = "DALI总线错误";
 const char UnreadableUnit[] = "无法读取当前设备参数!";
 const char LoadError[] = "加载错误,请检查电气连接是否正常后重试!";
@@ -92,7 +93,8 @@ private:
     QAbstractItemView *tree() const { return m_session->widget<QAbstractItemView>("treeView"); }
     QString statusText() const { return m_session->widget<QLabel>("StatusText")->text(); }
     // Runs a search to its end; gives the texts its dialog showed and the rows it listed.
-    QStringList search(int *rowsFound);
+    // Searches, and checks the dialog's last line once the search has ended.
+    QStringList search(int *rowsFound, const char *lastLine = SearchEnd);
     void selectInTree(int type, int address = -1);
 
     std::unique_ptr<ProgramSession> m_session;
@@ -122,7 +124,7 @@ void tst_FaultSession::aSessionWithFaults()
     QCOMPARE(m_session->run({session}), 0);
 }
 
-QStringList tst_FaultSession::search(int *rowsFound)
+QStringList tst_FaultSession::search(int *rowsFound, const char *lastLine)
 {
     selectInTree(NodeItem::BusNode);
     // Every text the dialog's status line is given, in order: the line changes faster than
@@ -142,13 +144,13 @@ QStringList tst_FaultSession::search(int *rowsFound)
                 QVERIFY(log);
                 QVERIFY2(ProgramSession::waitFor(
                                  [&]() {
-                                     return log->text() == QString::fromUtf8(SearchEnd)
+                                     return log->text().startsWith(QString::fromUtf8(SearchEnd))
                                              || log->text().startsWith(
                                                      QString::fromUtf8(SearchBusError));
                                  },
                                  SearchTimeoutMs),
                          qPrintable(shown.join(QLatin1String(", "))));
-                QCOMPARE(log->text(), QString::fromUtf8(SearchEnd));
+                QCOMPARE(log->text(), QString::fromUtf8(lastLine));
                 auto *found = ProgramSession::findIn<QTableView>(dialog, "tableView");
                 *rowsFound = found && found->model() ? found->model()->rowCount() : -1;
                 m_session->screenshot(QStringLiteral("search"));
@@ -187,7 +189,7 @@ void tst_FaultSession::searchWhileAUnitStopsAnswering()
             [](sim::ControlGear::Settings &s) { s.silentCodes.insert(QueryDeviceTypeCode); });
 
     int rows = -1;
-    const QStringList shown = search(&rows);
+    const QStringList shown = search(&rows, SearchEndPlainUnitUnread);
     QVERIFY(!QTest::currentTestFailed());
     QVERIFY2(shown.contains(QString::fromUtf8(UnreadableUnit)), qPrintable(shown.join(", ")));
     // The others were found and addressed all the same.

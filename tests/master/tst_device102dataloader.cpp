@@ -78,6 +78,8 @@ private slots:
 
     void identityReadOfAColourUnit();
     void identityReadWithoutBank1();
+    void identityBytesLostOnTheWireAreAskedAgain_data();
+    void identityBytesLostOnTheWireAreAskedAgain();
     void basicReadMatchesTheUnit_data();
     void basicReadMatchesTheUnit();
     void fullReadStoresLampFailureAsAFlag_data();
@@ -148,6 +150,7 @@ void TestDevice102DataLoader::init()
         for (auto it = m_banks.at(i).constBegin(); it != m_banks.at(i).constEnd(); ++it)
             g->setBank(it.key(), it.value());
     }
+    m_fixture->bus().spoilAnswers(0, 16, sim::SimBus::AnswerNoise::Lost, 0);
     m_fixture->bus().clearLog();
 }
 
@@ -202,6 +205,72 @@ void TestDevice102DataLoader::identityReadWithoutBank1()
     m_fixture->bus().clearLog();
     QVERIFY(runSave(*m_fixture, d, AllParameters));
     QVERIFY(!frames(m_fixture->bus()).contains(command(PlainUnit, EnableWriteMemory)));
+}
+
+// The LED unit, read as the search reads it, with the answers to the reads of its memory
+// banks spoilt on the wire.
+void TestDevice102DataLoader::identityBytesLostOnTheWireAreAskedAgain_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("read");
+    QTest::addColumn<QString>("gtin");
+    QTest::addColumn<QString>("identifyNum");
+    // The locations the reads of the banks set DTR0 to, in order.
+    QTest::addColumn<QList<int>>("locationsSet");
+
+    const QString gtin = QStringLiteral("4012345000002");
+    const QString serial = QStringLiteral("100002");
+    QTest::newRow("none") << QString() << true << gtin << serial << QList<int> {3, 3};
+    // Bank 0's location 0 tells whether location 3 is in the bank; it is asked again.
+    QTest::newRow("first GTIN byte lost") << QStringLiteral("lost") << true << gtin << serial
+                                          << QList<int> {3, 0, 3, 3};
+    QTest::newRow("first GTIN byte garbled")
+            << QStringLiteral("garbled") << true << gtin << serial << QList<int> {3, 0, 3, 3};
+    // An older unit's bank 0 ends at location 0x0E: the last four bytes of the identification
+    // number (where this one is kept) stay silent by right, and are not asked again.
+    QTest::newRow("shorter bank 0") << QStringLiteral("short bank") << true << gtin
+                                    << QStringLiteral("0") << QList<int> {3, 0, 3};
+    // Nothing of the banks comes through: the identity read before stays.
+    QTest::newRow("bytes never answered") << QStringLiteral("silent") << false << gtin << serial
+                                          << QList<int> {3, 0, 0, 0, 3, 3};
+}
+
+void TestDevice102DataLoader::identityBytesLostOnTheWireAreAskedAgain()
+{
+    QFETCH(QString, fault);
+    QFETCH(bool, read);
+    QFETCH(QString, gtin);
+    QFETCH(QString, identifyNum);
+    QFETCH(QList<int>, locationsSet);
+
+    sim::SimBus &bus = m_fixture->bus();
+    const QSharedPointer<DeviceData> d = found(LedUnit);
+    QVERIFY(d);
+    const quint32 readLocation = command(LedUnit, ReadMemoryLocation);
+    if (fault == QLatin1String("lost"))
+        bus.spoilAnswers(readLocation, 16, sim::SimBus::AnswerNoise::Lost);
+    else if (fault == QLatin1String("garbled"))
+        bus.spoilAnswers(readLocation, 16, sim::SimBus::AnswerNoise::Garbled);
+    else if (fault == QLatin1String("silent"))
+        bus.spoilAnswers(readLocation, 16, sim::SimBus::AnswerNoise::Lost, 1000);
+    if (fault == QLatin1String("short bank")) {
+        constexpr int ShortBankLast = 0x0E;
+        sim::MemoryBank bank0 = gear(LedUnit)->bank(0);
+        bank0.data.truncate(ShortBankLast + 1);
+        bank0.data[0] = char(ShortBankLast);
+        gear(LedUnit)->setBank(0, bank0);
+    }
+    bus.clearLog();
+
+    QCOMPARE(runLoad(*m_fixture, d, QueryDeviceTypes), read);
+    QCOMPARE(d->value(QLatin1String(ParamKey::Gtin)).toString(), gtin);
+    QCOMPARE(d->value(QLatin1String(ParamKey::IdentifyNum)).toString(), identifyNum);
+    QList<int> set;
+    for (const quint16 frame : frames(bus)) {
+        if ((frame >> 8) == Dtr0)
+            set.append(frame & 0xFF);
+    }
+    QCOMPARE(set, locationsSet);
 }
 
 void TestDevice102DataLoader::basicReadMatchesTheUnit_data()

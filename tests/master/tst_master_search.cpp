@@ -149,6 +149,12 @@ QStringList busFrames(sim::SimBus &bus)
     return frames;
 }
 
+quint32 shortPresentFrame(int address)
+{
+    return (quint32((address << 1) | sim::GearCode::SelectorBit) << 8)
+            | sim::GearCode::QueryControlGearPresent;
+}
+
 QString frame16(quint32 frame)
 {
     return QStringLiteral("16:%1").arg(frame, 0, 16);
@@ -311,13 +317,20 @@ void tst_MasterSearch::searchAddressesUnitsPerMode()
     QVERIFY(!fixture.bus().quiescent());
     // A mode that addresses nothing never starts the initialisation state.
     QCOMPARE(sentInitialise(fixture.bus()), mode == ExtendedSearch || mode == ReassignAllAddresses);
-    // After the discovery one question to the units without an address, nothing else.
-    const QStringList frames = busFrames(fixture.bus());
-    if (sentInitialise(fixture.bus())) {
-        QCOMPARE(frames.mid(frames.indexOf(frame16(TerminateFrame))),
-                 (QStringList {frame16(TerminateFrame), frame16(UnaddressedPresentFrame),
-                               frame24(StopQuiescentFrame), frame24(StopQuiescentFrame)}));
+    // The end: a roll call of every short address the list lacks, then (after a discovery)
+    // one question to the units without an address, and nothing else.
+    QStringList end;
+    for (int address = 0; address < 64; ++address) {
+        if (!found.contains(address))
+            end << frame16(shortPresentFrame(address));
     }
+    if (sentInitialise(fixture.bus()))
+        end << frame16(UnaddressedPresentFrame);
+    end << frame24(StopQuiescentFrame) << frame24(StopQuiescentFrame);
+    const QStringList frames = busFrames(fixture.bus());
+    QCOMPARE(frames.mid(frames.size() - end.size()), end);
+    if (sentInitialise(fixture.bus()))
+        QCOMPARE(frames.at(frames.size() - end.size() - 1), frame16(TerminateFrame));
 }
 
 void tst_MasterSearch::progressFollowsTheSearch_data()
@@ -452,11 +465,15 @@ void tst_MasterSearch::unreadableUnitsKeepTheirAddresses()
     QVERIFY(fixture.waitIdle());
 
     QCOMPARE(foundAddresses(recorder), QList<int> {1});
-    // One report in the scan, one for each of the three loads in the discovery.
-    QCOMPARE(hintCount(recorder, unreadable()), 4);
+    // One report for each of the three loads of each unit, in the scan and the discovery.
+    QCOMPARE(hintCount(recorder, unreadable()), 6);
     // The unread unit keeps its record, so its address is never handed out twice.
     QCOMPARE(tableKeys(*fixture.master), (QList<int> {0, 1, 2}));
     QCOMPARE(gearAddresses(fixture.bus()), (QList<int> {2, 0, 1}));
+    // The last line names both.
+    const QStringList lines = eventLines(recorder);
+    QCOMPARE(lines.at(lines.size() - 2),
+             QStringLiteral("progress 2 2 64 64 查找结束!短地址A0、A2的设备参数无法读取,请重新搜索!"));
 }
 
 void tst_MasterSearch::twoUnitsOnOneShortAddressAreUnreadable()
@@ -469,9 +486,9 @@ void tst_MasterSearch::twoUnitsOnOneShortAddressAreUnreadable()
     QVERIFY(recorder.waitForJobEnds(1, LongSearchMs));
     QVERIFY(fixture.waitIdle());
 
-    // Both answer at once: present, but every answer collides.
+    // Both answer at once: present, but every answer collides, in each of three loads.
     QCOMPARE(foundAddresses(recorder), QList<int> {});
-    QCOMPARE(hintCount(recorder, unreadable()), 1);
+    QCOMPARE(hintCount(recorder, unreadable()), 3);
     QCOMPARE(tableKeys(*fixture.master), QList<int> {3});
     QCOMPARE(gearAddresses(fixture.bus()), (QList<int> {3, 3}));
     QCOMPARE(eventLines(recorder).constLast(), QStringLiteral("finish"));
@@ -661,16 +678,20 @@ void tst_MasterSearch::unitDroppingOffTheBus_data()
     QTest::addColumn<QList<int>>("found");
     QTest::addColumn<QList<int>>("keys");
     QTest::addColumn<QList<int>>("addressesAfter");
+    QTest::addColumn<QString>("lastLine");
 
-    // It answers the presence query of the scan, then nothing.
+    // It answers the presence query of the scan, then nothing: it keeps its record, and the
+    // last line says it could not be read.
     QTest::newRow("while its device types are read")
             << int(SearchDevicesOnly) << QList<int> {0, 1, 2} << QList<int> {} << 1 << 1
-            << QList<int> {0, 2} << QList<int> {0, 1, 2} << QList<int> {0, 1, 2};
+            << QList<int> {0, 2} << QList<int> {0, 1, 2} << QList<int> {0, 1, 2}
+            << QStringLiteral("查找结束!短地址A1的设备参数无法读取,请重新搜索!");
     // It answers the discovery's presence query and three COMPAREs, then nothing: the
     // binary search ends on an address nobody confirms.
     QTest::newRow("during the binary search")
             << int(ExtendedSearch) << QList<int> {Unaddressed} << QList<int> {0x123456} << 0 << 4
-            << QList<int> {} << QList<int> {} << QList<int> {Unaddressed};
+            << QList<int> {} << QList<int> {} << QList<int> {Unaddressed}
+            << QStringLiteral("查找结束!");
 }
 
 void tst_MasterSearch::unitDroppingOffTheBus()
@@ -683,6 +704,7 @@ void tst_MasterSearch::unitDroppingOffTheBus()
     QFETCH(QList<int>, found);
     QFETCH(QList<int>, keys);
     QFETCH(QList<int>, addressesAfter);
+    QFETCH(QString, lastLine);
 
     SimMasterFixture fixture(plainUnits(shortAddresses, randomAddresses));
     fixture.bus().gear(lostUnit)->editSettings(
@@ -700,8 +722,9 @@ void tst_MasterSearch::unitDroppingOffTheBus()
     QCOMPARE(gearAddresses(fixture.bus()), addressesAfter);
     const QStringList lines = eventLines(recorder);
     QCOMPARE(lines.mid(lines.size() - 2),
-             (QStringList {QStringLiteral("progress %1 %1 64 64 查找结束!")
-                                   .arg(mode == ExtendedSearch ? 2 : 1),
+             (QStringList {QStringLiteral("progress %1 %1 64 64 %2")
+                                   .arg(mode == ExtendedSearch ? 2 : 1)
+                                   .arg(lastLine),
                            QStringLiteral("finish")}));
 }
 
