@@ -67,6 +67,14 @@ private:
     int m_address;
 };
 
+// The user asked the running job to stop (Master::stop). A job that broke off for it is no
+// more done than a failed one, but the user needs no message for it: it ends without a
+// report, and what it left undone is handled as after a failure.
+bool stopRequested()
+{
+    return QThread::currentThread()->isInterruptionRequested();
+}
+
 // The bank jobs' error for a result of the operation sets.
 Master::ErrorCode bankError(int result, Master::ErrorCode otherwise)
 {
@@ -458,7 +466,7 @@ void Master::m_readBank(DeviceData::ParamClass devClass, int shortAddress, int n
     const int result = operations->readMemoryBank(shortAddress, num, offset, length, data);
     if (result == DeviceOperInterface::BankOk)
         emit signals_readBankFinish();
-    else
+    else if (!stopRequested())
         emit signals_error(bankError(result, BankReadError));
 }
 
