@@ -386,7 +386,7 @@ void Master::m_loader(QWeakPointer<DeviceData> data)
     const QSharedPointer<DeviceData> device = data.toStrongRef();
     if (device && runLoader(JobKind::Load, job.request(), device))
         emit signals_loaderFinish();
-    else
+    else if (!stopRequested())
         emit signals_error(LoaderError);
 }
 
@@ -407,6 +407,11 @@ void Master::m_save(QSharedPointer<DeviceData> data)
     }
     if (saved && heldBack.isEmpty()) {
         emit signals_saveFinish();
+        return;
+    }
+    if (!saved && stopRequested()) {
+        // The user ended the job and needs no report of it.
+        reportWritesLeftUndone(false);
         return;
     }
     reportWritesLeftUndone(true);
