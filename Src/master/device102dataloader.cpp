@@ -1,6 +1,7 @@
 #include "device102dataloader.h"
 
 #include "bustransfer.h"
+#include "loaderbus.h"
 
 #include "data/paramkeys.h"
 
@@ -151,8 +152,13 @@ bool Device102DataLoader::subLoaderPass(Pass pass, DALI_Instruction::AddressingW
     // whole pass, even when later ones succeed.
     bool allDone = true;
     for (int i = 0; i < types.size(); ++i) {
-        if (QThread::currentThread()->isInterruptionRequested())
-            return allDone && !leavesWorkUndone(types.mid(i), level);
+        if (QThread::currentThread()->isInterruptionRequested()) {
+            if (!leavesWorkUndone(types.mid(i), level))
+                return allDone;
+            if (pass == Pass::Save)
+                LoaderBus::notePartsLeftUnwritten();
+            return false;
+        }
         const QSharedPointer<DeviceDataLoader> loader
                 = subLoader<DeviceDataLoader>(types.at(i)).toStrongRef();
         if (!loader)

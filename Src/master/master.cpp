@@ -396,20 +396,28 @@ void Master::m_save(QSharedPointer<DeviceData> data)
     if (job.cancelled())
         return;
     reportWritesLeftUndone(false);
+    LoaderBus::takePartsLeftUnwritten();
     const bool saved = data && runLoader(JobKind::Save, job.request(), data);
     const QStringList heldBack = LoaderBus::takeColoursNotSent();
+    const bool stopped = !saved && stopRequested();
+    // Stopped between its IEC 62386-102 writes and the device types' writes.
+    const bool partsLeft = LoaderBus::takePartsLeftUnwritten() && stopped;
     // A group's or folder's set is written to units that each have a record of their own.
     if (data && data->deviceClass() == DeviceData::ClassVirtual102) {
         UnitsWrite write = UnitsWrite::sentAt(*data, job.request().level);
         for (const QString &key : heldBack)
             write.values.remove(key);
-        recordUnitsWrite(job.request().way, job.request().address, write, saved);
+        // A save stopped part-way is not saved: the records forget what it may not have
+        // carried, and keep what went out before the stop.
+        const UnitsWrite notSent = partsLeft ? write.takeDeviceTypeValues() : UnitsWrite();
+        recordUnitsWrite(job.request().way, job.request().address, write, saved || partsLeft);
+        recordUnitsWrite(job.request().way, job.request().address, notSent, false);
     }
     if (saved && heldBack.isEmpty()) {
         emit signals_saveFinish();
         return;
     }
-    if (!saved && stopRequested()) {
+    if (stopped) {
         // The user ended the job and needs no report of it.
         reportWritesLeftUndone(false);
         return;
