@@ -1,6 +1,7 @@
 #include "device102dataloader.h"
 
 #include "bustransfer.h"
+#include "loaderbus.h"
 
 #include "data/paramkeys.h"
 
@@ -130,6 +131,19 @@ bool Device102DataLoader::queryDeviceTypes(Port &port, DALI_Instruction::Address
     return true;
 }
 
+bool Device102DataLoader::leavesWorkUndone(const QList<int> &types, OperationLevel level) const
+{
+    // A device-type loader acts at the level of all parameters and at its own page's level
+    // only: skipping it at any other level (the search's identity read, say) leaves nothing
+    // unread or unwritten.
+    for (int type : types) {
+        const bool acts = level == AllParameters || level == type;
+        if (acts && !subLoader<DeviceDataLoader>(type).isNull())
+            return true;
+    }
+    return false;
+}
+
 bool Device102DataLoader::subLoaderPass(Pass pass, DALI_Instruction::AddressingWay way, int address,
                                         const QSharedPointer<DeviceData> &data,
                                         OperationLevel level, const QList<int> &types)
@@ -137,11 +151,16 @@ bool Device102DataLoader::subLoaderPass(Pass pass, DALI_Instruction::AddressingW
     // A pass that calls no loader has nothing left undone; one failed loader fails the
     // whole pass, even when later ones succeed.
     bool allDone = true;
-    for (int type : types) {
-        if (QThread::currentThread()->isInterruptionRequested())
-            return allDone;
+    for (int i = 0; i < types.size(); ++i) {
+        if (QThread::currentThread()->isInterruptionRequested()) {
+            if (!leavesWorkUndone(types.mid(i), level))
+                return allDone;
+            if (pass == Pass::Save)
+                LoaderBus::notePartsLeftUnwritten();
+            return false;
+        }
         const QSharedPointer<DeviceDataLoader> loader
-                = subLoader<DeviceDataLoader>(type).toStrongRef();
+                = subLoader<DeviceDataLoader>(types.at(i)).toStrongRef();
         if (!loader)
             continue;
         bool done = false;

@@ -35,10 +35,13 @@ private:
     bool queryDeviceTypes(Port &port, DALI_Instruction::AddressingWay way, int address,
                           DeviceData &data, QList<int> *types);
     // Calls the sub-loader of every listed device type; true when all that were called
-    // succeeded (a failure does not stop the pass). A stop request ends it early.
+    // succeeded (a failure does not stop the pass). A stop request ends it early, and a
+    // pass so stopped is not done when a loader it skipped had work at the level.
     bool subLoaderPass(Pass pass, DALI_Instruction::AddressingWay way, int address,
                        const QSharedPointer<DeviceData> &data, OperationLevel level,
                        const QList<int> &types);
+    // Whether the sub-loaders of the types would read or write anything at the level.
+    bool leavesWorkUndone(const QList<int> &types, OperationLevel level) const;
 
     // The IEC 62386-102 reads and writes (device102dataloader_params.cpp). They let a
     // Port::DevState thrown by the transport through; the callers catch it.

@@ -143,7 +143,7 @@ int DeviceOperInterface::readBankLocations(BusTransfer::Sender send, const QStri
         out->append(result == Port::Ack ? uint16_t(BusTransfer::answerByte(reply)) : NoAnswer);
         for (int i = 1; i < count; ++i) {
             if (QThread::currentThread()->isInterruptionRequested())
-                break;
+                return BankStopped;
             result = send(*p, readName, way, address, 0, Frame::ExpectAnswer, 0, 0, 0, &reply);
             out->append(result == Port::Ack ? uint16_t(BusTransfer::answerByte(reply)) : NoAnswer);
         }

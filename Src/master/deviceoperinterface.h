@@ -35,6 +35,9 @@ public:
         BankOutOfRange = -3,
         // The transport failed, or a write was not confirmed or cannot be made at all.
         BankTransferFailed = -4,
+        // A read stopped by the user (Master::stop) before its last location: the values
+        // appended so far are only the first part of the range.
+        BankStopped = -5,
     };
 
     // Bank locations: the lock byte and the last location a read or write may reach.
@@ -76,7 +79,8 @@ public:
     virtual bool setShortAddress(int newAddress, int target) = 0;
     virtual bool addToGroup(int address, int group) = 0;
     virtual bool removeFromGroup(int address, int group) = 0;
-    // Appends one value per location to out (0xFFFF where a location gave no answer).
+    // Appends one value per location to out (0xFFFF where a location gave no answer); a
+    // stop request of the calling thread ends the read early with BankStopped.
     virtual int readMemoryBank(int address, int bank, int offset, int count, QList<uint16_t> *out)
             = 0;
     virtual int writeMemoryBank(int way, int address, int bank, int offset, QList<uint16_t> &data)

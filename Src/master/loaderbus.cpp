@@ -124,6 +124,7 @@ thread_local OpenWrite *currentWrite = nullptr;
 thread_local QList<UnfinishedWrite> unfinishedWrites;
 thread_local QStringList notTakenKeys;
 thread_local QStringList coloursNotSent;
+thread_local bool partsLeftUnwritten = false;
 
 Port::DevState sendLockByte(Port &port, int bank, int value)
 {
@@ -212,6 +213,16 @@ void noteColourNotSent(const QString &key)
 QStringList takeColoursNotSent()
 {
     return std::exchange(coloursNotSent, {});
+}
+
+void notePartsLeftUnwritten()
+{
+    partsLeftUnwritten = true;
+}
+
+bool takePartsLeftUnwritten()
+{
+    return std::exchange(partsLeftUnwritten, false);
 }
 
 Port::DevState writeLockByte(Port &port, int bank, int value)

@@ -110,6 +110,10 @@ void noteNotTaken(const QString &key);
 QStringList takeNotTaken();
 void noteColourNotSent(const QString &key);
 QStringList takeColoursNotSent();
+// A save whose own IEC 62386-102 writes were done when a stop request ended it before the
+// device types' writes: those went out, these did not all.
+void notePartsLeftUnwritten();
+bool takePartsLeftUnwritten();
 
 // Writes the lock byte of the bank (BankUnlocked or BankLocked), loading DTR0 and DTR1
 // first; the result is the unit's confirmation, which callers do not rely on.

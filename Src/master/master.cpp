@@ -67,6 +67,14 @@ private:
     int m_address;
 };
 
+// The user asked the running job to stop (Master::stop). A job that broke off for it is no
+// more done than a failed one, but the user needs no message for it: it ends without a
+// report, and what it left undone is handled as after a failure.
+bool stopRequested()
+{
+    return QThread::currentThread()->isInterruptionRequested();
+}
+
 // The bank jobs' error for a result of the operation sets.
 Master::ErrorCode bankError(int result, Master::ErrorCode otherwise)
 {
@@ -378,7 +386,7 @@ void Master::m_loader(QWeakPointer<DeviceData> data)
     const QSharedPointer<DeviceData> device = data.toStrongRef();
     if (device && runLoader(JobKind::Load, job.request(), device))
         emit signals_loaderFinish();
-    else
+    else if (!stopRequested())
         emit signals_error(LoaderError);
 }
 
@@ -388,17 +396,30 @@ void Master::m_save(QSharedPointer<DeviceData> data)
     if (job.cancelled())
         return;
     reportWritesLeftUndone(false);
+    LoaderBus::takePartsLeftUnwritten();
     const bool saved = data && runLoader(JobKind::Save, job.request(), data);
     const QStringList heldBack = LoaderBus::takeColoursNotSent();
+    const bool stopped = !saved && stopRequested();
+    // Stopped between its IEC 62386-102 writes and the device types' writes.
+    const bool partsLeft = LoaderBus::takePartsLeftUnwritten() && stopped;
     // A group's or folder's set is written to units that each have a record of their own.
     if (data && data->deviceClass() == DeviceData::ClassVirtual102) {
         UnitsWrite write = UnitsWrite::sentAt(*data, job.request().level);
         for (const QString &key : heldBack)
             write.values.remove(key);
-        recordUnitsWrite(job.request().way, job.request().address, write, saved);
+        // A save stopped part-way is not saved: the records forget what it may not have
+        // carried, and keep what went out before the stop.
+        const UnitsWrite notSent = partsLeft ? write.takeDeviceTypeValues() : UnitsWrite();
+        recordUnitsWrite(job.request().way, job.request().address, write, saved || partsLeft);
+        recordUnitsWrite(job.request().way, job.request().address, notSent, false);
     }
     if (saved && heldBack.isEmpty()) {
         emit signals_saveFinish();
+        return;
+    }
+    if (stopped) {
+        // The user ended the job and needs no report of it.
+        reportWritesLeftUndone(false);
         return;
     }
     reportWritesLeftUndone(true);
@@ -458,7 +479,7 @@ void Master::m_readBank(DeviceData::ParamClass devClass, int shortAddress, int n
     const int result = operations->readMemoryBank(shortAddress, num, offset, length, data);
     if (result == DeviceOperInterface::BankOk)
         emit signals_readBankFinish();
-    else
+    else if (!stopRequested())
         emit signals_error(bankError(result, BankReadError));
 }
 

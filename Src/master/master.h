@@ -102,7 +102,9 @@ public:
     void writeBank(DeviceData::ParamClass devClass, DALI_Instruction::AddressingWay way,
                    int shortAddress, int num, int offset, const QList<uint16_t> &data);
     // Asks the running job to stop at its next checkpoint and waits for the worker thread
-    // to end. Requests that were still waiting are dropped.
+    // to end. Requests that were still waiting are dropped. A job that the stop broke off
+    // counts as failed, but reports nothing (the user ended it): no finish signal, no
+    // error, and the records of a group's units forget what it may not have carried.
     void stop();
     // A job is waiting or running: a timed refresh skips its tick. A job's finish or error
     // signal is emitted before this turns false, so a receiver that finds the master idle

@@ -130,6 +130,20 @@ UnitsWrite UnitsWrite::sentAt(const DeviceData &set, int level)
     return sentBy(set, basic, level != BasicParameters);
 }
 
+UnitsWrite UnitsWrite::takeDeviceTypeValues()
+{
+    UnitsWrite taken;
+    for (auto it = values.begin(); it != values.end();) {
+        if (isBasicSetting(it.key())) {
+            ++it;
+            continue;
+        }
+        taken.values.insert(it.key(), it.value());
+        it = values.erase(it);
+    }
+    return taken;
+}
+
 void UnitsWrite::applyTo(DeviceData &unit, bool confirmed) const
 {
     QVariantHash kept;

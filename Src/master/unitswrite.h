@@ -27,6 +27,10 @@ struct UnitsWrite
     // one device type's page.
     static UnitsWrite sentAt(const DeviceData &set, int level);
 
+    // Takes the values of the device types' settings out of this write and gives them: what
+    // stays are the IEC 62386-102 settings, which a save writes first.
+    UnitsWrite takeDeviceTypeValues();
+
     // Applies the write to one unit's record, for the keys the record holds (a unit never
     // read, or without the part a key belongs to, gains nothing). When the write was not
     // confirmed, the unit may or may not hold what it carried: those keys are forgotten

@@ -190,7 +190,8 @@ void EnergyReporting::loadRequested(Master *master, const QSharedPointer<DeviceD
 {
     // Every load goes to an idle master (the refresh skips a busy one, the synchronisation
     // dialog waits for it), so the next end the master reports is this load's. An earlier
-    // load still waiting for its end was dropped unrun (the master was stopped).
+    // load still waiting for its end was stopped, before or while it ran: a stopped load
+    // reports no end, and read nothing that counts.
     m_reading = data;
     const int level = master->operationLevel();
     m_readsReadings = level == AllParameters || level == Part252Parameters;

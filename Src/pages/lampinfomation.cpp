@@ -94,8 +94,11 @@ bool LampInfomation::updatePage()
     const QSharedPointer<DeviceData> data = m_deviceData.toStrongRef();
     if (!data)
         return false;
+    // A value the record no longer knows (a write to the unit broke off) shows as missing:
+    // read as a number it would show 0.
     auto number = [&data](const char *key, int defaultValue) {
-        return data->value(QString::fromLatin1(key), defaultValue).toInt();
+        const QVariant stored = data->value(QString::fromLatin1(key));
+        return stored.isValid() ? stored.toInt() : defaultValue;
     };
 
     m_loading = true;

@@ -75,6 +75,7 @@ private slots:
     void unansweredTypeQueryStoresNothing();
     void passSucceedsOnlyWhenEveryLoaderDid_data();
     void passSucceedsOnlyWhenEveryLoaderDid();
+    void stopRequestEndsThePassBeforeTheNextLoader_data();
     void stopRequestEndsThePassBeforeTheNextLoader();
     void saveLevelsChooseTheWork();
     void refusalsSendNothing();
@@ -210,23 +211,39 @@ void tst_Loaders::passSucceedsOnlyWhenEveryLoaderDid()
         QCOMPARE(loader.standIns.value(type)->calls().size(), 2);
 }
 
+void tst_Loaders::stopRequestEndsThePassBeforeTheNextLoader_data()
+{
+    QTest::addColumn<int>("level");
+    QTest::addColumn<bool>("done");
+
+    QTest::newRow("all parameters: the parts skipped are not read") << int(AllParameters) << false;
+    QTest::newRow("a part's page not reached yet") << int(Part251Parameters) << false;
+    // The loaders skipped have nothing to do at the level of the part already read.
+    QTest::newRow("the page of the part already read") << int(DT6Parameters) << true;
+}
+
 void tst_Loaders::stopRequestEndsThePassBeforeTheNextLoader()
 {
+    QFETCH(int, level);
+    QFETCH(bool, done);
+
     SimMasterFixture fixture(sim::BusPresets::oneAddressedUnit());
     QVERIFY(fixture.connect());
     LoaderUnderTest loader(fixture.master.data(), {49});
     const QSharedPointer<DeviceData> device(new DeviceData(DeviceData::Class102, 0));
     device->setValue(QLatin1String(ParamKey::DeviceTypes), QVariantList {6u, 49u, 50u});
-    // The first loader asks its thread to stop; the rest of the pass is skipped.
+    // The first loader asks its thread to stop; the rest of the pass is skipped, and a pass
+    // that skipped work is not done.
     loader.standIns.value(6)->setOnCall([] { QThread::currentThread()->requestInterruption(); });
 
-    bool done = false;
+    bool loaded = !done;
     QScopedPointer<QThread> worker(QThread::create([&] {
-        done = loader.gear.loadFromDevice(DALI_Instruction::ShortAddress, 0, device, AllParameters);
+        loaded = loader.gear.loadFromDevice(DALI_Instruction::ShortAddress, 0, device,
+                                            OperationLevel(level));
     }));
     worker->start();
     QVERIFY(worker->wait(10000));
-    QVERIFY(done);
+    QCOMPARE(loaded, done);
     QCOMPARE(loader.calledTypes(), QList<int> {6});
 }
 

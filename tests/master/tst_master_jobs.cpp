@@ -559,8 +559,8 @@ void tst_MasterJobs::stopEndsTheJobAndDropsWaitingRequests()
     QVERIFY(fixture.waitIdle());
     QCOMPARE(more.size(), 2);
     QVERIFY(standIns.value(6)->calls().isEmpty());
-    QCOMPARE(recorder.names(),
-             (QStringList {QStringLiteral("readBankFinish"), QStringLiteral("readBankFinish")}));
+    // The stopped read is not reported as finished: only the later one is.
+    QCOMPARE(recorder.names(), QStringList {QStringLiteral("readBankFinish")});
 }
 
 void tst_MasterJobs::destroyingTheMasterLetsTheRunningJobFinish()
