@@ -99,11 +99,16 @@ WindowBus::WindowBus(std::unique_ptr<sim::SimBus> bus)
     initLumoraResources();
     QFile::remove(SoftwareSettings::DefaultPath);
     m_fixture.registerAsUsbPort();
-    m_window = std::make_unique<MainWindow>();
     FilePrompt::setAnswerer([this](const FilePrompt::Request &request) {
         prompts.append(request);
         return promptAnswers.isEmpty() ? QString() : promptAnswers.takeFirst();
     });
+    openWindow();
+}
+
+void WindowBus::openWindow()
+{
+    m_window = std::make_unique<MainWindow>();
     widget<QCheckBox>("AutoLoading")->setChecked(false);
     m_window->show();
     // An open interface shows as connected at once; its report after the handshake brings
@@ -119,6 +124,11 @@ WindowBus::WindowBus(std::unique_ptr<sim::SimBus> bus)
                 LinkTimeoutMs)) {
         qWarning("the simulated interface did not connect");
     }
+}
+
+void WindowBus::closeWindow()
+{
+    m_window.reset();
 }
 
 WindowBus::~WindowBus()

@@ -77,6 +77,12 @@ public:
     WindowBus(const WindowBus &) = delete;
     WindowBus &operator=(const WindowBus &) = delete;
 
+    // The user closes the program, and starts it again on the same bus: whatever the
+    // program held in memory (its records, what its port had left to do) is gone. Opening
+    // waits until the interface is connected, as the constructor does.
+    void closeWindow();
+    void openWindow();
+
     // LED unit at 0, tunable white at 1, multi-part luminaire at 2, plain unit at 3.
     static std::unique_ptr<sim::SimBus> fourUnits();
 

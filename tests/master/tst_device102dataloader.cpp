@@ -6,6 +6,8 @@
 
 #include "helper_loaderframes.h"
 
+#include "gearbanks.h"
+
 #include "data/paramkeys.h"
 #include "port/port.h"
 #include "sim/buspresets.h"
@@ -151,6 +153,7 @@ void TestDevice102DataLoader::init()
             g->setBank(it.key(), it.value());
     }
     m_fixture->bus().spoilAnswers(0, 16, sim::SimBus::AnswerNoise::Lost, 0);
+    m_fixture->bus().spoilForward(0, 16, -1, 0);
     m_fixture->bus().clearLog();
 }
 
@@ -221,18 +224,32 @@ void TestDevice102DataLoader::identityBytesLostOnTheWireAreAskedAgain_data()
     const QString gtin = QStringLiteral("4012345000002");
     const QString serial = QStringLiteral("100002");
     QTest::newRow("none") << QString() << true << gtin << serial << QList<int> {3, 3};
-    // Bank 0's location 0 tells whether location 3 is in the bank; it is asked again.
+    // After the silent location the read sets the next one again; bank 0's location 0 tells
+    // whether location 3 is in the bank, and location 3 is asked again.
     QTest::newRow("first GTIN byte lost") << QStringLiteral("lost") << true << gtin << serial
-                                          << QList<int> {3, 0, 3, 3};
-    QTest::newRow("first GTIN byte garbled")
-            << QStringLiteral("garbled") << true << gtin << serial << QList<int> {3, 0, 3, 3};
+                                          << QList<int> {3, 4, 0, 3, 3};
+    QTest::newRow("first GTIN byte garbled") << QStringLiteral("garbled") << true << gtin
+                                             << serial << QList<int> {3, 4, 0, 3, 3};
     // An older unit's bank 0 ends at location 0x0E: the last four bytes of the identification
     // number (where this one is kept) stay silent by right, and are not asked again.
     QTest::newRow("shorter bank 0") << QStringLiteral("short bank") << true << gtin
-                                    << QStringLiteral("0") << QList<int> {3, 0, 3};
+                                    << QStringLiteral("0") << QList<int> {3, 16, 0, 3};
     // Nothing of the banks comes through: the identity read before stays.
     QTest::newRow("bytes never answered") << QStringLiteral("silent") << false << gtin << serial
-                                          << QList<int> {3, 0, 0, 0, 3, 3};
+                                          << QList<int> {3, 4, 0, 0, 0, 3, 3};
+
+    // Noise at the unit: one forward frame of the read never reaches it. The first READ
+    // leaves the unit's DTR0 where it was; a DTR0 or DTR1 that does not arrive leaves the
+    // read where an earlier one left the unit. The block is read again where it cannot have
+    // come from the locations asked.
+    QTest::newRow("first read missed by the unit") << QStringLiteral("read missed") << true
+                                                   << gtin << serial << QList<int> {3, 4, 0, 3, 3};
+    QTest::newRow("first location missed by the unit")
+            << QStringLiteral("location missed") << true << gtin << serial << QList<int> {3, 3, 3};
+    QTest::newRow("bank 0 missed by the unit")
+            << QStringLiteral("bank 0 missed") << true << gtin << serial << QList<int> {3, 3, 3};
+    QTest::newRow("bank 1 missed by the unit")
+            << QStringLiteral("bank 1 missed") << true << gtin << serial << QList<int> {3, 3, 3};
 }
 
 void TestDevice102DataLoader::identityBytesLostOnTheWireAreAskedAgain()
@@ -247,12 +264,21 @@ void TestDevice102DataLoader::identityBytesLostOnTheWireAreAskedAgain()
     const QSharedPointer<DeviceData> d = found(LedUnit);
     QVERIFY(d);
     const quint32 readLocation = command(LedUnit, ReadMemoryLocation);
+    const int ledGear = 1;
     if (fault == QLatin1String("lost"))
         bus.spoilAnswers(readLocation, 16, sim::SimBus::AnswerNoise::Lost);
     else if (fault == QLatin1String("garbled"))
         bus.spoilAnswers(readLocation, 16, sim::SimBus::AnswerNoise::Garbled);
     else if (fault == QLatin1String("silent"))
         bus.spoilAnswers(readLocation, 16, sim::SimBus::AnswerNoise::Lost, 1000);
+    else if (fault == QLatin1String("read missed"))
+        bus.spoilForward(readLocation, 16, ledGear);
+    else if (fault == QLatin1String("location missed"))
+        bus.spoilForward(dtr(0, 3), 16, ledGear);
+    else if (fault == QLatin1String("bank 0 missed"))
+        bus.spoilForward(dtr(1, 0), 16, ledGear);
+    else if (fault == QLatin1String("bank 1 missed"))
+        bus.spoilForward(dtr(1, OemBank), 16, ledGear);
     if (fault == QLatin1String("short bank")) {
         constexpr int ShortBankLast = 0x0E;
         sim::MemoryBank bank0 = gear(LedUnit)->bank(0);
@@ -265,6 +291,12 @@ void TestDevice102DataLoader::identityBytesLostOnTheWireAreAskedAgain()
     QCOMPARE(runLoad(*m_fixture, d, QueryDeviceTypes), read);
     QCOMPARE(d->value(QLatin1String(ParamKey::Gtin)).toString(), gtin);
     QCOMPARE(d->value(QLatin1String(ParamKey::IdentifyNum)).toString(), identifyNum);
+    if (read) {
+        QCOMPARE(d->value(QLatin1String(ParamKey::OemGtin)).toString(),
+                 QString::number(bankNumber(*gear(LedUnit), OemBank, 3, 6)));
+        QCOMPARE(d->value(QLatin1String(ParamKey::OemIdentifyNum)).toString(),
+                 QString::number(bankNumber(*gear(LedUnit), OemBank, 9, 8)));
+    }
     QList<int> set;
     for (const quint16 frame : frames(bus)) {
         if ((frame >> 8) == Dtr0)

@@ -1,7 +1,7 @@
 // The energy reporting loader on the simulated multi-part unit through the real port:
-// banks 202 to 204 read into their twelve keys as raw bytes and big-endian numbers, a
-// missing bank ending the load with the banks before it kept, the refresh switch kept
-// present, and nothing ever written.
+// banks 202 to 204 read into their twelve keys as raw bytes and big-endian numbers, each
+// bank's bytes taken only from the bank and locations asked, a missing bank ending the load
+// with the banks before it kept, the refresh switch kept present, and nothing ever written.
 
 #include "helper_loaderframes.h"
 
@@ -34,6 +34,8 @@ private slots:
     void loadReadsTheThreeBanks();
     void loadTakesRawBytes_data();
     void loadTakesRawBytes();
+    void readingsComeFromTheBankAsked_data();
+    void readingsComeFromTheBankAsked();
     void missingBankEndsTheLoad();
     void otherLevelsOnlyAddTheSwitch();
     void nothingIsEverWritten_data();
@@ -67,6 +69,7 @@ void TestDevice252DataLoader::init()
     for (int i = 0; i < m_banks.size(); ++i)
         m_gear->setBank(202 + i, m_banks.at(i));
     m_device = QSharedPointer<DeviceData>::create(DeviceData::Class102, Unit);
+    m_fixture->bus().spoilForward(0, 16, -1, 0);
     m_fixture->bus().clearLog();
 }
 
@@ -92,12 +95,55 @@ void TestDevice252DataLoader::loadReadsTheThreeBanks()
     };
     COMPARE_KEYS(*m_device, expected);
 
+    // Each bank: its location and bank set, twelve reads, and the unit asked where they left
+    // its DTR0 and DTR1.
     const QList<quint16> sent = frames(m_fixture->bus());
-    QCOMPARE(sent.size(), 3 * (2 + 12));
+    constexpr int PerBank = 2 + 12 + 2;
+    QCOMPARE(sent.size(), 3 * PerBank);
     for (int bank = 0; bank < 3; ++bank) {
-        QCOMPARE(sent.at(bank * 14), dtr(0, 4));
-        QCOMPARE(sent.at(bank * 14 + 1), dtr(1, quint8(202 + bank)));
+        QCOMPARE(sent.at(bank * PerBank), dtr(0, 4));
+        QCOMPARE(sent.at(bank * PerBank + 1), dtr(1, quint8(202 + bank)));
+        QCOMPARE(sent.at(bank * PerBank + 14), command(Unit, QueryContentDtr0));
+        QCOMPARE(sent.at(bank * PerBank + 15), command(Unit, QueryContentDtr1));
     }
+}
+
+// Noise at the unit: one forward frame of a bank's read never reaches it, while an earlier
+// read left its DTR0 and DTR1 elsewhere (as the identity read leaves them at bank 1).
+void TestDevice252DataLoader::readingsComeFromTheBankAsked_data()
+{
+    QTest::addColumn<quint16>("missed");
+    QTest::addColumn<bool>("loaded");
+
+    QTest::newRow("none") << quint16(0) << true;
+    QTest::newRow("bank 202 missed") << dtr(1, 202) << true;
+    QTest::newRow("bank 203 missed") << dtr(1, 203) << true;
+    QTest::newRow("first location missed") << dtr(0, 4) << true;
+    // A location that gives no answer fails the read, as before: nothing of it is taken.
+    QTest::newRow("first read missed") << command(Unit, ReadMemoryLocation) << false;
+}
+
+void TestDevice252DataLoader::readingsComeFromTheBankAsked()
+{
+    QFETCH(quint16, missed);
+    QFETCH(bool, loaded);
+    sim::SimBus &bus = m_fixture->bus();
+    bus.forward(dtr(0, 17), 16);
+    bus.forward(dtr(1, 1), 16);
+    if (missed)
+        bus.spoilForward(missed, 16, 0);
+
+    QCOMPARE(load(), loaded);
+    if (!loaded) {
+        QVERIFY(!m_device->contains(QLatin1String(ParamKey::ActiveEnergy)));
+        return;
+    }
+    COMPARE_KEYS(*m_device, {{ParamKey::ActiveEnergy, 12345ull},
+                             {ParamKey::ActivePower, 325ull},
+                             {ParamKey::ApparentEnergy, 13345ull},
+                             {ParamKey::ApparentPower, 335ull},
+                             {ParamKey::LoadEnergy, 0xFFFFFFFFFFFFull},
+                             {ParamKey::LoadPower, 0xFFFFFFFFull}});
 }
 
 void TestDevice252DataLoader::loadTakesRawBytes_data()
