@@ -4,6 +4,7 @@
 
 #include "bustransfer.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -46,27 +47,109 @@ void enableDeviceType(Port &port, int deviceType)
 
 namespace {
 
-// Reads the block; stops at the first silent location when stopAtSilence, else takes it
-// as 0. Gives the number of locations that answered.
+// Reads of a block before it counts as one that cannot be confirmed.
+constexpr int BlockReads = 3;
+// Asks of the unit's DTR0 or DTR1 whose answer was lost or garbled.
+constexpr int ContentAsks = 3;
+// DTR0 stops there: the unit moves it on after a read only below it.
+constexpr int LastDtr0 = 0xFF;
+
+// What the unit holds in the DTR the query names, or NoAnswer.
+int askContent(Port &port, const char *name, DALI_Instruction::AddressingWay way, int address)
+{
+    for (int ask = 0; ask < ContentAsks; ++ask) {
+        const int answer = query(port, QLatin1String(name), way, address);
+        if (answer != NoAnswer)
+            return answer;
+    }
+    return NoAnswer;
+}
+
+enum class PassEnd { Confirmed, Silent, Unconfirmed };
+
+// Reads the block once. A forward frame is never acknowledged: a READ that did not reach the
+// unit leaves its DTR0 where it was, and a DTR0 or DTR1 that did not reach it leaves the read
+// where an earlier one left the unit, while every answer still looks right. So the unit is
+// asked where its DTR0 (and, once a block, its DTR1) stands after the answers read since the
+// location was last set, before the location is set again and at the end: where a READ went
+// astray it stands elsewhere. After a silent location the next read sets its location again,
+// so that a READ the unit missed costs only its own byte; not within a run of silent
+// locations (a bank's end, a bank the unit lacks), where nothing answers to be set right.
+// Silent: stopAtSilence and a location gave no answer; nothing of the pass counts then.
+PassEnd readPass(Port &port, DALI_Instruction::AddressingWay way, int address, int bank,
+                 int first, int count, bool stopAtSilence, QByteArray *bytes,
+                 QList<bool> *answeredAt)
+{
+    const QString name = QString::fromLatin1(ReadMemoryLocation);
+    bool bankConfirmed = false;
+    bool answersToConfirm = false;
+    const auto confirm = [&](int next) {
+        if (!answersToConfirm)
+            return true;
+        answersToConfirm = false;
+        if (askContent(port, QueryContentDtr0, way, address) != std::min(next, LastDtr0))
+            return false;
+        if (!bankConfirmed)
+            bankConfirmed = askContent(port, QueryContentDtr1, way, address) == bank;
+        return bankConfirmed;
+    };
+
+    bool lastSilent = false;
+    bool silentBefore = false;
+    for (int i = 0; i < count; ++i) {
+        const int location = first + i;
+        int flags = Frame::ExpectAnswer;
+        if (i == 0) {
+            flags |= Frame::LoadDtr0 | Frame::LoadDtr1;
+        } else if (lastSilent && !silentBefore) {
+            if (!confirm(location))
+                return PassEnd::Unconfirmed;
+            flags |= Frame::LoadDtr0;
+        }
+        Frame reply;
+        const Port::DevState result = BusTransfer::send102(port, name, way, address, 0, flags,
+                                                           location, bank, 0, &reply);
+        const bool answered = result >= 0;
+        if (!answered && stopAtSilence)
+            return PassEnd::Silent;
+        bytes->append(answered ? char(BusTransfer::answerByte(reply)) : '\0');
+        answeredAt->append(answered);
+        answersToConfirm = answersToConfirm || answered;
+        silentBefore = lastSilent;
+        lastSilent = !answered;
+    }
+    return confirm(first + count) ? PassEnd::Confirmed : PassEnd::Unconfirmed;
+}
+
+// Reads the block until a pass is confirmed, at most BlockReads times; one that never is reads
+// as if no location had answered. Stops at the first silent location when stopAtSilence,
+// else takes it as 0. Gives the number of locations that answered.
 int readBlock(Port &port, DALI_Instruction::AddressingWay way, int address, int bank, int first,
               int count, QByteArray *bytes, bool stopAtSilence, QList<bool> *answeredAt = nullptr)
 {
     const Port::TransactionLock lock = port.lockTransactions();
-    const QString name = QString::fromLatin1(ReadMemoryLocation);
-    int answered = 0;
-    for (int i = 0; i < count; ++i) {
-        Frame reply;
-        const int flags = Frame::ExpectAnswer | (i == 0 ? Frame::LoadDtr0 | Frame::LoadDtr1 : 0);
-        const Port::DevState result
-                = BusTransfer::send102(port, name, way, address, 0, flags, first, bank, 0, &reply);
-        if (result < 0 && stopAtSilence)
-            break;
-        answered += result < 0 ? 0 : 1;
-        bytes->append(result < 0 ? '\0' : char(BusTransfer::answerByte(reply)));
+    for (int pass = 0; pass < BlockReads; ++pass) {
+        QByteArray read;
+        QList<bool> answered;
+        const PassEnd end = readPass(port, way, address, bank, first, count, stopAtSilence, &read,
+                                     &answered);
+        if (end == PassEnd::Unconfirmed)
+            continue;
+        if (end == PassEnd::Silent)
+            return 0;
+        bytes->append(read);
         if (answeredAt)
-            answeredAt->append(result >= 0);
+            answeredAt->append(answered);
+        return int(answered.count(true));
     }
-    return answered;
+    if (!stopAtSilence) {
+        bytes->append(QByteArray(count, '\0'));
+        if (answeredAt) {
+            for (int i = 0; i < count; ++i)
+                answeredAt->append(false);
+        }
+    }
+    return 0;
 }
 
 } // namespace
@@ -86,13 +169,14 @@ int readBankOrZero(Port &port, DALI_Instruction::AddressingWay way, int address,
 int readLocation(Port &port, DALI_Instruction::AddressingWay way, int address, int bank,
                  int location, int asks)
 {
+    const Port::TransactionLock lock = port.lockTransactions();
     for (int ask = 0; ask < asks; ++ask) {
-        Frame reply;
-        const Port::DevState result = BusTransfer::send102(
-                port, QString::fromLatin1(ReadMemoryLocation), way, address, 0,
-                Frame::ExpectAnswer | Frame::LoadDtr0 | Frame::LoadDtr1, location, bank, 0, &reply);
-        if (result >= 0)
-            return BusTransfer::answerByte(reply);
+        QByteArray byte;
+        QList<bool> answered;
+        if (readPass(port, way, address, bank, location, 1, false, &byte, &answered)
+                    == PassEnd::Confirmed
+            && answered.first())
+            return quint8(byte.at(0));
     }
     return NoAnswer;
 }

@@ -27,6 +27,7 @@ inline constexpr char EnableWriteMemory[] = "ENABLE WRITE MEMORY";
 inline constexpr char EnableDeviceType[] = "ENABLE DEVICE TYPE (data)";
 inline constexpr char DtrPattern[] = "DTR%1 (data)";
 inline constexpr char QueryContentDtr0[] = "QUERY CONTENT DTR0";
+inline constexpr char QueryContentDtr1[] = "QUERY CONTENT DTR1";
 inline constexpr char QueryControlGearPresent[] = "QUERY CONTROL GEAR PRESENT";
 
 // What query() gives when the unit did not answer or the answer was garbled.
@@ -54,20 +55,24 @@ void enableDeviceType(Port &port, int deviceType);
 
 // Reads count locations of the bank from first: the first read loads DTR0 and DTR1 in
 // its own request, the others rely on the unit advancing DTR0. The whole block is one
-// transaction run. False at the first read that goes unanswered; bytes holds what was
-// read up to there.
+// transaction run. The unit is asked where its DTR0 and DTR1 stand once the block is read
+// (two answered frames): bytes are taken only when they come from the bank and locations
+// asked, the block being read again otherwise (three reads in all). False at the first read
+// that goes unanswered, and for a block that cannot be confirmed; bytes then gets nothing.
 bool readBank(Port &port, DALI_Instruction::AddressingWay way, int address, int bank, int first,
               int count, QByteArray *bytes);
 
 // Reads the block as readBank does, but a location that does not answer reads as 0 and
-// the reads go on. Gives the number of locations that answered; answered, when given, gets
-// for each location whether it did.
+// the reads go on, the next one setting its location again. Gives the number of locations
+// that answered; answered, when given, gets for each location whether it did. A block that
+// cannot be confirmed reads as one where no location answered.
 int readBankOrZero(Port &port, DALI_Instruction::AddressingWay way, int address, int bank,
                    int first, int count, QByteArray *bytes, QList<bool> *answered = nullptr);
 
 // Reads one location of the bank in a request of its own that loads DTR0 and DTR1 first, so
-// that it does not depend on where an earlier read left DTR0; asks up to `asks` times while
-// the answer is lost or garbled. The answer byte, or NoAnswer.
+// that it does not depend on where an earlier read left DTR0, confirmed as readBank confirms
+// a block; asks up to `asks` times while the answer is lost, garbled or not confirmed. The
+// answer byte, or NoAnswer.
 int readLocation(Port &port, DALI_Instruction::AddressingWay way, int address, int bank,
                  int location, int asks = 1);
 

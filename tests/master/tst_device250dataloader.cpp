@@ -98,9 +98,11 @@ void TestDevice250DataLoader::loadReadsTheSupply()
             {ParamKey::BusPowerStatus, status},
     };
     COMPARE_KEYS(*m_device, expected);
+    // The block, then the unit asked where the reads left its DTR0 and DTR1.
     const quint16 read = command(Unit, ReadMemoryLocation);
     QCOMPARE(frames(m_fixture->bus()),
-             (QList<quint16> {dtr(0, 4), dtr(1, SupplyBank), read, read, read}));
+             (QList<quint16> {dtr(0, 4), dtr(1, SupplyBank), read, read, read,
+                              command(Unit, QueryContentDtr0), command(Unit, QueryContentDtr1)}));
 }
 
 void TestDevice250DataLoader::silentLocationLeavesTheKeys()

@@ -126,12 +126,16 @@ void TestDevice251DataLoader::loadDecodesTheBlock()
     // The 16-bit values stay unsigned 64-bit numbers, as the device file expects.
     QCOMPARE(m_device->value(QLatin1String(ParamKey::Cct)).userType(), int(QMetaType::ULongLong));
 
+    // One block: its location and bank set, the reads, and the unit asked where they left its
+    // DTR0 and DTR1.
     const QList<quint16> sent = frames(m_fixture->bus());
-    QCOMPARE(sent.size(), 2 + 101);
+    QCOMPARE(sent.size(), 2 + 101 + 2);
     QCOMPARE(sent.mid(0, 3),
              (QList<quint16> {dtr(0, FirstLocation), dtr(1, LuminaireBank),
                               command(Unit, ReadMemoryLocation)}));
     QCOMPARE(sent.count(command(Unit, ReadMemoryLocation)), 101);
+    QCOMPARE(sent.mid(2 + 101),
+             (QList<quint16> {command(Unit, QueryContentDtr0), command(Unit, QueryContentDtr1)}));
 }
 
 void TestDevice251DataLoader::loadDecodesFields_data()

@@ -109,26 +109,31 @@ void TestDevice252DataLoader::loadReadsTheThreeBanks()
 }
 
 // Noise at the unit: one forward frame of a bank's read never reaches it, while an earlier
-// read left its DTR0 and DTR1 elsewhere (as the identity read leaves them at bank 1).
+// read left its DTR0 and DTR1 elsewhere (the identity read leaves them at 17 and bank 1).
 void TestDevice252DataLoader::readingsComeFromTheBankAsked_data()
 {
+    QTest::addColumn<int>("dtr0Before");
     QTest::addColumn<quint16>("missed");
     QTest::addColumn<bool>("loaded");
 
-    QTest::newRow("none") << quint16(0) << true;
-    QTest::newRow("bank 202 missed") << dtr(1, 202) << true;
-    QTest::newRow("bank 203 missed") << dtr(1, 203) << true;
-    QTest::newRow("first location missed") << dtr(0, 4) << true;
+    QTest::newRow("none") << 17 << quint16(0) << true;
+    QTest::newRow("bank 202 missed") << 17 << dtr(1, 202) << true;
+    QTest::newRow("bank 203 missed") << 17 << dtr(1, 203) << true;
+    QTest::newRow("first location missed, DTR0 left within the bank")
+            << 0 << dtr(0, 4) << true;
     // A location that gives no answer fails the read, as before: nothing of it is taken.
-    QTest::newRow("first read missed") << command(Unit, ReadMemoryLocation) << false;
+    QTest::newRow("first location missed, DTR0 left beyond the bank")
+            << 17 << dtr(0, 4) << false;
+    QTest::newRow("first read missed") << 17 << command(Unit, ReadMemoryLocation) << false;
 }
 
 void TestDevice252DataLoader::readingsComeFromTheBankAsked()
 {
+    QFETCH(int, dtr0Before);
     QFETCH(quint16, missed);
     QFETCH(bool, loaded);
     sim::SimBus &bus = m_fixture->bus();
-    bus.forward(dtr(0, 17), 16);
+    bus.forward(dtr(0, quint8(dtr0Before)), 16);
     bus.forward(dtr(1, 1), 16);
     if (missed)
         bus.spoilForward(missed, 16, 0);

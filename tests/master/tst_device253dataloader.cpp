@@ -155,8 +155,12 @@ void TestDevice253DataLoader::loadReadsTheThreeBanks()
              int(QMetaType::UInt));
 
     const QList<quint16> sent = frames(m_fixture->bus());
+    // Each bank: its location and bank set, and the unit asked where the reads left its DTR0
+    // and DTR1.
     QCOMPARE(sent.count(command(Unit, ReadMemoryLocation)), 58);
-    QCOMPARE(sent.size(), 58 + 3 * 2);
+    QCOMPARE(sent.size(), 58 + 3 * (2 + 2));
+    QCOMPARE(sent.count(command(Unit, QueryContentDtr0)), 3);
+    QCOMPARE(sent.count(command(Unit, QueryContentDtr1)), 3);
     for (int bank : {GearBank, LampBank, MaintenanceBank})
         QCOMPARE(sent.count(dtr(1, quint8(bank))), 1);
     QCOMPARE(sent.count(dtr(0, 4)), 3);
