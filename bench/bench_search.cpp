@@ -7,8 +7,10 @@
 // the rest), the bus time of those frames, the pauses the search makes on purpose, and the
 // ratio wall time / bus time. For a search, "roll call" counts the presence queries to short
 // addresses after its TERMINATE: every short address the list lacks is asked once more before
-// the search ends; a line after the table tells the bus time they add. The last line gives
-// the worst ratio.
+// the search ends; a line after the table tells the bus time they add. "bank checks" counts
+// what memory-bank reads spend on knowing that their bytes come from the locations asked:
+// QUERY CONTENT DTR0 and DTR1 after each block, and a location set again after a silent one;
+// lines after the table tell what they add per unit. The last line gives the worst ratio.
 
 #include "master/corestartup.h"
 #include "master/master.h"
@@ -49,6 +51,8 @@ struct FrameCounts
     qint64 rollCallUs = 0; // their bus time
     int setup = 0;       // INITIALISE, RANDOMISE, TERMINATE, quiescent mode, DAPC broadcast
     int load = 0;        // everything else: the units' parameter loads
+    int bankChecks = 0;   // of those, the checks of the memory-bank reads
+    qint64 bankChecksUs = 0; // their bus time
 };
 
 struct Row
@@ -74,12 +78,46 @@ bool isSetupFrame(const sim::SimBus::LogEntry &entry)
             || (address == Broadcast && opcode == Off);
 }
 
+bool isUnitCommand(const sim::SimBus::LogEntry &entry, quint8 opcode)
+{
+    using namespace sim::GearCode;
+    const quint8 address = quint8(entry.frame >> 8);
+    return entry.bits == 16 && address < ShortAddressLimit && (address & SelectorBit)
+            && quint8(entry.frame) == opcode;
+}
+
+// Whether the frame at index is a check of a memory-bank read: the unit's DTR0 and DTR1
+// asked right after the reads (the colour reads ask DTR0 and DTR1 too, after other
+// commands), or DTR0 set right before a READ MEMORY LOCATION (a block's own first read sets
+// DTR1 in between).
+bool isBankCheck(const QVector<sim::SimBus::LogEntry> &log, int index)
+{
+    using namespace sim::GearCode;
+    const sim::SimBus::LogEntry &entry = log.at(index);
+    if (entry.bits == 16 && quint8(entry.frame >> 8) == Dtr0)
+        return index + 1 < log.size() && isUnitCommand(log.at(index + 1), ReadMemoryLocation);
+    for (int i = index; i > 0; --i) {
+        if (!isUnitCommand(log.at(i), QueryContentDtr0)
+            && !isUnitCommand(log.at(i), QueryContentDtr1))
+            return false;
+        if (isUnitCommand(log.at(i - 1), ReadMemoryLocation))
+            return isUnitCommand(log.at(i), QueryContentDtr0);
+    }
+    return false;
+}
+
 FrameCounts countFrames(const QVector<sim::SimBus::LogEntry> &log)
 {
     using namespace sim::GearCode;
     FrameCounts counts;
     bool terminated = false;
-    for (const sim::SimBus::LogEntry &entry : log) {
+    for (int index = 0; index < log.size(); ++index) {
+        const sim::SimBus::LogEntry &entry = log.at(index);
+        if (isBankCheck(log, index)) {
+            ++counts.bankChecks;
+            counts.bankChecksUs += sim::SimBus::transactionUs(
+                    16, entry.answer.kind != sim::BusAnswer::NoAnswer);
+        }
         if (entry.bits == 16 && quint8(entry.frame >> 8) == Terminate) {
             terminated = true;
             counts.rollCall = 0;
@@ -269,20 +307,22 @@ QList<Row> loadRows()
 
 void printRows(const QList<Row> &rows)
 {
-    std::printf("%-30s %5s %8s %7s %8s %8s %7s %7s %8s %9s %6s %8s %8s %10s %8s\n", "job",
-                "units", "wall s", "frames", "fr/unit", "search/u", "addr/u", "load/u", "presence",
-                "roll call", "setup", "bus s", "pauses s", "(w-p)/bus", "wall/bus");
+    std::printf("%-30s %5s %8s %7s %8s %8s %7s %7s %8s %8s %9s %6s %8s %8s %10s %8s\n",
+                "job", "units", "wall s", "frames", "fr/unit", "search/u", "addr/u", "load/u",
+                "checks/u", "presence", "roll call", "setup", "bus s", "pauses s", "(w-p)/bus",
+                "wall/bus");
     double worst = 0;
     for (const Row &row : rows) {
         const double units = std::max(row.units, 1);
         const double ratio = row.busS > 0 ? row.wallS / row.busS : 0;
         const double withoutPauses = row.busS > 0 ? (row.wallS - row.pausesS) / row.busS : 0;
         worst = std::max(worst, ratio);
-        std::printf("%-30s %5d %8.2f %7d %8.1f %8.1f %7.1f %7.1f %8d %9d %6d %8.2f %8.2f %10.3f "
-                    "%8.3f%s\n",
+        std::printf("%-30s %5d %8.2f %7d %8.1f %8.1f %7.1f %7.1f %8.1f %8d %9d %6d %8.2f %8.2f "
+                    "%10.3f %8.3f%s\n",
                     qPrintable(row.job), row.units, row.wallS, row.frames.total,
                     row.frames.total / units, row.frames.searchSteps / units,
-                    row.frames.addressing / units, row.frames.load / units, row.frames.presence,
+                    row.frames.addressing / units, row.frames.load / units,
+                    row.frames.bankChecks / units, row.frames.presence,
                     row.frames.rollCall, row.frames.setup, row.busS, row.pausesS, withoutPauses,
                     ratio, row.ok ? "" : "  FAILED");
     }
@@ -291,6 +331,12 @@ void printRows(const QList<Row> &rows)
             std::printf("%s: the roll call at the end adds %d frames, %.2f s of bus time\n",
                         qPrintable(row.job), row.frames.rollCall,
                         double(row.frames.rollCallUs) / 1e6);
+    }
+    for (const Row &row : rows) {
+        const double units = std::max(row.units, 1);
+        std::printf("%s: the bank checks add %.1f frames, %.3f s of bus time per unit\n",
+                    qPrintable(row.job), row.frames.bankChecks / units,
+                    double(row.frames.bankChecksUs) / 1e6 / units);
     }
     std::printf("worst wall/bus ratio: %.3f\n", worst);
 }
