@@ -248,6 +248,10 @@ void BusSearch::discover()
 {
     m_discovering = true;
     progress(ScanSize, 0, Master::tr("正在发现设备..."));
+    // A unit that another tool, or a search broken off before its TERMINATE went out (by a
+    // program closed since, say), left in the initialisation state would take part whatever
+    // its short address, and be given a second one: that state ends first.
+    send(TerminateName, DALI_Instruction::SpecialCommand, 0, 0, 0);
     // Without the initialisation state no unit takes part, and the discovery would end as
     // if there were none.
     send(InitialiseName, DALI_Instruction::SpecialCommand, 0, InitialiseUnaddressedByte,

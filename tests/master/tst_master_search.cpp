@@ -315,8 +315,17 @@ void tst_MasterSearch::searchAddressesUnitsPerMode()
                            QStringLiteral("finish")}));
     QVERIFY(!anyGearInitialising(fixture.bus()));
     QVERIFY(!fixture.bus().quiescent());
-    // A mode that addresses nothing never starts the initialisation state.
+    // A mode that addresses nothing never starts the initialisation state; one that does
+    // first ends whatever initialisation state an earlier search or another tool left.
     QCOMPARE(sentInitialise(fixture.bus()), mode == ExtendedSearch || mode == ReassignAllAddresses);
+    if (sentInitialise(fixture.bus())) {
+        const QVector<sim::SimBus::LogEntry> log = fixture.bus().log();
+        const auto initialise = std::find_if(log.begin(), log.end(), [](const auto &entry) {
+            return entry.bits == 16 && (entry.frame >> 8) == InitialiseAddressByte;
+        });
+        QVERIFY(initialise != log.begin());
+        QCOMPARE(frame16((initialise - 1)->frame), frame16(TerminateFrame));
+    }
     // The end: a roll call of every short address the list lacks, then (after a discovery)
     // one question to the units without an address, and nothing else.
     QStringList end;
