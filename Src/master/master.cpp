@@ -521,7 +521,8 @@ void Master::reportWritesLeftUndone(bool report)
         emit signals_notTaken(key);
 }
 
-void Master::keepRecordsOfUnitsFoundAgain(const DeviceTable &before, bool unitsReset)
+void Master::keepRecordsOfUnitsFoundAgain(const DeviceTable &before, bool unitsReset,
+                                          const QSet<int> &handedOut)
 {
     QMutexLocker locker(&m_devicesMutex);
     for (auto it = m_devices.begin(); it != m_devices.end(); ++it) {
@@ -530,9 +531,13 @@ void Master::keepRecordsOfUnitsFoundAgain(const DeviceTable &before, bool unitsR
         if (!found || !held || held == found || held->deviceClass() != found->deviceClass())
             continue;
         if (!found->isFromBus()) {
-            // A unit answered at the address but could not be read: nothing says it is not
-            // the unit the record was kept for, so the record stays as it was (the search's
-            // last line names the address). After a reset only the name is still true.
+            // A unit answered at the address but could not be read. Where the search gave
+            // nobody the address, nothing says it is not the unit the record was kept for, so
+            // the record stays as it was (the search's last line names the address); after a
+            // reset only the name is still true. Where it may have given the address to
+            // another unit, the record held there belongs to whoever had it before.
+            if (found->deviceClass() == DeviceData::Class102 && handedOut.contains(it.key()))
+                continue;
             if (unitsReset)
                 found->setName(held->name());
             else

@@ -19,6 +19,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QQueue>
+#include <QSet>
 #include <QSharedPointer>
 #include <QString>
 #include <QWeakPointer>
@@ -220,9 +221,11 @@ private:
     int nextFreeAddressLocked(int deviceClass) const;
     // After a search: a unit found again at its address, with the identity of the record
     // held there before, gets that record back with the answers the search read from it; a
-    // unit that answered there but could not be read keeps it as it was. Units the search
+    // unit that answered there but could not be read keeps it as it was, unless the address
+    // is one the search handed out (it may belong to another unit now). Units the search
     // reset keep only the name they were given.
-    void keepRecordsOfUnitsFoundAgain(const DeviceTable &before, bool unitsReset);
+    void keepRecordsOfUnitsFoundAgain(const DeviceTable &before, bool unitsReset,
+                                      const QSet<int> &handedOut);
     // Tells what the write jobs run since the last call left undone (the signals above);
     // called before a write job's error, and with report false to start afresh.
     void reportWritesLeftUndone(bool report);

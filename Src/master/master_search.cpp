@@ -86,6 +86,9 @@ public:
 
     // Runs the search; returns what a stop left without a short address.
     Master::SearchShortfall run();
+    // The short addresses whose holder the search may have changed: every one once it has
+    // deleted them all, else those it tried to give a unit.
+    QSet<int> addressesHandedOut() const;
 
 private:
     void scan();
@@ -138,6 +141,8 @@ private:
     // The random addresses at which the discovery found the units it gave an address: a
     // unit that did not take its WITHDRAW is found there again.
     QSet<quint32> m_addressedAt;
+    // The short addresses the discovery tried to give a unit.
+    QSet<int> m_handedOut;
     // Units the discovery withdrew without an address, the short addresses it had tried
     // for them (one that missed the frame taking the address back keeps it), and how many
     // of those addresses a unit still held at the end.
@@ -193,6 +198,16 @@ Master::SearchShortfall BusSearch::run()
     progress(ScanSize, ScanSize, endText());
     emit m_master->signals_searchFinish();
     return {};
+}
+
+QSet<int> BusSearch::addressesHandedOut() const
+{
+    if (!m_addressesDeleted)
+        return m_handedOut;
+    QSet<int> all;
+    for (int address = 0; address < ScanSize; ++address)
+        all.insert(address);
+    return all;
 }
 
 void BusSearch::scan()
@@ -273,6 +288,7 @@ void BusSearch::discover()
         }
         progress(ScanSize, round, Master::tr("正在发现设备(64/%1)...").arg(round));
         quint32 randomAddress = 0;
+        m_handedOut.insert(address);
         const int assigned = m_operations->assignShortAddress(address, NoReserved,
                                                               m_addressedAt, &randomAddress);
         if (assigned == DeviceOperInterface::UnitWithdrawnAgain)
@@ -582,7 +598,8 @@ void Master::m_startSearch()
                      m_operInterfaces.value(DeviceData::Class102),
                      m_loaders.value(DeviceData::Class102));
     const SearchShortfall shortfall = search.run();
-    keepRecordsOfUnitsFoundAgain(before, job.request().searchOption & ResetDevices);
+    keepRecordsOfUnitsFoundAgain(before, job.request().searchOption & ResetDevices,
+                                 search.addressesHandedOut());
     QMutexLocker locker(&m_requestMutex);
     m_searchShortfall = shortfall;
 }
