@@ -129,28 +129,41 @@ BusAnswer SimBus::schedule(quint32 frame, int bits, BusClock::time_point *answer
         // Every unit sees every frame, but one that noise spoilt for it: a frame of the other
         // kind only breaks a pending send-twice pair or device-type enable.
         QVector<BusAnswer> answers;
-        int spoiltFor = -1;
+        int spoiltForGear = -1;
+        int spoiltForDevice = -1;
         if (m_spoiltFrames > 0 && frame == m_spoiltFrame && bits == m_spoiltFrameBits) {
-            --m_spoiltFrames;
-            spoiltFor = m_spoiltForGear;
+            if (m_spoiltFramesAfter > 0) {
+                --m_spoiltFramesAfter;
+            } else {
+                --m_spoiltFrames;
+                spoiltForGear = m_spoiltForGear;
+                spoiltForDevice = m_spoiltForDevice;
+            }
         }
         for (std::size_t i = 0; i < m_gear.size(); ++i) {
-            if (int(i) == spoiltFor)
+            if (int(i) == spoiltForGear)
                 continue;
             const BusAnswer a = m_gear[i]->receive(frame, bits, startUs);
             if (bits == 16 && a.kind != BusAnswer::NoAnswer)
                 answers.append(a);
         }
-        for (const auto &d : m_devices) {
-            const BusAnswer a = d->receive(frame, bits, startUs);
+        for (std::size_t i = 0; i < m_devices.size(); ++i) {
+            if (int(i) == spoiltForDevice)
+                continue;
+            const BusAnswer a = m_devices[i]->receive(frame, bits, startUs);
             if (bits == 24 && a.kind != BusAnswer::NoAnswer)
                 answers.append(a);
         }
         m_busWide.receive(frame, bits, startUs);
         result = merge(answers);
         if (m_noisyAnswers > 0 && frame == m_noisyFrame && bits == m_noisyFrameBits) {
-            --m_noisyAnswers;
-            result = m_noise == AnswerNoise::Lost ? BusAnswer::none() : BusAnswer::framingError();
+            if (m_noisyAnswersAfter > 0) {
+                --m_noisyAnswersAfter;
+            } else {
+                --m_noisyAnswers;
+                result = m_noise == AnswerNoise::Lost ? BusAnswer::none()
+                                                      : BusAnswer::framingError();
+            }
         }
     }
     std::function<void()> fault;
@@ -221,22 +234,36 @@ void SimBus::losePowerAfter(quint8 firstByte, int count)
     faultAfter(firstByte, count, [this]() { setBusError(true); });
 }
 
-void SimBus::spoilAnswers(quint32 frame, int bits, AnswerNoise noise, int times)
+void SimBus::spoilAnswers(quint32 frame, int bits, AnswerNoise noise, int times, int after)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_noisyFrame = frame;
     m_noisyFrameBits = bits;
     m_noise = noise;
     m_noisyAnswers = times;
+    m_noisyAnswersAfter = after;
 }
 
-void SimBus::spoilForward(quint32 frame, int bits, int gearIndex, int times)
+void SimBus::spoilForward(quint32 frame, int bits, int gearIndex, int times, int after)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_spoiltFrame = frame;
     m_spoiltFrameBits = bits;
     m_spoiltForGear = gearIndex;
+    m_spoiltForDevice = -1;
     m_spoiltFrames = times;
+    m_spoiltFramesAfter = after;
+}
+
+void SimBus::spoilForwardAtDevice(quint32 frame, int deviceIndex, int times, int after)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_spoiltFrame = frame;
+    m_spoiltFrameBits = 24;
+    m_spoiltForGear = -1;
+    m_spoiltForDevice = deviceIndex;
+    m_spoiltFrames = times;
+    m_spoiltFramesAfter = after;
 }
 
 void SimBus::setTiming(Timing timing)

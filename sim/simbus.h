@@ -93,14 +93,17 @@ public:
     // Noise on the wire: the answer window of each of the next `times` frames equal to
     // `frame` (of `bits` bits) shows nothing (Lost) or a framing error (Garbled), whatever
     // the units answered. The units still receive the frame and act on it. A times of 0
-    // disarms it.
+    // disarms it. The first `after` such frames pass untouched: the noise hits the third READ
+    // of a block, say, whose frames are all alike.
     enum class AnswerNoise { Lost, Garbled };
-    void spoilAnswers(quint32 frame, int bits, AnswerNoise noise, int times = 1);
+    void spoilAnswers(quint32 frame, int bits, AnswerNoise noise, int times = 1, int after = 0);
     // Noise on the wire at one unit: of the next `times` frames equal to `frame` (of `bits`
-    // bits) the control gear at gearIndex receives none; the other units receive them and
-    // answer as usual. A forward frame has no acknowledgement, so the sender cannot tell.
-    // A times of 0 disarms it.
-    void spoilForward(quint32 frame, int bits, int gearIndex, int times = 1);
+    // bits), after the first `after`, the control gear at gearIndex receives none; the other
+    // units receive them and answer as usual. A forward frame has no acknowledgement, so the
+    // sender cannot tell. A times of 0 disarms it.
+    void spoilForward(quint32 frame, int bits, int gearIndex, int times = 1, int after = 0);
+    // The same for a 24-bit frame at the control device at deviceIndex.
+    void spoilForwardAtDevice(quint32 frame, int deviceIndex, int times = 1, int after = 0);
 
     void setTiming(Timing timing);
     Timing timing() const;
@@ -144,10 +147,13 @@ private:
     int m_noisyFrameBits = 0;
     AnswerNoise m_noise = AnswerNoise::Lost;
     int m_noisyAnswers = 0;
+    int m_noisyAnswersAfter = 0;
     quint32 m_spoiltFrame = 0;
     int m_spoiltFrameBits = 0;
     int m_spoiltForGear = -1;
+    int m_spoiltForDevice = -1;
     int m_spoiltFrames = 0;
+    int m_spoiltFramesAfter = 0;
     Timing m_timing = Timing::Instant;
     EqualAnswers m_equalAnswers = EqualAnswers::FramingError;
     qint64 m_busTimeUs = 0;

@@ -11,12 +11,16 @@
 #include "master/master.h"
 #include "pages/diagnosticsmaintenance.h"
 #include "sim/buspresets.h"
+#include "sim/controldevice.h"
+#include "sim/controlgearcodes.h"
 #include "views/nodeitem.h"
 #include "views/treemodel.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QJsonValue>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -41,6 +45,25 @@ const int CriLocation = 32;
 const int LockLocation = 2;
 const quint8 MemoryWriteByte = 0xC7; // WRITE MEMORY LOCATION (DTR1, DTR0, data)
 const quint16 MemoryWriteCode = 0xC700;
+const char BankReadErrorTitle[] = "BANK读取错误";
+
+// The frames of a memory-bank read of the unit at the address: READ MEMORY LOCATION, and
+// the DTR0 and DTR1 presets that go before the first READ, for control gear (16 bits) and
+// control devices (24 bits, IEC 62386-103).
+quint32 readFrame(int deviceClass, int address)
+{
+    if (deviceClass == DeviceData::Class103)
+        return (quint32((address << 1) | 1) << 16) | (quint32(sim::DeviceCode::InstanceDevice) << 8)
+                | sim::DeviceCode::ReadMemoryLocation;
+    return (quint32((address << 1) | 1) << 8) | sim::GearCode::ReadMemoryLocation;
+}
+quint32 dtrFrame(int deviceClass, int index, int value)
+{
+    if (deviceClass == DeviceData::Class103)
+        return (quint32(sim::DeviceCode::SpecialCommand) << 16)
+                | (quint32(sim::DeviceCode::Dtr0 + index) << 8) | quint32(value);
+    return (quint32(index == 0 ? sim::GearCode::Dtr0 : sim::GearCode::Dtr1) << 8) | quint32(value);
+}
 
 // A luminaire line: luminaires (banks 1, 206 and 207) at 0 and 6, each with its maker's
 // OEM GTIN and identification number, and LED units at 3, 4 and 5. Equal answers of
@@ -137,6 +160,10 @@ private slots:
     void numberSeriesMovesOnOnlyAfterAConfirmedWrite();
     void writeAllReportsAnOemNumberNotTaken_data();
     void writeAllReportsAnOemNumberNotTaken();
+    void oemReadTakesOnlyWhatTheUnitHolds_data();
+    void oemReadTakesOnlyWhatTheUnitHolds();
+    void bankEditorShowsEachLocationItsOwnByte_data();
+    void bankEditorShowsEachLocationItsOwnByte();
 
 private:
     void click(const char *name)
@@ -959,6 +986,200 @@ void tst_MainWindowOem::writeAllReportsAnOemNumberNotTaken()
     QCOMPARE(edit->text(), QStringLiteral("777"));
     if (withBank1)
         QCOMPARE(unit.bank(OemBank).data.toHex(), ownBank.toHex());
+}
+
+// The OEM number's or GTIN's read button on a luminaire whose numbers the luminaire maker has
+// just programmed anew (the record still holds the old ones), with one fault on the wire
+// during the read; and on an LED unit without bank 1.
+void tst_MainWindowOem::oemReadTakesOnlyWhatTheUnitHolds_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("read");
+
+    for (const char *field : {"number", "GTIN"}) {
+        const auto row = [field](const char *name) -> QTestData & {
+            return QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(field),
+                                                                         QLatin1String(name))))
+                    << QString::fromLatin1(field) << QString::fromLatin1(name);
+        };
+        row("no fault") << true;
+        // Asked again, its location set again.
+        row("third answer lost") << true;
+        // A READ, DTR0 or DTR1 the unit misses leaves its DTR0 or DTR1 elsewhere: the unit's
+        // DTR0 and DTR1 after the block tell, and the block is read again.
+        row("fourth READ missed by the unit") << true;
+        row("DTR0 missed by the unit") << true;
+        row("DTR1 missed by the unit") << true;
+        // Nothing comes through: the read fails, and says so.
+        row("every answer lost") << false;
+        row("unit without bank 1") << false;
+    }
+}
+
+void tst_MainWindowOem::oemReadTakesOnlyWhatTheUnitHolds()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, fault);
+    QFETCH(bool, read);
+
+    const bool number = field == QLatin1String("number");
+    const char *key = number ? ParamKey::OemIdentifyNum : ParamKey::OemGtin;
+    const int location = number ? OemNumberLocation : OemGtinLocation;
+    const int length = number ? OemNumberLength : OemGtinLength;
+    const quint64 programmed = number ? 20250101000099ULL : 4098765000099ULL;
+    const bool led = fault == QLatin1String("unit without bank 1");
+    const int unit = led ? LedUnits.first() : Luminaires.first();
+    const int gearIndex = led ? Luminaires.size() : 0;
+
+    startLine(true);
+    if (led) {
+        m_bus->gear(unit).removeBank(OemBank);
+        QVERIFY(m_bus->addDevice(unit));
+    }
+    readAll(unit);
+    QCOMPARE(m_bus->dialogs.syncErrors, QStringList());
+    auto *edit = m_bus->widget<QLineEdit>(number ? "OEM_IdentifyNumber" : "OEM_GTIN");
+    const QSharedPointer<DeviceData> record = m_bus->master()->device(unit);
+    const QVariant held = record->value(QLatin1String(key));
+    const QString shown = edit->text();
+    if (!led)
+        putBankNumber(m_bus->gear(unit), OemBank, location, length, programmed);
+
+    sim::SimBus &bus = m_bus->bus();
+    const quint32 readLocation = readFrame(DeviceData::Class102, unit);
+    if (fault == QLatin1String("third answer lost"))
+        bus.spoilAnswers(readLocation, 16, sim::SimBus::AnswerNoise::Lost, 1, 2);
+    else if (fault == QLatin1String("fourth READ missed by the unit"))
+        bus.spoilForward(readLocation, 16, gearIndex, 1, 3);
+    else if (fault == QLatin1String("DTR0 missed by the unit"))
+        bus.spoilForward(dtrFrame(DeviceData::Class102, 0, location), 16, gearIndex);
+    else if (fault == QLatin1String("DTR1 missed by the unit"))
+        bus.spoilForward(dtrFrame(DeviceData::Class102, 1, OemBank), 16, gearIndex);
+    else if (fault == QLatin1String("every answer lost"))
+        bus.spoilAnswers(readLocation, 16, sim::SimBus::AnswerNoise::Lost, 1000);
+    click(number ? "OENSN_Read" : "OEMGTIN_Read");
+    bus.spoilAnswers(0, 16, sim::SimBus::AnswerNoise::Lost, 0);
+
+    const QString expected = read ? QString::number(programmed) : held.toString();
+    QCOMPARE(edit->text(), read ? expected : shown);
+    QCOMPARE(record->value(QLatin1String(key)).isValid(), held.isValid());
+    QCOMPARE(record->value(QLatin1String(key)).toString(), expected);
+    QCOMPARE(m_bus->dialogs.syncErrors,
+             read ? QStringList() : QStringList {QString::fromUtf8(BankReadErrorTitle)});
+
+    // A project saved now holds what the unit holds, or what was held before.
+    QTemporaryDir dir;
+    const QString project = dir.filePath(QStringLiteral("line.pro"));
+    m_bus->promptAnswers << project;
+    click("ProjectSaveButton");
+    const QJsonValue saved = projectEntryData(project, unit).value(QLatin1String(key));
+    QCOMPARE(saved.toVariant().toString(), expected);
+}
+
+// The memory-bank editor reads bank 0 from location 0 after a read of bank 1 from location 3,
+// of a control gear or a control device, with one fault on the wire.
+void tst_MainWindowOem::bankEditorShowsEachLocationItsOwnByte_data()
+{
+    QTest::addColumn<int>("deviceClass");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("read");
+
+    for (const int deviceClass : {int(DeviceData::Class102), int(DeviceData::Class103)}) {
+        const auto row = [deviceClass](const char *name) -> QTestData & {
+            return QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(
+                           deviceClass == DeviceData::Class102 ? QLatin1String("control gear")
+                                                               : QLatin1String("control device"),
+                           QLatin1String(name))))
+                    << deviceClass << QString::fromLatin1(name);
+        };
+        row("no fault") << true;
+        // The location shows "?": the unit's byte did not come through.
+        row("fifth answer lost") << true;
+        row("sixth READ missed by the unit") << true;
+        row("DTR0 missed by the unit") << true;
+        row("DTR1 missed by the unit") << true;
+        // The unit never tells where its DTR0 stands: nothing can be shown as its.
+        row("block never confirmed") << false;
+    }
+}
+
+void tst_MainWindowOem::bankEditorShowsEachLocationItsOwnByte()
+{
+    QFETCH(int, deviceClass);
+    QFETCH(QString, fault);
+    QFETCH(bool, read);
+
+    const int unit = deviceClass == DeviceData::Class102 ? 0 : 5;
+    const int first = 0;
+    const int length = 27;
+    auto simBus = WindowBus::fourUnits();
+    sim::ControlDevice *device = simBus->addDevice(quint8(5));
+    m_bus.reset();
+    m_bus = std::make_unique<WindowBus>(std::move(simBus));
+    QVERIFY(m_bus->addDevice(0));
+
+    m_bus->select(m_bus->model()->devicesFolder());
+    click("ToolBar_debug");
+    m_bus->widget<QAbstractButton>("BankToolButton")->setChecked(true);
+    m_bus->widget<QComboBox>("BankDeviceSelect")
+            ->setCurrentIndex(deviceClass == DeviceData::Class102 ? 0 : 1);
+    m_bus->widget<QSpinBox>("BankDeviceAddress")->setValue(unit);
+    m_bus->widget<QSpinBox>("BankNumberSelect")->setValue(OemBank);
+    m_bus->widget<QSpinBox>("StartAddress")->setValue(OemGtinLocation);
+    m_bus->widget<QSpinBox>("BankOperLength")->setValue(8);
+    click("BankRead");
+    QCOMPARE(m_bus->dialogs.syncErrors, QStringList());
+
+    sim::SimBus &bus = m_bus->bus();
+    const int bits = deviceClass == DeviceData::Class102 ? 16 : 24;
+    const auto missed = [&](quint32 frame, int after) {
+        if (deviceClass == DeviceData::Class102)
+            bus.spoilForward(frame, bits, 0, 1, after);
+        else
+            bus.spoilForwardAtDevice(frame, 0, 1, after);
+    };
+    const quint32 readLocation = readFrame(deviceClass, unit);
+    const quint32 queryDtr0 = deviceClass == DeviceData::Class102
+            ? (quint32((unit << 1) | 1) << 8) | sim::GearCode::QueryContentDtr0
+            : (readLocation & ~0xFFu) | sim::DeviceCode::QueryContentDtr0;
+    if (fault == QLatin1String("fifth answer lost"))
+        bus.spoilAnswers(readLocation, bits, sim::SimBus::AnswerNoise::Lost, 1, 4);
+    else if (fault == QLatin1String("sixth READ missed by the unit"))
+        missed(readLocation, 5);
+    else if (fault == QLatin1String("DTR0 missed by the unit"))
+        missed(dtrFrame(deviceClass, 0, first), 0);
+    else if (fault == QLatin1String("DTR1 missed by the unit"))
+        missed(dtrFrame(deviceClass, 1, 0), 0);
+    else if (fault == QLatin1String("block never confirmed"))
+        bus.spoilAnswers(queryDtr0, bits, sim::SimBus::AnswerNoise::Lost, 1000);
+    m_bus->widget<QSpinBox>("BankNumberSelect")->setValue(0);
+    m_bus->widget<QSpinBox>("StartAddress")->setValue(first);
+    m_bus->widget<QSpinBox>("BankOperLength")->setValue(length);
+    click("BankRead");
+    bus.spoilAnswers(0, 16, sim::SimBus::AnswerNoise::Lost, 0);
+
+    QCOMPARE(m_bus->dialogs.syncErrors,
+             read ? QStringList() : QStringList {QString::fromUtf8(BankReadErrorTitle)});
+    // Each cell holds the unit's byte at its location of bank 0, or "?" where the unit has
+    // none there or it did not come through.
+    const sim::MemoryBank bank = deviceClass == DeviceData::Class102 ? m_bus->gear(unit).bank(0)
+                                                                     : device->bank0();
+    const QAbstractItemModel *table = m_bus->widget<QTableView>("Bank_TableView")->model();
+    QCOMPARE(table->rowCount(), (length + 15) / 16);
+    for (int i = 0; i < length; ++i) {
+        const int location = first + i;
+        const bool held = location <= bank.lastLocation() && location != 1; // 1 is reserved
+        const bool lost = !read || (fault == QLatin1String("fifth answer lost") && i == 4);
+        const QString expected = held && !lost
+                ? QStringLiteral("%1").arg(bank.at(location), 2, 16, QLatin1Char('0')).toUpper()
+                : QStringLiteral("?");
+        QVERIFY2(table->index(i / 16, i % 16).data().toString() == expected,
+                 qPrintable(QStringLiteral("location %1 shows %2, the unit holds %3")
+                                    .arg(location)
+                                    .arg(table->index(i / 16, i % 16).data().toString(),
+                                         expected)));
+    }
 }
 
 QTEST_MAIN(tst_MainWindowOem)

@@ -250,6 +250,20 @@ void TestDevice102DataLoader::identityBytesLostOnTheWireAreAskedAgain_data()
             << QStringLiteral("bank 0 missed") << true << gtin << serial << QList<int> {3, 3, 3};
     QTest::newRow("bank 1 missed by the unit")
             << QStringLiteral("bank 1 missed") << true << gtin << serial << QList<int> {3, 3, 3};
+
+    // The versions are kept as the GTIN and number are: a byte lost is asked again.
+    QTest::newRow("firmware byte lost") << QStringLiteral("firmware lost") << true << gtin << serial
+                                        << QList<int> {3, 10, 0, 9, 3};
+    QTest::newRow("DALI version byte lost") << QStringLiteral("DALI version lost") << true << gtin
+                                            << serial << QList<int> {3, 23, 0, 22, 3};
+    // A unit without bank 1 whose DTR1 still stands at 1 misses the DTR1 of bank 0: none of
+    // its reads answers. The block is read again once its DTR1 shows it was not bank 0.
+    QTest::newRow("bank 0 missed, a bank the unit lacks asked")
+            << QStringLiteral("bank 0 missed, no bank 1") << true << gtin << serial
+            << QList<int> {3, 4, 3, 3, 4};
+    // A lost byte of the OEM identity is asked again, as bank 0's are.
+    QTest::newRow("OEM number byte lost") << QStringLiteral("OEM lost") << true << gtin << serial
+                                          << QList<int> {3, 3, 11, 0, 10};
 }
 
 void TestDevice102DataLoader::identityBytesLostOnTheWireAreAskedAgain()
@@ -279,6 +293,18 @@ void TestDevice102DataLoader::identityBytesLostOnTheWireAreAskedAgain()
         bus.spoilForward(dtr(1, 0), 16, ledGear);
     else if (fault == QLatin1String("bank 1 missed"))
         bus.spoilForward(dtr(1, OemBank), 16, ledGear);
+    // Bank 0 is read from location 3 on, bank 1 after its 21 reads from location 3 on.
+    else if (fault == QLatin1String("firmware lost"))
+        bus.spoilAnswers(readLocation, 16, sim::SimBus::AnswerNoise::Lost, 1, 9 - 3);
+    else if (fault == QLatin1String("DALI version lost"))
+        bus.spoilAnswers(readLocation, 16, sim::SimBus::AnswerNoise::Lost, 1, 22 - 3);
+    else if (fault == QLatin1String("OEM lost"))
+        bus.spoilAnswers(readLocation, 16, sim::SimBus::AnswerNoise::Lost, 1, 21 + 10 - 3);
+    if (fault == QLatin1String("bank 0 missed, no bank 1")) {
+        gear(LedUnit)->removeBank(OemBank);
+        bus.forward(dtr(1, OemBank), 16);
+        bus.spoilForward(dtr(1, 0), 16, ledGear);
+    }
     if (fault == QLatin1String("short bank")) {
         constexpr int ShortBankLast = 0x0E;
         sim::MemoryBank bank0 = gear(LedUnit)->bank(0);
@@ -291,7 +317,22 @@ void TestDevice102DataLoader::identityBytesLostOnTheWireAreAskedAgain()
     QCOMPARE(runLoad(*m_fixture, d, QueryDeviceTypes), read);
     QCOMPARE(d->value(QLatin1String(ParamKey::Gtin)).toString(), gtin);
     QCOMPARE(d->value(QLatin1String(ParamKey::IdentifyNum)).toString(), identifyNum);
-    if (read) {
+    // The versions the unit holds (none of its bank 0 ends before them), also where the
+    // read failed: the earlier read's stay.
+    if (fault != QLatin1String("short bank")) {
+        const QString firmware = QStringLiteral("%1.%2").arg(bankNumber(*gear(LedUnit), 0, 9, 1))
+                                         .arg(bankNumber(*gear(LedUnit), 0, 10, 1));
+        const QString hardware = QStringLiteral("%1.%2").arg(bankNumber(*gear(LedUnit), 0, 19, 1))
+                                         .arg(bankNumber(*gear(LedUnit), 0, 20, 1));
+        const quint64 version = bankNumber(*gear(LedUnit), 0, 22, 1);
+        QCOMPARE(d->value(QLatin1String(ParamKey::FirmwareVer)).toString(), firmware);
+        QCOMPARE(d->value(QLatin1String(ParamKey::HardwareVer)).toString(), hardware);
+        QCOMPARE(d->value(QLatin1String(ParamKey::DaliVer)).toString(),
+                 QStringLiteral("%1.%2").arg((version >> 2) & 0x0F).arg(version & 0x03));
+    }
+    if (read && !gear(LedUnit)->hasBank(OemBank)) {
+        COMPARE_KEYS(*d, {{ParamKey::OemGtin, QVariant()}, {ParamKey::OemIdentifyNum, QVariant()}});
+    } else if (read) {
         QCOMPARE(d->value(QLatin1String(ParamKey::OemGtin)).toString(),
                  QString::number(bankNumber(*gear(LedUnit), OemBank, 3, 6)));
         QCOMPARE(d->value(QLatin1String(ParamKey::OemIdentifyNum)).toString(),

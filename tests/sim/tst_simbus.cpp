@@ -98,6 +98,13 @@ void TestSimBus::noiseSpoilsOnlyTheChosenAnswers()
     bus->spoilAnswers(special(Dtr0, 7), 16, SimBus::AnswerNoise::Garbled);
     QCOMPARE(code(send(*bus, special(Dtr0, 7))), -2);
     QCOMPARE(code(send(*bus, command(0, QueryContentDtr0))), 7);
+
+    // The noise may wait for the third of a run of equal frames.
+    bus->spoilAnswers(present, 16, SimBus::AnswerNoise::Lost, 1, 2);
+    QCOMPARE(code(send(*bus, present)), int(Yes));
+    QCOMPARE(code(send(*bus, present)), int(Yes));
+    QCOMPARE(code(send(*bus, present)), -1);
+    QCOMPARE(code(send(*bus, present)), int(Yes));
 }
 
 void TestSimBus::noiseSpoilsAFrameForOneUnitOnly()
@@ -129,6 +136,27 @@ void TestSimBus::noiseSpoilsAFrameForOneUnitOnly()
     bus.spoilForward(presentAll, 16, 1);
     QCOMPARE(code(send(bus, presentAll)), int(Yes));
     QCOMPARE(code(send(bus, presentAll)), -2);
+
+    // The second of two equal frames misses unit 0.
+    bus.spoilForward(special(Dtr0, 5), 16, 0, 1, 1);
+    send(bus, special(Dtr0, 5));
+    send(bus, special(Dtr0, 1));
+    send(bus, special(Dtr0, 5));
+    QCOMPARE(dtr0Of(0), 1);
+    QCOMPARE(dtr0Of(1), 5);
+
+    // A control device misses a 24-bit frame that the other device takes.
+    bus.addDevice(10);
+    bus.addDevice(11);
+    auto deviceDtr0Of = [&bus](quint8 shortAddress) {
+        return code(send(bus, deviceCommand(shortAddress, sim::DeviceCode::QueryContentDtr0)));
+    };
+    send(bus, deviceSpecial(sim::DeviceCode::Dtr0, 3));
+    bus.spoilForwardAtDevice(deviceSpecial(sim::DeviceCode::Dtr0, 7), 1);
+    send(bus, deviceSpecial(sim::DeviceCode::Dtr0, 7));
+    QCOMPARE(deviceDtr0Of(10), 7);
+    QCOMPARE(deviceDtr0Of(11), 3);
+    QCOMPARE(dtr0Of(0), 1); // a frame of the other kind reaches no control gear
 }
 
 void TestSimBus::busErrorIsReportedAndCarriesNoFrame()
