@@ -121,37 +121,51 @@ QString numberText(const QByteArray &bank, int location, int width)
     return QString::number(LoaderBus::bigEndian(bank, location - IdentityFirstLocation, width));
 }
 
-// Asks again for each byte of the unit's GTIN and identification number that the read of
-// bank 0 left unanswered, its location set again each time: a lost or garbled answer must not
-// make up another unit's identity. A location beyond the last one of a shorter bank stays
-// silent by right. False when a byte within the bank still has no answer.
-bool askIdentityAgain(Port &port, DALI_Instruction::AddressingWay way, int address,
-                      QByteArray *bank0, const QList<bool> &answered)
+// A stretch of bank locations the identity read keeps.
+struct BankField
 {
-    const struct
-    {
-        int first;
-        int width;
-    } fields[] = {{GtinLocation, GtinWidth}, {IdentifyNumLocation, IdentifyNumWidth}};
+    int first;
+    int width;
+};
+// What the record keeps of bank 0: the GTIN, the firmware version, the identification number,
+// the hardware version and the DALI version; and of bank 1 the OEM GTIN and number.
+const BankField Bank0Fields[] = {{GtinLocation, GtinWidth},
+                                 {FirmwareMajorLocation, 2},
+                                 {IdentifyNumLocation, IdentifyNumWidth},
+                                 {HardwareMajorLocation, 2},
+                                 {DaliVersionLocation, 1}};
+const BankField Bank1Fields[] = {{OemGtinLocation, GtinWidth},
+                                 {OemIdentifyNumLocation, IdentifyNumWidth}};
+
+// Asks again for each byte of the fields that the read of the bank from IdentityFirstLocation
+// left unanswered, its location set again each time: a lost or garbled answer must not make up
+// another unit's identity, nor a 0 byte of this one's. A location beyond the last one of a
+// shorter bank (its location 0 tells) stays silent by right. False when a byte within the
+// bank still has no answer.
+template<std::size_t N>
+bool askIdentityAgain(Port &port, DALI_Instruction::AddressingWay way, int address, int bank,
+                      const BankField (&fields)[N], LoaderBus::BankBlock *block)
+{
     int last = -1; // asked only when a byte is missing
-    for (const auto &field : fields) {
+    for (const BankField &field : fields) {
         for (int location = field.first; location < field.first + field.width; ++location) {
             const int index = location - IdentityFirstLocation;
-            if (answered.value(index))
+            if (block->answered.value(index))
                 continue;
             if (last < 0) {
-                last = LoaderBus::readLocation(port, way, address, 0, LastLocationLocation,
+                last = LoaderBus::readLocation(port, way, address, bank, LastLocationLocation,
                                                IdentityAsks);
                 if (last == LoaderBus::NoAnswer)
                     last = LastPossibleLocation;
             }
             if (location > last)
                 continue;
-            const int value
-                    = LoaderBus::readLocation(port, way, address, 0, location, IdentityAsks - 1);
+            const int value = LoaderBus::readLocation(port, way, address, bank, location,
+                                                      IdentityAsks - 1);
             if (value == LoaderBus::NoAnswer)
                 return false;
-            (*bank0)[index] = char(value);
+            block->bytes[index] = char(value);
+            block->answered[index] = true;
         }
     }
     return true;
@@ -247,38 +261,39 @@ bool Device102DataLoader::readIdentity(Port &port, DALI_Instruction::AddressingW
                 answerValue(LoaderBus::query(port, QLatin1String(read.query), way, address)));
     }
 
-    QByteArray bank0;
-    QList<bool> answered;
-    LoaderBus::readBankOrZero(port, way, address, 0, IdentityFirstLocation, Bank0Reads, &bank0,
-                              &answered);
-    if (!askIdentityAgain(port, way, address, &bank0, answered))
+    LoaderBus::BankBlock bank0 = LoaderBus::readBankOrZero(port, way, address, 0,
+                                                           IdentityFirstLocation, Bank0Reads);
+    if (!askIdentityAgain(port, way, address, 0, Bank0Fields, &bank0))
         return false;
-    const quint8 daliVersion = byteAt(bank0, DaliVersionLocation);
+    const quint8 daliVersion = byteAt(bank0.bytes, DaliVersionLocation);
     data->setParams({
             {QLatin1String(ParamKey::FirmwareVer),
-             versionText(byteAt(bank0, FirmwareMajorLocation),
-                         byteAt(bank0, FirmwareMinorLocation))},
+             versionText(byteAt(bank0.bytes, FirmwareMajorLocation),
+                         byteAt(bank0.bytes, FirmwareMinorLocation))},
             {QLatin1String(ParamKey::HardwareVer),
-             versionText(byteAt(bank0, HardwareMajorLocation),
-                         byteAt(bank0, HardwareMinorLocation))},
+             versionText(byteAt(bank0.bytes, HardwareMajorLocation),
+                         byteAt(bank0.bytes, HardwareMinorLocation))},
             {QLatin1String(ParamKey::DaliVer),
              versionText((daliVersion >> 2) & NibbleMask, daliVersion & 0x03)},
-            {QLatin1String(ParamKey::Gtin), numberText(bank0, GtinLocation, GtinWidth)},
+            {QLatin1String(ParamKey::Gtin), numberText(bank0.bytes, GtinLocation, GtinWidth)},
             {QLatin1String(ParamKey::IdentifyNum),
-             numberText(bank0, IdentifyNumLocation, IdentifyNumWidth)},
+             numberText(bank0.bytes, IdentifyNumLocation, IdentifyNumWidth)},
     });
 
-    // Bank 1 is optional: a unit without it answers none of the reads, and then has no
-    // OEM identity to show or to write back.
-    QByteArray bank1;
-    const bool hasBank1 = LoaderBus::readBankOrZero(port, way, address, OemBank,
-                                                    IdentityFirstLocation, Bank1Reads, &bank1)
-            > 0;
+    // Bank 1 is optional: a unit without it answers none of the reads, and then has no OEM
+    // identity to show or to write back. Only a block the unit showed to be bank 1's says so;
+    // otherwise its bytes are asked again as bank 0's are.
+    LoaderBus::BankBlock bank1 = LoaderBus::readBankOrZero(port, way, address, OemBank,
+                                                           IdentityFirstLocation, Bank1Reads);
+    const bool hasBank1 = !bank1.confirmedSilent();
+    if (hasBank1 && !askIdentityAgain(port, way, address, OemBank, Bank1Fields, &bank1))
+        return false;
     data->setParams({
             {QLatin1String(ParamKey::OemGtin),
-             hasBank1 ? QVariant(numberText(bank1, OemGtinLocation, GtinWidth)) : QVariant()},
+             hasBank1 ? QVariant(numberText(bank1.bytes, OemGtinLocation, GtinWidth))
+                      : QVariant()},
             {QLatin1String(ParamKey::OemIdentifyNum),
-             hasBank1 ? QVariant(numberText(bank1, OemIdentifyNumLocation, IdentifyNumWidth))
+             hasBank1 ? QVariant(numberText(bank1.bytes, OemIdentifyNumLocation, IdentifyNumWidth))
                       : QVariant()},
     });
     return true;

@@ -4,6 +4,8 @@
 
 #include "bustransfer.h"
 
+#include <QThread>
+
 #include <algorithm>
 #include <memory>
 #include <utility>
@@ -45,6 +47,18 @@ void enableDeviceType(Port &port, int deviceType)
                          DALI_Instruction::SpecialCommand, 0, deviceType, 0);
 }
 
+const BankFrames &gearBankFrames()
+{
+    static const BankFrames frames {&BusTransfer::send102, ReadMemoryLocation};
+    return frames;
+}
+
+const BankFrames &deviceBankFrames()
+{
+    static const BankFrames frames {&BusTransfer::send103, "READ MEMORY LOCATION (DTR1, DTR0)"};
+    return frames;
+}
+
 namespace {
 
 // Reads of a block before it counts as one that cannot be confirmed.
@@ -55,17 +69,27 @@ constexpr int ContentAsks = 3;
 constexpr int LastDtr0 = 0xFF;
 
 // What the unit holds in the DTR the query names, or NoAnswer.
-int askContent(Port &port, const char *name, DALI_Instruction::AddressingWay way, int address)
+int askContent(Port &port, const BankFrames &frames, const char *name, int way, int address)
 {
     for (int ask = 0; ask < ContentAsks; ++ask) {
-        const int answer = query(port, QLatin1String(name), way, address);
-        if (answer != NoAnswer)
-            return answer;
+        Frame reply;
+        if (frames.send(port, QLatin1String(name), way, address, 0, Frame::ExpectAnswer, 0, 0, 0,
+                        &reply)
+            >= 0)
+            return BusTransfer::answerByte(reply);
     }
     return NoAnswer;
 }
 
-enum class PassEnd { Confirmed, Silent, Unconfirmed };
+enum class PassEnd { Confirmed, Silent, Unconfirmed, Stopped };
+
+// How a pass goes: whether it ends at the first silent location (nothing of the pass counts
+// then), and whether a stop request of the calling thread ends it.
+struct PassRules
+{
+    bool stopAtSilence = false;
+    bool stoppable = false;
+};
 
 // Reads the block once. A forward frame is never acknowledged: a READ that did not reach the
 // unit leaves its DTR0 where it was, and a DTR0 or DTR1 that did not reach it leaves the read
@@ -75,23 +99,27 @@ enum class PassEnd { Confirmed, Silent, Unconfirmed };
 // astray it stands elsewhere. After a silent location the next read sets its location again,
 // so that a READ the unit missed costs only its own byte; not within a run of silent
 // locations (a bank's end, a bank the unit lacks), where nothing answers to be set right.
-// Silent: stopAtSilence and a location gave no answer; nothing of the pass counts then.
-PassEnd readPass(Port &port, DALI_Instruction::AddressingWay way, int address, int bank,
-                 int first, int count, bool stopAtSilence, QByteArray *bytes,
-                 QList<bool> *answeredAt)
+// A pass where nothing answered at all may have asked a bank the unit lacks because its
+// DTR1 stood there: it counts only once the unit's DTR1 shows the bank asked.
+PassEnd readPass(Port &port, const BankFrames &frames, int way, int address, int bank, int first,
+                 int count, PassRules rules, QByteArray *bytes, QList<bool> *answeredAt)
 {
-    const QString name = QString::fromLatin1(ReadMemoryLocation);
+    const QString name = QLatin1String(frames.read);
     bool bankConfirmed = false;
     bool answersToConfirm = false;
+    bool anyAnswered = false;
+    const auto bankIsAsked = [&]() {
+        if (!bankConfirmed)
+            bankConfirmed = askContent(port, frames, QueryContentDtr1, way, address) == bank;
+        return bankConfirmed;
+    };
     const auto confirm = [&](int next) {
         if (!answersToConfirm)
             return true;
         answersToConfirm = false;
-        if (askContent(port, QueryContentDtr0, way, address) != std::min(next, LastDtr0))
+        if (askContent(port, frames, QueryContentDtr0, way, address) != std::min(next, LastDtr0))
             return false;
-        if (!bankConfirmed)
-            bankConfirmed = askContent(port, QueryContentDtr1, way, address) == bank;
-        return bankConfirmed;
+        return bankIsAsked();
     };
 
     bool lastSilent = false;
@@ -101,55 +129,65 @@ PassEnd readPass(Port &port, DALI_Instruction::AddressingWay way, int address, i
         int flags = Frame::ExpectAnswer;
         if (i == 0) {
             flags |= Frame::LoadDtr0 | Frame::LoadDtr1;
-        } else if (lastSilent && !silentBefore) {
-            if (!confirm(location))
-                return PassEnd::Unconfirmed;
-            flags |= Frame::LoadDtr0;
+        } else {
+            if (rules.stoppable && QThread::currentThread()->isInterruptionRequested())
+                return PassEnd::Stopped;
+            if (lastSilent && !silentBefore) {
+                if (!confirm(location))
+                    return PassEnd::Unconfirmed;
+                flags |= Frame::LoadDtr0;
+            }
         }
         Frame reply;
-        const Port::DevState result = BusTransfer::send102(port, name, way, address, 0, flags,
-                                                           location, bank, 0, &reply);
+        const Port::DevState result
+                = frames.send(port, name, way, address, 0, flags, location, bank, 0, &reply);
         const bool answered = result >= 0;
-        if (!answered && stopAtSilence)
+        if (!answered && rules.stopAtSilence)
             return PassEnd::Silent;
         bytes->append(answered ? char(BusTransfer::answerByte(reply)) : '\0');
         answeredAt->append(answered);
         answersToConfirm = answersToConfirm || answered;
+        anyAnswered = anyAnswered || answered;
         silentBefore = lastSilent;
         lastSilent = !answered;
     }
+    if (!anyAnswered)
+        return bankIsAsked() ? PassEnd::Confirmed : PassEnd::Unconfirmed;
     return confirm(first + count) ? PassEnd::Confirmed : PassEnd::Unconfirmed;
 }
 
 // Reads the block until a pass is confirmed, at most BlockReads times; one that never is reads
-// as if no location had answered. Stops at the first silent location when stopAtSilence,
-// else takes it as 0. Gives the number of locations that answered.
-int readBlock(Port &port, DALI_Instruction::AddressingWay way, int address, int bank, int first,
-              int count, QByteArray *bytes, bool stopAtSilence, QList<bool> *answeredAt = nullptr)
+// as if no location had answered. Stops at the first silent location when the rules say so
+// (the block then has nothing, and is not confirmed), else takes it as 0.
+BankBlock readBlock(Port &port, const BankFrames &frames, int way, int address, int bank,
+                    int first, int count, PassRules rules)
 {
     const Port::TransactionLock lock = port.lockTransactions();
+    BankBlock block;
     for (int pass = 0; pass < BlockReads; ++pass) {
         QByteArray read;
         QList<bool> answered;
-        const PassEnd end = readPass(port, way, address, bank, first, count, stopAtSilence, &read,
+        const PassEnd end = readPass(port, frames, way, address, bank, first, count, rules, &read,
                                      &answered);
         if (end == PassEnd::Unconfirmed)
             continue;
-        if (end == PassEnd::Silent)
-            return 0;
-        bytes->append(read);
-        if (answeredAt)
-            answeredAt->append(answered);
-        return int(answered.count(true));
-    }
-    if (!stopAtSilence) {
-        bytes->append(QByteArray(count, '\0'));
-        if (answeredAt) {
-            for (int i = 0; i < count; ++i)
-                answeredAt->append(false);
+        if (end == PassEnd::Stopped) {
+            block.stopped = true;
+            return block;
         }
+        if (end == PassEnd::Silent)
+            return block;
+        block.confirmed = true;
+        block.bytes = read;
+        block.answered = answered;
+        return block;
     }
-    return 0;
+    if (!rules.stopAtSilence) {
+        block.bytes = QByteArray(count, '\0');
+        for (int i = 0; i < count; ++i)
+            block.answered.append(false);
+    }
+    return block;
 }
 
 } // namespace
@@ -157,23 +195,40 @@ int readBlock(Port &port, DALI_Instruction::AddressingWay way, int address, int 
 bool readBank(Port &port, DALI_Instruction::AddressingWay way, int address, int bank, int first,
               int count, QByteArray *bytes)
 {
-    return readBlock(port, way, address, bank, first, count, bytes, true) == count;
+    const BankBlock block = readBlock(port, gearBankFrames(), way, address, bank, first, count,
+                                      {true, false});
+    if (!block.confirmed || block.answeredCount() != count)
+        return false;
+    bytes->append(block.bytes);
+    return true;
 }
 
-int readBankOrZero(Port &port, DALI_Instruction::AddressingWay way, int address, int bank,
-                   int first, int count, QByteArray *bytes, QList<bool> *answered)
+BankBlock readBankOrZero(Port &port, DALI_Instruction::AddressingWay way, int address, int bank,
+                         int first, int count)
 {
-    return readBlock(port, way, address, bank, first, count, bytes, false, answered);
+    return readBlock(port, gearBankFrames(), way, address, bank, first, count, {false, false});
+}
+
+BankBlock readBankBlock(Port &port, const BankFrames &frames, int way, int address, int bank,
+                        int first, int count)
+{
+    return readBlock(port, frames, way, address, bank, first, count, {false, true});
 }
 
 int readLocation(Port &port, DALI_Instruction::AddressingWay way, int address, int bank,
+                 int location, int asks)
+{
+    return readLocation(port, gearBankFrames(), way, address, bank, location, asks);
+}
+
+int readLocation(Port &port, const BankFrames &frames, int way, int address, int bank,
                  int location, int asks)
 {
     const Port::TransactionLock lock = port.lockTransactions();
     for (int ask = 0; ask < asks; ++ask) {
         QByteArray byte;
         QList<bool> answered;
-        if (readPass(port, way, address, bank, location, 1, false, &byte, &answered)
+        if (readPass(port, frames, way, address, bank, location, 1, {}, &byte, &answered)
                     == PassEnd::Confirmed
             && answered.first())
             return quint8(byte.at(0));

@@ -6,6 +6,8 @@
 // reads and writes that rely on the unit advancing DTR0. Every step lets a Port::DevState
 // thrown by the transport through, so that the loader that called it decides.
 
+#include "bustransfer.h"
+
 #include "dali/dali_instruction.h"
 #include "port/port.h"
 
@@ -53,6 +55,16 @@ void loadDtr(Port &port, int index, int value);
 // "ENABLE DEVICE TYPE (data)": the next application-extended command is for this type.
 void enableDeviceType(Port &port, int deviceType);
 
+// The frames a memory-bank read goes out in: "READ MEMORY LOCATION" and the DTR queries of
+// IEC 62386-102 control gear (16 bits) or of IEC 62386-103 control devices (24 bits).
+struct BankFrames
+{
+    BusTransfer::Sender send;
+    const char *read;
+};
+const BankFrames &gearBankFrames();
+const BankFrames &deviceBankFrames();
+
 // Reads count locations of the bank from first: the first read loads DTR0 and DTR1 in
 // its own request, the others rely on the unit advancing DTR0. The whole block is one
 // transaction run. The unit is asked where its DTR0 and DTR1 stand once the block is read
@@ -62,18 +74,41 @@ void enableDeviceType(Port &port, int deviceType);
 bool readBank(Port &port, DALI_Instruction::AddressingWay way, int address, int bank, int first,
               int count, QByteArray *bytes);
 
-// Reads the block as readBank does, but a location that does not answer reads as 0 and
-// the reads go on, the next one setting its location again. Gives the number of locations
-// that answered; answered, when given, gets for each location whether it did. A block that
-// cannot be confirmed reads as one where no location answered.
-int readBankOrZero(Port &port, DALI_Instruction::AddressingWay way, int address, int bank,
-                   int first, int count, QByteArray *bytes, QList<bool> *answered = nullptr);
+// What a block read got: a byte per location (0 where none answered) and whether each
+// location answered. confirmed: the unit showed that the answers came from the bank and
+// locations asked, or, where no location answered, that the bank was the one asked (its
+// DTR1); a block that cannot be confirmed reads as one where no location answered.
+// stopped: a stop request ended the read; nothing of it counts.
+struct BankBlock
+{
+    bool confirmed = false;
+    bool stopped = false;
+    QByteArray bytes;
+    QList<bool> answered;
+
+    int answeredCount() const { return int(answered.count(true)); }
+    // Confirmed, and not one location answered: the unit has nothing there (a bank it
+    // lacks, or locations beyond the bank's last).
+    bool confirmedSilent() const { return confirmed && answeredCount() == 0; }
+};
+
+// Reads the block as readBank does, but a location that does not answer reads as 0 and the
+// reads go on, the next one setting its location again.
+BankBlock readBankOrZero(Port &port, DALI_Instruction::AddressingWay way, int address, int bank,
+                         int first, int count);
+
+// The same in the frames given, to a unit at the way and address; a stop request of the
+// calling thread ends it before its next location. Transport failures are thrown.
+BankBlock readBankBlock(Port &port, const BankFrames &frames, int way, int address, int bank,
+                        int first, int count);
 
 // Reads one location of the bank in a request of its own that loads DTR0 and DTR1 first, so
 // that it does not depend on where an earlier read left DTR0, confirmed as readBank confirms
 // a block; asks up to `asks` times while the answer is lost, garbled or not confirmed. The
 // answer byte, or NoAnswer.
 int readLocation(Port &port, DALI_Instruction::AddressingWay way, int address, int bank,
+                 int location, int asks = 1);
+int readLocation(Port &port, const BankFrames &frames, int way, int address, int bank,
                  int location, int asks = 1);
 
 // "ENABLE WRITE MEMORY" to the unit, sent twice.
