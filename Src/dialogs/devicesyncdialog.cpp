@@ -253,7 +253,8 @@ void DeviceSyncDialog::save(QSharedPointer<DeviceData> data, int way, int addres
 }
 
 bool DeviceSyncDialog::readBank(DeviceData::ParamClass devClass, int shortAddress, int num,
-                                int offset, int length, QList<uint16_t> *values)
+                                int offset, int length, QList<uint16_t> *values,
+                                bool everyLocation)
 {
     {
         const QSharedPointer<Master> bound = beginJob(tr("正在加载BANK数据，请稍后..."));
@@ -261,8 +262,9 @@ bool DeviceSyncDialog::readBank(DeviceData::ParamClass devClass, int shortAddres
             return false;
         setWindowTitle(tr("读BANK"));
         ui->TitleText->setText(windowTitle());
-        requestWhenIdle([devClass, shortAddress, num, offset, length, values](Master &idle) {
-            idle.readBank(devClass, shortAddress, num, offset, length, values);
+        requestWhenIdle([devClass, shortAddress, num, offset, length, values,
+                         everyLocation](Master &idle) {
+            idle.readBank(devClass, shortAddress, num, offset, length, values, everyLocation);
         });
     }
     return runModal() == QDialog::Accepted;

@@ -42,9 +42,10 @@ public:
     void load(QSharedPointer<DeviceData> data, int way, int address);
     void save(QSharedPointer<DeviceData> data, int way, int address);
     // True when the master reported the bank read as finished. values receives the bank's
-    // locations; it is not written once the call has returned.
+    // locations; it is not written once the call has returned. everyLocation as for
+    // Master::readBank.
     bool readBank(DeviceData::ParamClass devClass, int shortAddress, int num, int offset,
-                  int length, QList<uint16_t> *values);
+                  int length, QList<uint16_t> *values, bool everyLocation = false);
     // True when the master reported the write as finished: every byte confirmed. content
     // names what the values are (an OEM number, say) in the error of a write that broke
     // part-way; empty names the bank.

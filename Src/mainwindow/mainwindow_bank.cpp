@@ -139,18 +139,22 @@ void MainWindow::readOemNumber(const char *key, int offset, int length, QLineEdi
             return;
         syncDialog->setMaster(busMaster);
     }
+    // The number is the unit's only when every byte of it came from its own location: a read
+    // that did not get them all fails, says so, and leaves the field and the record as they
+    // were.
     QList<uint16_t> values;
     if (!syncDialog->readBank(DeviceData::Class102, data->address(), OemBank, offset, length,
-                              &values)) {
+                              &values, true)) {
         return;
     }
-    // A short answer would shift every byte it has: better no number than a wrong one.
     if (values.size() < length)
         return;
     quint64 value = 0;
     for (int i = 0; i < length; ++i) {
         const uint16_t location = values.at(i);
-        value = (value << BitsPerByte) + (location <= LargestByte ? location : 0);
+        if (location > LargestByte)
+            return;
+        value = (value << BitsPerByte) + location;
     }
     const QString text = QString::number(value);
     data->setValue(QLatin1String(key), text);

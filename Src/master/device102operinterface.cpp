@@ -23,7 +23,6 @@ const char RemoveFromGroupPattern[] = "REMOVE FROM GROUP %1";
 const char SetShortAddressName[] = "SET SHORT ADDRESS (DTR0)";
 const char ProgramShortAddressName[] = "PROGRAM SHORT ADDRESS (data)";
 const char VerifyShortAddressName[] = "VERIFY SHORT ADDRESS (data)";
-const char ReadMemoryName[] = "READ MEMORY LOCATION(DTR1, DTR0)";
 const char EnableWriteMemoryName[] = "ENABLE WRITE MEMORY";
 const char WriteMemoryName[] = "WRITE MEMORY LOCATION (DTR1, DTR0, data)";
 const char Dtr0Name[] = "DTR0 (data)";
@@ -242,8 +241,13 @@ bool Device102OperInterface::removeFromGroup(int address, int group)
 int Device102OperInterface::readMemoryBank(int address, int bank, int offset, int count,
                                            QList<uint16_t> *out)
 {
-    return readBankLocations(send102, QLatin1String(ReadMemoryName), address, bank, offset, count,
-                             out);
+    return readBankLocations(LoaderBus::gearBankFrames(), address, bank, offset, count, out, false);
+}
+
+int Device102OperInterface::readMemoryBankInFull(int address, int bank, int offset, int count,
+                                                 QList<uint16_t> *out)
+{
+    return readBankLocations(LoaderBus::gearBankFrames(), address, bank, offset, count, out, true);
 }
 
 int Device102OperInterface::writeMemoryBank(int way, int address, int bank, int offset,

@@ -28,6 +28,8 @@ public:
     bool addToGroup(int address, int group) override;
     bool removeFromGroup(int address, int group) override;
     int readMemoryBank(int address, int bank, int offset, int count, QList<uint16_t> *out) override;
+    int readMemoryBankInFull(int address, int bank, int offset, int count,
+                             QList<uint16_t> *out) override;
     int writeMemoryBank(int way, int address, int bank, int offset, QList<uint16_t> &data) override;
     int searchStep(int op, int value, int reserved) override;
 

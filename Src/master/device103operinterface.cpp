@@ -1,6 +1,7 @@
 #include "device103operinterface.h"
 
 #include "bustransfer.h"
+#include "loaderbus.h"
 
 #include "dali/dali_instruction.h"
 
@@ -21,7 +22,6 @@ const char VerifyShortAddressName[] = "VERIFY SHORT ADDRESS (data)";
 const char AddToGroupsLowName[] = "ADD TO DEVICE GROUPS 0-15 (DTR2:DTR1)";
 const char RemoveFromGroupsLowName[] = "REMOVE FROM DEVICE GROUPS 0-15 (DTR2:DTR1)";
 const char RemoveFromGroupsHighName[] = "REMOVE FROM DEVICE GROUPS 16-31 (DTR2:DTR1)";
-const char ReadMemoryName[] = "READ MEMORY LOCATION (DTR1, DTR0)";
 const char SearchAddressNames[3][20]
         = {"SEARCHADDRH (data)", "SEARCHADDRM (data)", "SEARCHADDRL (data)"};
 const char CompareName[] = "COMPARE";
@@ -269,8 +269,15 @@ void Device103OperInterface::removeFromGroupsOn(Port &port, int way, int address
 int Device103OperInterface::readMemoryBank(int address, int bank, int offset, int count,
                                            QList<uint16_t> *out)
 {
-    return readBankLocations(send103, QLatin1String(ReadMemoryName), address, bank, offset, count,
-                             out);
+    return readBankLocations(LoaderBus::deviceBankFrames(), address, bank, offset, count, out,
+                             false);
+}
+
+int Device103OperInterface::readMemoryBankInFull(int address, int bank, int offset, int count,
+                                                 QList<uint16_t> *out)
+{
+    return readBankLocations(LoaderBus::deviceBankFrames(), address, bank, offset, count, out,
+                             true);
 }
 
 int Device103OperInterface::writeMemoryBank(int, int, int, int, QList<uint16_t> &)

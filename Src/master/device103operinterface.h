@@ -34,6 +34,8 @@ public:
     // Here the second argument is a 32-bit mask of device groups 0 to 31.
     bool removeFromGroup(int address, int mask) override;
     int readMemoryBank(int address, int bank, int offset, int count, QList<uint16_t> *out) override;
+    int readMemoryBankInFull(int address, int bank, int offset, int count,
+                             QList<uint16_t> *out) override;
     // Not supported for control devices: nothing is sent and nothing is written.
     int writeMemoryBank(int way, int address, int bank, int offset, QList<uint16_t> &data) override;
 

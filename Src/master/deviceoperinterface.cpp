@@ -10,6 +10,8 @@
 namespace {
 
 constexpr uint16_t NoAnswer = 0xFFFF;
+// Asks of a location that gave no answer in the block read, when every location must answer.
+constexpr int LocationReasks = 2;
 const char ResetName[] = "RESET";
 const char ResetBankName[] = "RESET MEMORY BANK (DTR0)";
 
@@ -122,9 +124,9 @@ int DeviceOperInterface::resetRest(int what)
     return what & ~(ResetUnit | ResetMemoryBanks);
 }
 
-int DeviceOperInterface::readBankLocations(BusTransfer::Sender send, const QString &readName,
-                                           int address, int bank, int offset, int count,
-                                           QList<uint16_t> *out)
+int DeviceOperInterface::readBankLocations(const LoaderBus::BankFrames &frames, int address,
+                                           int bank, int offset, int count, QList<uint16_t> *out,
+                                           bool everyLocation)
 {
     if (!out || !bankRangeValid(bank, offset, count) || address < 0 || address > LastShortAddress)
         return BankBadArguments;
@@ -133,21 +135,36 @@ int DeviceOperInterface::readBankLocations(BusTransfer::Sender send, const QStri
         return BankBadArguments;
 
     const int way = DALI_Instruction::ShortAddress;
+    const int locations = qMax(count, 1);
     try {
-        // The unit advances DTR0 after every read: no other frame may come between.
         const Port::TransactionLock lock = p->lockTransactions();
-        Frame reply;
-        Port::DevState result = send(*p, readName, way, address, 0,
-                                     Frame::ExpectAnswer | Frame::LoadDtr0 | Frame::LoadDtr1,
-                                     offset, bank, 0, &reply);
-        out->append(result == Port::Ack ? uint16_t(BusTransfer::answerByte(reply)) : NoAnswer);
-        for (int i = 1; i < count; ++i) {
-            if (QThread::currentThread()->isInterruptionRequested())
-                return BankStopped;
-            result = send(*p, readName, way, address, 0, Frame::ExpectAnswer, 0, 0, 0, &reply);
-            out->append(result == Port::Ack ? uint16_t(BusTransfer::answerByte(reply)) : NoAnswer);
+        const LoaderBus::BankBlock block
+                = LoaderBus::readBankBlock(*p, frames, way, address, bank, offset, locations);
+        if (block.stopped)
+            return BankStopped;
+        QList<uint16_t> values;
+        for (int i = 0; i < locations; ++i)
+            values.append(block.answered.at(i) ? uint16_t(quint8(block.bytes.at(i))) : NoAnswer);
+        int result = block.confirmed ? BankOk : BankNotRead;
+        if (result == BankOk && everyLocation) {
+            // Nothing there at all (a bank the unit lacks): no location will answer.
+            if (block.confirmedSilent())
+                result = BankNotRead;
+            for (int i = 0; result == BankOk && i < locations; ++i) {
+                if (values.at(i) != NoAnswer)
+                    continue;
+                if (QThread::currentThread()->isInterruptionRequested())
+                    return BankStopped;
+                const int value = LoaderBus::readLocation(*p, frames, way, address, bank,
+                                                          offset + i, LocationReasks);
+                if (value == LoaderBus::NoAnswer)
+                    result = BankNotRead;
+                else
+                    values[i] = uint16_t(value);
+            }
         }
-        return BankOk;
+        out->append(values);
+        return result;
     } catch (Port::DevState) {
         return BankTransferFailed;
     }

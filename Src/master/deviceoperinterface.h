@@ -6,6 +6,7 @@
 // implementation per device class. Every operation is synchronous in the caller's thread.
 
 #include "bustransfer.h"
+#include "loaderbus.h"
 
 #include <QList>
 #include <QSet>
@@ -35,9 +36,13 @@ public:
         BankOutOfRange = -3,
         // The transport failed, or a write was not confirmed or cannot be made at all.
         BankTransferFailed = -4,
-        // A read stopped by the user (Master::stop) before its last location: the values
-        // appended so far are only the first part of the range.
+        // A read stopped by the user (Master::stop) before its last location: nothing was
+        // appended.
         BankStopped = -5,
+        // The unit's answers could not be confirmed as coming from the bank and locations
+        // asked (every location then reads as one that gave no answer), or a location that
+        // had to answer did not.
+        BankNotRead = -6,
     };
 
     // Bank locations: the lock byte and the last location a read or write may reach.
@@ -79,9 +84,18 @@ public:
     virtual bool setShortAddress(int newAddress, int target) = 0;
     virtual bool addToGroup(int address, int group) = 0;
     virtual bool removeFromGroup(int address, int group) = 0;
-    // Appends one value per location to out (0xFFFF where a location gave no answer); a
-    // stop request of the calling thread ends the read early with BankStopped.
+    // Appends one value per location to out (0xFFFF where a location gave no answer), each
+    // the byte the unit holds there: the unit is asked where its DTR0 and DTR1 stand, and the
+    // block read again where they show a frame went astray; a block that cannot be confirmed
+    // gives BankNotRead. A stop request of the calling thread ends the read early with
+    // BankStopped.
     virtual int readMemoryBank(int address, int bank, int offset, int count, QList<uint16_t> *out)
+            = 0;
+    // As readMemoryBank, but every location must answer: one that gave none is asked again,
+    // its location set again, and one still without an answer gives BankNotRead, as does a
+    // bank where nothing answers.
+    virtual int readMemoryBankInFull(int address, int bank, int offset, int count,
+                                     QList<uint16_t> *out)
             = 0;
     virtual int writeMemoryBank(int way, int address, int bank, int offset, QList<uint16_t> &data)
             = 0;
@@ -158,9 +172,10 @@ protected:
     // The parts of reset's what left to the device class once RESET and RESET MEMORY BANK are
     // sent (RESET already empties the groups and scenes).
     static int resetRest(int what);
-    // Reads count locations (at least one) of a bank with the named READ MEMORY LOCATION.
-    int readBankLocations(BusTransfer::Sender send, const QString &readName, int address, int bank,
-                          int offset, int count, QList<uint16_t> *out);
+    // Reads count locations (at least one) of a bank in the frames given: readMemoryBank, or
+    // with everyLocation readMemoryBankInFull.
+    int readBankLocations(const LoaderBus::BankFrames &frames, int address, int bank, int offset,
+                          int count, QList<uint16_t> *out, bool everyLocation);
 
     Master *master;
 };

@@ -306,11 +306,11 @@ void Master::save(const QSharedPointer<DeviceData> &data, int way, int address)
 }
 
 void Master::readBank(DeviceData::ParamClass devClass, int shortAddress, int num, int offset,
-                      int length, QList<uint16_t> *data)
+                      int length, QList<uint16_t> *data, bool everyLocation)
 {
     enqueue(JobKind::ReadBank, DALI_Instruction::ShortAddress, shortAddress);
     startWorker();
-    emit signals_readBank(devClass, shortAddress, num, offset, length, data);
+    emit signals_readBank(devClass, shortAddress, num, offset, length, data, everyLocation);
 }
 
 void Master::writeBank(DeviceData::ParamClass devClass, DALI_Instruction::AddressingWay way,
@@ -465,7 +465,7 @@ void Master::recordUnitsWrite(int way, int address, const UnitsWrite &write, boo
 }
 
 void Master::m_readBank(DeviceData::ParamClass devClass, int shortAddress, int num, int offset,
-                        int length, QList<uint16_t> *data)
+                        int length, QList<uint16_t> *data, bool everyLocation)
 {
     const RunningJob job(this, JobKind::ReadBank);
     if (job.cancelled())
@@ -476,7 +476,9 @@ void Master::m_readBank(DeviceData::ParamClass devClass, int shortAddress, int n
         emit signals_error(BankReadError);
         return;
     }
-    const int result = operations->readMemoryBank(shortAddress, num, offset, length, data);
+    const int result = everyLocation
+            ? operations->readMemoryBankInFull(shortAddress, num, offset, length, data)
+            : operations->readMemoryBank(shortAddress, num, offset, length, data);
     if (result == DeviceOperInterface::BankOk)
         emit signals_readBankFinish();
     else if (!stopRequested())

@@ -97,9 +97,13 @@ public:
     void load(const QSharedPointer<DeviceData> &data, int way, int address);
     // Writes them, addressed as load.
     void save(const QSharedPointer<DeviceData> &data, int way, int address);
-    // Appends the values read to data, which must live until the job has ended.
+    // Appends the values read to data, which must live until the job has ended: each the
+    // byte the unit holds at its location (0xFFFF where none came), once the unit has shown
+    // they came from the bank and locations asked. everyLocation: a number made of the bytes
+    // (an OEM identity) is read, so every location must answer, asked again where it did
+    // not; the job fails otherwise.
     void readBank(DeviceData::ParamClass devClass, int shortAddress, int num, int offset,
-                  int length, QList<uint16_t> *data);
+                  int length, QList<uint16_t> *data, bool everyLocation = false);
     void writeBank(DeviceData::ParamClass devClass, DALI_Instruction::AddressingWay way,
                    int shortAddress, int num, int offset, const QList<uint16_t> &data);
     // Asks the running job to stop at its next checkpoint and waits for the worker thread
@@ -156,7 +160,7 @@ signals:
     void signals_save(QSharedPointer<DeviceData> data);
     void signals_saveFinish();
     void signals_readBank(DeviceData::ParamClass devClass, int shortAddress, int num, int offset,
-                          int length, QList<uint16_t> *data);
+                          int length, QList<uint16_t> *data, bool everyLocation);
     void signals_readBankFinish();
     void signals_writeBank(DeviceData::ParamClass devClass, DALI_Instruction::AddressingWay way,
                            int shortAddress, int num, int offset, QList<uint16_t> data);
@@ -176,7 +180,7 @@ private slots:
     void m_loader(QWeakPointer<DeviceData> data);
     void m_save(QSharedPointer<DeviceData> data);
     void m_readBank(DeviceData::ParamClass devClass, int shortAddress, int num, int offset,
-                    int length, QList<uint16_t> *data);
+                    int length, QList<uint16_t> *data, bool everyLocation);
     void m_writeBank(DeviceData::ParamClass devClass, DALI_Instruction::AddressingWay way,
                      int shortAddress, int num, int offset, QList<uint16_t> data);
 

@@ -550,8 +550,9 @@ void tst_MasterJobs::stopEndsTheJobAndDropsWaitingRequests()
     fixture.master->stop();
     QVERIFY(!fixture.master->isBusy());
 
-    QVERIFY(values.size() > 0);
-    QVERIFY(values.size() < LuminaireBankLast + 1);
+    // Stopped part-way: what it had read was never confirmed, so none of it counts.
+    QVERIFY(BusLog::count(BusLog::frames(fixture.bus(), 16), read) < LuminaireBankLast + 1);
+    QVERIFY(values.isEmpty());
     QVERIFY(quiescentPairClosed(fixture.bus()));
     // The waiting load never runs, not even when the next request restarts the worker.
     QList<uint16_t> more;
