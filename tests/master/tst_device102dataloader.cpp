@@ -201,6 +201,11 @@ void TestDevice102DataLoader::identityReadWithoutBank1()
 {
     const QSharedPointer<DeviceData> d = found(PlainUnit);
     QVERIFY(d);
+    // The silent bank 1 counts as missing once the unit's DTR1 shows it was asked: one
+    // answered frame beside the two that confirm bank 0.
+    const QList<quint16> sent = frames(m_fixture->bus());
+    QCOMPARE(int(sent.count(command(PlainUnit, QueryContentDtr0))), 1);
+    QCOMPARE(int(sent.count(command(PlainUnit, QueryContentDtr1))), 2);
     QCOMPARE(d->value(QLatin1String(ParamKey::Gtin)), QVariant(QStringLiteral("4012345000003")));
     // Without the bank there is no OEM identity, and a save must not try to write one.
     COMPARE_KEYS(*d, {{ParamKey::OemGtin, QVariant()}, {ParamKey::OemIdentifyNum, QVariant()}});
