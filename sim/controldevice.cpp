@@ -320,6 +320,12 @@ MemoryBank ControlDevice::bank0() const
     return m_bank0;
 }
 
+void ControlDevice::setBank0(const MemoryBank &bank)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bank0 = bank;
+}
+
 QVector<quint32> ControlDevice::framesSeen() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);

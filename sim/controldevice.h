@@ -129,6 +129,8 @@ public:
     quint32 randomAddress() const;
     InitialisationState initialisationState() const;
     MemoryBank bank0() const;
+    // Gives the device another bank 0: a longer one, say, that runs to location 0xFE.
+    void setBank0(const MemoryBank &bank);
     QVector<quint32> framesSeen() const; // the 24-bit frames, in order
 
     // Seeds the generator behind RANDOMISE (devices without a fixed random address).

@@ -131,7 +131,8 @@ BusAnswer SimBus::schedule(quint32 frame, int bits, BusClock::time_point *answer
         QVector<BusAnswer> answers;
         int spoiltForGear = -1;
         int spoiltForDevice = -1;
-        if (m_spoiltFrames > 0 && frame == m_spoiltFrame && bits == m_spoiltFrameBits) {
+        if (m_spoiltFrames > 0 && (frame & m_spoiltMask) == (m_spoiltFrame & m_spoiltMask)
+            && bits == m_spoiltFrameBits) {
             if (m_spoiltFramesAfter > 0) {
                 --m_spoiltFramesAfter;
             } else {
@@ -246,8 +247,15 @@ void SimBus::spoilAnswers(quint32 frame, int bits, AnswerNoise noise, int times,
 
 void SimBus::spoilForward(quint32 frame, int bits, int gearIndex, int times, int after)
 {
+    spoilForwardMatching(frame, ~quint32(0), bits, gearIndex, times, after);
+}
+
+void SimBus::spoilForwardMatching(quint32 frame, quint32 mask, int bits, int gearIndex, int times,
+                                  int after)
+{
     std::lock_guard<std::mutex> lock(m_mutex);
     m_spoiltFrame = frame;
+    m_spoiltMask = mask;
     m_spoiltFrameBits = bits;
     m_spoiltForGear = gearIndex;
     m_spoiltForDevice = -1;
@@ -259,6 +267,7 @@ void SimBus::spoilForwardAtDevice(quint32 frame, int deviceIndex, int times, int
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_spoiltFrame = frame;
+    m_spoiltMask = ~quint32(0);
     m_spoiltFrameBits = 24;
     m_spoiltForGear = -1;
     m_spoiltForDevice = deviceIndex;

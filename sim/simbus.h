@@ -102,6 +102,10 @@ public:
     // units receive them and answer as usual. A forward frame has no acknowledgement, so the
     // sender cannot tell. A times of 0 disarms it.
     void spoilForward(quint32 frame, int bits, int gearIndex, int times = 1, int after = 0);
+    // The same for every frame that equals `frame` in the bits of `mask`: the unit misses the
+    // next two DTR0 frames whatever their data, say.
+    void spoilForwardMatching(quint32 frame, quint32 mask, int bits, int gearIndex, int times = 1,
+                              int after = 0);
     // The same for a 24-bit frame at the control device at deviceIndex.
     void spoilForwardAtDevice(quint32 frame, int deviceIndex, int times = 1, int after = 0);
 
@@ -149,6 +153,7 @@ private:
     int m_noisyAnswers = 0;
     int m_noisyAnswersAfter = 0;
     quint32 m_spoiltFrame = 0;
+    quint32 m_spoiltMask = ~quint32(0);
     int m_spoiltFrameBits = 0;
     int m_spoiltForGear = -1;
     int m_spoiltForDevice = -1;

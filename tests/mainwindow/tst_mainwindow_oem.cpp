@@ -42,6 +42,7 @@ const int MaintenanceBank = 207;
 const int UsefulLifeLocation = 4; // 1 byte, thousand hours
 const int LuminaireInfoBank = 1; // the luminaire data follow the OEM identity
 const int CriLocation = 32;
+const int TopBank = 42; // a maker's bank that runs to location 0xFE
 const int LockLocation = 2;
 const quint8 MemoryWriteByte = 0xC7; // WRITE MEMORY LOCATION (DTR1, DTR0, data)
 const quint16 MemoryWriteCode = 0xC700;
@@ -1083,6 +1084,10 @@ void tst_MainWindowOem::bankEditorShowsEachLocationItsOwnByte_data()
 {
     QTest::addColumn<int>("deviceClass");
     QTest::addColumn<QString>("fault");
+    // The read before, which leaves the unit's DTR0 and DTR1 where it ended, and the read
+    // checked: bank, first location, length.
+    QTest::addColumn<QList<int>>("before");
+    QTest::addColumn<QList<int>>("block");
     QTest::addColumn<bool>("read");
 
     for (const int deviceClass : {int(DeviceData::Class102), int(DeviceData::Class103)}) {
@@ -1091,16 +1096,35 @@ void tst_MainWindowOem::bankEditorShowsEachLocationItsOwnByte_data()
                            deviceClass == DeviceData::Class102 ? QLatin1String("control gear")
                                                                : QLatin1String("control device"),
                            QLatin1String(name))))
-                    << deviceClass << QString::fromLatin1(name);
+                    << deviceClass;
         };
-        row("no fault") << true;
+        const QList<int> oem {OemBank, OemGtinLocation, 8};
+        const QList<int> bank0 {0, 0, 27};
+        row("no fault") << QString() << oem << bank0 << true;
         // The location shows "?": the unit's byte did not come through.
-        row("fifth answer lost") << true;
-        row("sixth READ missed by the unit") << true;
-        row("DTR0 missed by the unit") << true;
-        row("DTR1 missed by the unit") << true;
+        row("fifth answer lost") << QStringLiteral("fifth answer lost") << oem << bank0 << true;
+        row("sixth READ missed by the unit")
+                << QStringLiteral("sixth READ missed by the unit") << oem << bank0 << true;
+        row("DTR0 missed by the unit") << QStringLiteral("DTR0 missed by the unit") << oem << bank0
+                                       << true;
+        row("DTR1 missed by the unit") << QStringLiteral("DTR1 missed by the unit") << oem << bank0
+                                       << true;
         // The unit never tells where its DTR0 stands: nothing can be shown as its.
-        row("block never confirmed") << false;
+        row("block never confirmed") << QStringLiteral("block never confirmed") << oem << bank0
+                                     << false;
+
+        // At the top of a bank that runs to 0xFE, where the unit's DTR0 stops at 0xFF: a read
+        // that starts a location high (the read before left DTR0 there) ends where the right
+        // one does.
+        const int top = deviceClass == DeviceData::Class102 ? TopBank : 0;
+        row("top of the bank") << QString() << QList<int> {top, 0xE0, 16}
+                               << QList<int> {top, 0xEF, 16} << true;
+        row("top of the bank, DTR0 missed by the unit")
+                << QStringLiteral("DTR0 missed by the unit") << QList<int> {top, 0xE0, 16}
+                << QList<int> {top, 0xEF, 16} << true;
+        row("last two locations, DTR0 missed by the unit")
+                << QStringLiteral("DTR0 missed by the unit") << QList<int> {top, 0xFC, 2}
+                << QList<int> {top, 0xFD, 2} << true;
     }
 }
 
@@ -1108,27 +1132,49 @@ void tst_MainWindowOem::bankEditorShowsEachLocationItsOwnByte()
 {
     QFETCH(int, deviceClass);
     QFETCH(QString, fault);
+    QFETCH(QList<int>, before);
+    QFETCH(QList<int>, block);
     QFETCH(bool, read);
 
     const int unit = deviceClass == DeviceData::Class102 ? 0 : 5;
-    const int first = 0;
-    const int length = 27;
+    const int bankNumber = block.at(0);
+    const int first = block.at(1);
+    const int length = block.at(2);
     auto simBus = WindowBus::fourUnits();
     sim::ControlDevice *device = simBus->addDevice(quint8(5));
+    // A bank that runs to 0xFE, each location's byte unlike its neighbours'.
+    if (first >= 0x80) {
+        sim::MemoryBank top = deviceClass == DeviceData::Class102 ? sim::MemoryBank()
+                                                                  : device->bank0();
+        const int kept = top.data.size();
+        top.data.resize(0xFF);
+        for (int location = qMax(kept, 1); location < 0xFF; ++location)
+            top.data[location] = char(location * 7 + 3);
+        top.data[0] = char(0xFE);
+        top.writable.resize(0xFF);
+        top.resetData = top.data;
+        if (deviceClass == DeviceData::Class102)
+            simBus->gearAtShortAddress(0)->setBank(bankNumber, top);
+        else
+            device->setBank0(top);
+    }
     m_bus.reset();
     m_bus = std::make_unique<WindowBus>(std::move(simBus));
     QVERIFY(m_bus->addDevice(0));
 
+    const auto readInEditor = [this](const QList<int> &place) {
+        m_bus->widget<QSpinBox>("BankNumberSelect")->setValue(place.at(0));
+        m_bus->widget<QSpinBox>("StartAddress")->setValue(place.at(1));
+        m_bus->widget<QSpinBox>("BankOperLength")->setValue(place.at(2));
+        click("BankRead");
+    };
     m_bus->select(m_bus->model()->devicesFolder());
     click("ToolBar_debug");
     m_bus->widget<QAbstractButton>("BankToolButton")->setChecked(true);
     m_bus->widget<QComboBox>("BankDeviceSelect")
             ->setCurrentIndex(deviceClass == DeviceData::Class102 ? 0 : 1);
     m_bus->widget<QSpinBox>("BankDeviceAddress")->setValue(unit);
-    m_bus->widget<QSpinBox>("BankNumberSelect")->setValue(OemBank);
-    m_bus->widget<QSpinBox>("StartAddress")->setValue(OemGtinLocation);
-    m_bus->widget<QSpinBox>("BankOperLength")->setValue(8);
-    click("BankRead");
+    readInEditor(before);
     QCOMPARE(m_bus->dialogs.syncErrors, QStringList());
 
     sim::SimBus &bus = m_bus->bus();
@@ -1150,26 +1196,25 @@ void tst_MainWindowOem::bankEditorShowsEachLocationItsOwnByte()
     else if (fault == QLatin1String("DTR0 missed by the unit"))
         missed(dtrFrame(deviceClass, 0, first), 0);
     else if (fault == QLatin1String("DTR1 missed by the unit"))
-        missed(dtrFrame(deviceClass, 1, 0), 0);
+        missed(dtrFrame(deviceClass, 1, bankNumber), 0);
     else if (fault == QLatin1String("block never confirmed"))
         bus.spoilAnswers(queryDtr0, bits, sim::SimBus::AnswerNoise::Lost, 1000);
-    m_bus->widget<QSpinBox>("BankNumberSelect")->setValue(0);
-    m_bus->widget<QSpinBox>("StartAddress")->setValue(first);
-    m_bus->widget<QSpinBox>("BankOperLength")->setValue(length);
-    click("BankRead");
+    readInEditor(block);
     bus.spoilAnswers(0, 16, sim::SimBus::AnswerNoise::Lost, 0);
 
     QCOMPARE(m_bus->dialogs.syncErrors,
              read ? QStringList() : QStringList {QString::fromUtf8(BankReadErrorTitle)});
-    // Each cell holds the unit's byte at its location of bank 0, or "?" where the unit has
+    // Each cell holds the unit's byte at its location of the bank, or "?" where the unit has
     // none there or it did not come through.
-    const sim::MemoryBank bank = deviceClass == DeviceData::Class102 ? m_bus->gear(unit).bank(0)
-                                                                     : device->bank0();
+    const sim::MemoryBank bank = deviceClass == DeviceData::Class102
+            ? m_bus->gear(unit).bank(bankNumber)
+            : device->bank0();
     const QAbstractItemModel *table = m_bus->widget<QTableView>("Bank_TableView")->model();
     QCOMPARE(table->rowCount(), (length + 15) / 16);
     for (int i = 0; i < length; ++i) {
         const int location = first + i;
-        const bool held = location <= bank.lastLocation() && location != 1; // 1 is reserved
+        // Location 1 of bank 0 is reserved.
+        const bool held = location <= bank.lastLocation() && !(bankNumber == 0 && location == 1);
         const bool lost = !read || (fault == QLatin1String("fifth answer lost") && i == 4);
         const QString expected = held && !lost
                 ? QStringLiteral("%1").arg(bank.at(location), 2, 16, QLatin1Char('0')).toUpper()

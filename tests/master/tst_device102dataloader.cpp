@@ -201,10 +201,11 @@ void TestDevice102DataLoader::identityReadWithoutBank1()
 {
     const QSharedPointer<DeviceData> d = found(PlainUnit);
     QVERIFY(d);
-    // The silent bank 1 counts as missing once the unit's DTR1 shows it was asked: one
-    // answered frame beside the two that confirm bank 0.
+    // The silent bank 1 counts as missing once the unit's DTR1 shows it was asked and its
+    // DTR0 stands where the read set it: two answered frames beside the two that confirm
+    // bank 0.
     const QList<quint16> sent = frames(m_fixture->bus());
-    QCOMPARE(int(sent.count(command(PlainUnit, QueryContentDtr0))), 1);
+    QCOMPARE(int(sent.count(command(PlainUnit, QueryContentDtr0))), 2);
     QCOMPARE(int(sent.count(command(PlainUnit, QueryContentDtr1))), 2);
     QCOMPARE(d->value(QLatin1String(ParamKey::Gtin)), QVariant(QStringLiteral("4012345000003")));
     // Without the bank there is no OEM identity, and a save must not try to write one.
@@ -269,6 +270,21 @@ void TestDevice102DataLoader::identityBytesLostOnTheWireAreAskedAgain_data()
     // A lost byte of the OEM identity is asked again, as bank 0's are.
     QTest::newRow("OEM number byte lost") << QStringLiteral("OEM lost") << true << gtin << serial
                                           << QList<int> {3, 3, 11, 0, 10};
+    // Without bank 1 the unit answers none of its reads and its DTR0 stays where the read set
+    // it: no OEM identity.
+    QTest::newRow("no bank 1") << QStringLiteral("no bank 1") << true << gtin << serial
+                               << QList<int> {3, 3, 4};
+    // Bank 0's read left the unit's DTR0 beyond bank 1's last location (0x10), and the unit
+    // misses both DTR0 frames of bank 1's read: every READ falls beyond the bank. The unit's
+    // DTR0 stands neither where the read set it nor one past the block: read again.
+    QTest::newRow("bank 1's locations missed by the unit")
+            << QStringLiteral("bank 1 locations missed") << true << gtin << serial
+            << QList<int> {3, 3, 4, 3};
+    // Every answer of bank 1's read lost: the unit's DTR0 shows that it has the bank, and
+    // each byte is asked again.
+    QTest::newRow("every OEM answer lost")
+            << QStringLiteral("OEM silent") << true << gtin << serial
+            << QList<int> {3, 3, 4, 0, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 }
 
 void TestDevice102DataLoader::identityBytesLostOnTheWireAreAskedAgain()
@@ -305,6 +321,12 @@ void TestDevice102DataLoader::identityBytesLostOnTheWireAreAskedAgain()
         bus.spoilAnswers(readLocation, 16, sim::SimBus::AnswerNoise::Lost, 1, 22 - 3);
     else if (fault == QLatin1String("OEM lost"))
         bus.spoilAnswers(readLocation, 16, sim::SimBus::AnswerNoise::Lost, 1, 21 + 10 - 3);
+    else if (fault == QLatin1String("OEM silent"))
+        bus.spoilAnswers(readLocation, 16, sim::SimBus::AnswerNoise::Lost, 14, 21);
+    else if (fault == QLatin1String("bank 1 locations missed"))
+        bus.spoilForwardMatching(dtr(0, 0), 0xFF00, 16, ledGear, 2, 1);
+    else if (fault == QLatin1String("no bank 1"))
+        gear(LedUnit)->removeBank(OemBank);
     if (fault == QLatin1String("bank 0 missed, no bank 1")) {
         gear(LedUnit)->removeBank(OemBank);
         bus.forward(dtr(1, OemBank), 16);

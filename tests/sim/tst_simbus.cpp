@@ -145,6 +145,17 @@ void TestSimBus::noiseSpoilsAFrameForOneUnitOnly()
     QCOMPARE(dtr0Of(0), 1);
     QCOMPARE(dtr0Of(1), 5);
 
+    // Unit 0 misses the second and third DTR0 frames, whatever their data.
+    bus.spoilForwardMatching(special(Dtr0, 0), 0xFF00, 16, 0, 2, 1);
+    send(bus, special(Dtr0, 2));
+    send(bus, special(Dtr0, 3));
+    send(bus, special(Dtr0, 4));
+    send(bus, special(Dtr1, 6)); // another special command passes
+    QCOMPARE(dtr0Of(0), 2);
+    send(bus, special(Dtr0, 8));
+    QCOMPARE(dtr0Of(0), 8);
+    QCOMPARE(dtr0Of(1), 8);
+
     // A control device misses a 24-bit frame that the other device takes.
     bus.addDevice(10);
     bus.addDevice(11);
@@ -156,7 +167,7 @@ void TestSimBus::noiseSpoilsAFrameForOneUnitOnly()
     send(bus, deviceSpecial(sim::DeviceCode::Dtr0, 7));
     QCOMPARE(deviceDtr0Of(10), 7);
     QCOMPARE(deviceDtr0Of(11), 3);
-    QCOMPARE(dtr0Of(0), 1); // a frame of the other kind reaches no control gear
+    QCOMPARE(dtr0Of(0), 8); // a frame of the other kind reaches no control gear
 }
 
 void TestSimBus::busErrorIsReportedAndCarriesNoFrame()
