@@ -9,9 +9,8 @@
 // addresses after its TERMINATE: every short address the list lacks is asked once more before
 // the search ends; a line after the table tells the bus time they add. "bank checks" counts
 // what memory-bank reads spend on knowing that their bytes come from the locations asked:
-// QUERY CONTENT DTR0 and DTR1 after each block (DTR1 alone after one where nothing answered),
-// and a location set again after a silent one; lines after the table tell what they add per
-// unit. The last line gives the worst ratio.
+// QUERY CONTENT DTR0 and DTR1 after each block (also after one where nothing answered), and a
+// location set again after a silent one; lines after the table tell what they add per unit. The last line gives the worst ratio.
 
 #include "master/corestartup.h"
 #include "master/master.h"
@@ -88,9 +87,9 @@ bool isUnitCommand(const sim::SimBus::LogEntry &entry, quint8 opcode)
 }
 
 // Whether the frame at index is a check of a memory-bank read: the unit's DTR0 and DTR1
-// asked right after the reads, or only its DTR1 after a block where nothing answered (the
-// colour reads ask DTR0 and DTR1 too, after other commands), or DTR0 set right before a
-// READ MEMORY LOCATION (a block's own first read sets DTR1 in between).
+// asked right after the reads (the colour reads ask DTR0 and DTR1 too, after other
+// commands), or DTR0 set right before a READ MEMORY LOCATION (a block's own first read sets
+// DTR1 in between).
 bool isBankCheck(const QVector<sim::SimBus::LogEntry> &log, int index)
 {
     using namespace sim::GearCode;

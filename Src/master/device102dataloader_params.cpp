@@ -281,11 +281,11 @@ bool Device102DataLoader::readIdentity(Port &port, DALI_Instruction::AddressingW
     });
 
     // Bank 1 is optional: a unit without it answers none of the reads, and then has no OEM
-    // identity to show or to write back. Only a block the unit showed to be bank 1's says so;
+    // identity to show or to write back. Only a block the unit showed it lacks says so;
     // otherwise its bytes are asked again as bank 0's are.
     LoaderBus::BankBlock bank1 = LoaderBus::readBankOrZero(port, way, address, OemBank,
                                                            IdentityFirstLocation, Bank1Reads);
-    const bool hasBank1 = !bank1.confirmedSilent();
+    const bool hasBank1 = !bank1.absent;
     if (hasBank1 && !askIdentityAgain(port, way, address, OemBank, Bank1Fields, &bank1))
         return false;
     data->setParams({

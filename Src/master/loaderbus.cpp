@@ -68,20 +68,24 @@ constexpr int ContentAsks = 3;
 // DTR0 stops there: the unit moves it on after a read only below it.
 constexpr int LastDtr0 = 0xFF;
 
-// What the unit holds in the DTR the query names, or NoAnswer.
-int askContent(Port &port, const BankFrames &frames, const char *name, int way, int address)
+// What the unit holds in the DTR the query names, or NoAnswer. The first ask may carry DTR
+// presets (Frame::LoadDtr0 ...): its answer then shows whether the unit took them.
+int askContent(Port &port, const BankFrames &frames, const char *name, int way, int address,
+               int presets = 0, int dtr0 = 0, int dtr1 = 0)
 {
     for (int ask = 0; ask < ContentAsks; ++ask) {
         Frame reply;
-        if (frames.send(port, QLatin1String(name), way, address, 0, Frame::ExpectAnswer, 0, 0, 0,
-                        &reply)
+        const int flags = Frame::ExpectAnswer | (ask == 0 ? presets : 0);
+        if (frames.send(port, QLatin1String(name), way, address, 0, flags, dtr0, dtr1, 0, &reply)
             >= 0)
             return BusTransfer::answerByte(reply);
     }
     return NoAnswer;
 }
 
-enum class PassEnd { Confirmed, Silent, Unconfirmed, Stopped };
+// Confirmed: the answers came from the bank and locations asked; Absent: nothing answered and
+// the unit showed that it lacks the bank.
+enum class PassEnd { Confirmed, Absent, Silent, Unconfirmed, Stopped };
 
 // How a pass goes: whether it ends at the first silent location (nothing of the pass counts
 // then), and whether a stop request of the calling thread ends it.
@@ -99,61 +103,107 @@ struct PassRules
 // astray it stands elsewhere. After a silent location the next read sets its location again,
 // so that a READ the unit missed costs only its own byte; not within a run of silent
 // locations (a bank's end, a bank the unit lacks), where nothing answers to be set right.
-// A pass where nothing answered at all may have asked a bank the unit lacks because its
-// DTR1 stood there: it counts only once the unit's DTR1 shows the bank asked.
+//
+// DTR0 stops at 0xFF, so at the top of a bank a read that started a location high ends
+// where the right one does. A block that reaches location 0xFE has the unit asked where its
+// DTR0 stands before the READ of 0xFE (with the location set, when it is set there): only
+// there can it show the answers before, and the READs from there on start where they should.
+//
+// A pass where nothing answered may have asked a bank the unit lacks because its DTR1 stood
+// there, or other locations because its DTR0 did: it counts only once the unit's DTR1 shows
+// the bank asked and its DTR0 stands where the last location set put it (a bank the unit
+// lacks, whose reads leave DTR0 alone) or one past the block (an existing bank's locations
+// beyond its last).
 PassEnd readPass(Port &port, const BankFrames &frames, int way, int address, int bank, int first,
                  int count, PassRules rules, QByteArray *bytes, QList<bool> *answeredAt)
 {
     const QString name = QLatin1String(frames.read);
+    const int end = std::min(first + count, LastDtr0);
+    const int topCheck = first + count >= LastDtr0 ? std::max(first, LastDtr0 - 1) : -1;
     bool bankConfirmed = false;
     bool answersToConfirm = false;
     bool anyAnswered = false;
+    // The top check showed DTR0 at its location: the READs from there need no other check,
+    // until the location is set again.
+    bool placeShown = false;
+    // The top check found DTR0 elsewhere before anything answered: no READ from there may
+    // answer.
+    bool placeWrong = false;
+    int lastSet = first;
     const auto bankIsAsked = [&]() {
         if (!bankConfirmed)
             bankConfirmed = askContent(port, frames, QueryContentDtr1, way, address) == bank;
         return bankConfirmed;
     };
     const auto confirm = [&](int next) {
-        if (!answersToConfirm)
-            return true;
-        answersToConfirm = false;
-        if (askContent(port, frames, QueryContentDtr0, way, address) != std::min(next, LastDtr0))
-            return false;
-        return bankIsAsked();
+        if (answersToConfirm) {
+            answersToConfirm = false;
+            if (askContent(port, frames, QueryContentDtr0, way, address) != std::min(next, LastDtr0))
+                return false;
+        }
+        return !anyAnswered || bankIsAsked();
     };
 
     bool lastSilent = false;
     bool silentBefore = false;
     for (int i = 0; i < count; ++i) {
         const int location = first + i;
-        int flags = Frame::ExpectAnswer;
+        int presets = 0;
         if (i == 0) {
-            flags |= Frame::LoadDtr0 | Frame::LoadDtr1;
+            presets = Frame::LoadDtr0 | Frame::LoadDtr1;
         } else {
             if (rules.stoppable && QThread::currentThread()->isInterruptionRequested())
                 return PassEnd::Stopped;
             if (lastSilent && !silentBefore) {
                 if (!confirm(location))
                     return PassEnd::Unconfirmed;
-                flags |= Frame::LoadDtr0;
+                presets = Frame::LoadDtr0;
+            }
+        }
+        if (presets) {
+            lastSet = location;
+            placeShown = false;
+        }
+        if (location == topCheck) {
+            const int at = askContent(port, frames, QueryContentDtr0, way, address, presets,
+                                      location, bank);
+            presets = 0;
+            if (at == location) {
+                answersToConfirm = false;
+                placeShown = true;
+                if (anyAnswered && !bankIsAsked())
+                    return PassEnd::Unconfirmed;
+            } else if (anyAnswered || at == NoAnswer) {
+                return PassEnd::Unconfirmed;
+            } else {
+                placeWrong = true;
             }
         }
         Frame reply;
-        const Port::DevState result
-                = frames.send(port, name, way, address, 0, flags, location, bank, 0, &reply);
+        const Port::DevState result = frames.send(port, name, way, address, 0,
+                                                  Frame::ExpectAnswer | presets, location, bank,
+                                                  0, &reply);
         const bool answered = result >= 0;
         if (!answered && rules.stopAtSilence)
             return PassEnd::Silent;
+        if (answered && placeWrong)
+            return PassEnd::Unconfirmed;
         bytes->append(answered ? char(BusTransfer::answerByte(reply)) : '\0');
         answeredAt->append(answered);
-        answersToConfirm = answersToConfirm || answered;
+        answersToConfirm = answersToConfirm || (answered && !placeShown);
         anyAnswered = anyAnswered || answered;
         silentBefore = lastSilent;
         lastSilent = !answered;
     }
-    if (!anyAnswered)
-        return bankIsAsked() ? PassEnd::Confirmed : PassEnd::Unconfirmed;
-    return confirm(first + count) ? PassEnd::Confirmed : PassEnd::Unconfirmed;
+    if (!anyAnswered) {
+        const int at = askContent(port, frames, QueryContentDtr0, way, address);
+        if (at != lastSet && at != end)
+            return PassEnd::Unconfirmed;
+        if (!bankIsAsked())
+            return PassEnd::Unconfirmed;
+        return at == lastSet && at != end ? PassEnd::Absent : PassEnd::Confirmed;
+    }
+    return confirm(end) ? PassEnd::Confirmed : PassEnd::Unconfirmed;
 }
 
 // Reads the block until a pass is confirmed, at most BlockReads times; one that never is reads
@@ -178,6 +228,7 @@ BankBlock readBlock(Port &port, const BankFrames &frames, int way, int address, 
         if (end == PassEnd::Silent)
             return block;
         block.confirmed = true;
+        block.absent = end == PassEnd::Absent;
         block.bytes = read;
         block.answered = answered;
         return block;

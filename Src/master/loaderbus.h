@@ -77,18 +77,21 @@ bool readBank(Port &port, DALI_Instruction::AddressingWay way, int address, int 
 // What a block read got: a byte per location (0 where none answered) and whether each
 // location answered. confirmed: the unit showed that the answers came from the bank and
 // locations asked, or, where no location answered, that the bank was the one asked (its
-// DTR1); a block that cannot be confirmed reads as one where no location answered.
+// DTR1) and that the reads left its DTR0 where they should have; a block that cannot be
+// confirmed reads as one where no location answered. absent: confirmed, nothing answered,
+// and the unit's DTR0 stood where the read set it: the unit lacks the bank.
 // stopped: a stop request ended the read; nothing of it counts.
 struct BankBlock
 {
     bool confirmed = false;
+    bool absent = false;
     bool stopped = false;
     QByteArray bytes;
     QList<bool> answered;
 
     int answeredCount() const { return int(answered.count(true)); }
     // Confirmed, and not one location answered: the unit has nothing there (a bank it
-    // lacks, or locations beyond the bank's last).
+    // lacks, or locations beyond the bank's last; the lost answers of each location too).
     bool confirmedSilent() const { return confirmed && answeredCount() == 0; }
 };
 
