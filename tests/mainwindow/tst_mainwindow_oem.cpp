@@ -1125,6 +1125,10 @@ void tst_MainWindowOem::bankEditorShowsEachLocationItsOwnByte_data()
         row("last two locations, DTR0 missed by the unit")
                 << QStringLiteral("DTR0 missed by the unit") << QList<int> {top, 0xFC, 2}
                 << QList<int> {top, 0xFD, 2} << true;
+        // The read before left DTR0 at 0xFF, where nothing answers.
+        row("last location alone, DTR0 missed by the unit")
+                << QStringLiteral("DTR0 missed by the unit") << QList<int> {top, 0xF0, 15}
+                << QList<int> {top, 0xFE, 1} << true;
     }
 }
 
