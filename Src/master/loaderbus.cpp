@@ -126,8 +126,8 @@ PassEnd readPass(Port &port, const BankFrames &frames, int way, int address, int
     // The top check showed DTR0 at its location: the READs from there need no other check,
     // until the location is set again.
     bool placeShown = false;
-    // The top check found DTR0 elsewhere before anything answered: no READ from there may
-    // answer.
+    // The top check found DTR0 still where the read set it, before anything answered: only a
+    // bank the unit lacks does that, and no READ from there may answer.
     bool placeWrong = false;
     int lastSet = first;
     const auto bankIsAsked = [&]() {
@@ -173,10 +173,12 @@ PassEnd readPass(Port &port, const BankFrames &frames, int way, int address, int
                 placeShown = true;
                 if (anyAnswered && !bankIsAsked())
                     return PassEnd::Unconfirmed;
-            } else if (anyAnswered || at == NoAnswer) {
-                return PassEnd::Unconfirmed;
-            } else {
+            } else if (!anyAnswered && at == lastSet) {
+                // A bank the unit lacks leaves DTR0 where the read set it: the pass may still
+                // show that.
                 placeWrong = true;
+            } else {
+                return PassEnd::Unconfirmed;
             }
         }
         Frame reply;
@@ -197,7 +199,7 @@ PassEnd readPass(Port &port, const BankFrames &frames, int way, int address, int
     }
     if (!anyAnswered) {
         const int at = askContent(port, frames, QueryContentDtr0, way, address);
-        if (at != lastSet && at != end)
+        if (at != lastSet && (at != end || placeWrong))
             return PassEnd::Unconfirmed;
         if (!bankIsAsked())
             return PassEnd::Unconfirmed;

@@ -43,6 +43,7 @@ const int UsefulLifeLocation = 4; // 1 byte, thousand hours
 const int LuminaireInfoBank = 1; // the luminaire data follow the OEM identity
 const int CriLocation = 32;
 const int TopBank = 42; // a maker's bank that runs to location 0xFE
+const int LackedBank = 43;
 const int LockLocation = 2;
 const quint8 MemoryWriteByte = 0xC7; // WRITE MEMORY LOCATION (DTR1, DTR0, data)
 const quint16 MemoryWriteCode = 0xC700;
@@ -1129,6 +1130,9 @@ void tst_MainWindowOem::bankEditorShowsEachLocationItsOwnByte_data()
         row("last location alone, DTR0 missed by the unit")
                 << QStringLiteral("DTR0 missed by the unit") << QList<int> {top, 0xF0, 15}
                 << QList<int> {top, 0xFE, 1} << true;
+        // A bank the unit lacks: nothing answers, and nothing is wrong.
+        row("top of a bank the unit lacks") << QString() << QList<int> {top, 0xE0, 16}
+                                            << QList<int> {LackedBank, 0xF0, 15} << true;
     }
 }
 
@@ -1147,7 +1151,8 @@ void tst_MainWindowOem::bankEditorShowsEachLocationItsOwnByte()
     auto simBus = WindowBus::fourUnits();
     sim::ControlDevice *device = simBus->addDevice(quint8(5));
     // A bank that runs to 0xFE, each location's byte unlike its neighbours'.
-    if (first >= 0x80) {
+    const int topBank = deviceClass == DeviceData::Class102 ? TopBank : 0;
+    if (before.at(1) >= 0x80) {
         sim::MemoryBank top = deviceClass == DeviceData::Class102 ? sim::MemoryBank()
                                                                   : device->bank0();
         const int kept = top.data.size();
@@ -1158,7 +1163,7 @@ void tst_MainWindowOem::bankEditorShowsEachLocationItsOwnByte()
         top.writable.resize(0xFF);
         top.resetData = top.data;
         if (deviceClass == DeviceData::Class102)
-            simBus->gearAtShortAddress(0)->setBank(bankNumber, top);
+            simBus->gearAtShortAddress(0)->setBank(topBank, top);
         else
             device->setBank0(top);
     }
@@ -1212,7 +1217,7 @@ void tst_MainWindowOem::bankEditorShowsEachLocationItsOwnByte()
     // none there or it did not come through.
     const sim::MemoryBank bank = deviceClass == DeviceData::Class102
             ? m_bus->gear(unit).bank(bankNumber)
-            : device->bank0();
+            : bankNumber == 0 ? device->bank0() : sim::MemoryBank();
     const QAbstractItemModel *table = m_bus->widget<QTableView>("Bank_TableView")->model();
     QCOMPARE(table->rowCount(), (length + 15) / 16);
     for (int i = 0; i < length; ++i) {
