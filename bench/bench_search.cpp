@@ -10,7 +10,8 @@
 // the search ends; a line after the table tells the bus time they add. "bank checks" counts
 // what memory-bank reads spend on knowing that their bytes come from the locations asked:
 // QUERY CONTENT DTR0 and DTR1 after each block (also after one where nothing answered), and a
-// location set again after a silent one; lines after the table tell what they add per unit. The last line gives the worst ratio.
+// location set again after a silent one; lines after the table tell what they add per unit.
+// The last line gives the worst ratio.
 
 #include "master/corestartup.h"
 #include "master/master.h"

@@ -138,7 +138,8 @@ PassEnd readPass(Port &port, const BankFrames &frames, int way, int address, int
     const auto confirm = [&](int next) {
         if (answersToConfirm) {
             answersToConfirm = false;
-            if (askContent(port, frames, QueryContentDtr0, way, address) != std::min(next, LastDtr0))
+            const int at = askContent(port, frames, QueryContentDtr0, way, address);
+            if (at != std::min(next, LastDtr0))
                 return false;
         }
         return !anyAnswered || bankIsAsked();
@@ -182,9 +183,9 @@ PassEnd readPass(Port &port, const BankFrames &frames, int way, int address, int
             }
         }
         Frame reply;
-        const Port::DevState result = frames.send(port, name, way, address, 0,
-                                                  Frame::ExpectAnswer | presets, location, bank,
-                                                  0, &reply);
+        const Port::DevState result
+                = frames.send(port, name, way, address, 0, Frame::ExpectAnswer | presets, location,
+                              bank, 0, &reply);
         const bool answered = result >= 0;
         if (!answered && rules.stopAtSilence)
             return PassEnd::Silent;
